@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Builds and runs every test leg: the native suite, the same suite under the
+# address and undefined-behaviour sanitizers, and the Windows DLL's suite
+# under Wine. Installs what is missing when run as root. Fails if any leg
+# fails; never skips one.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+
+bash scripts/ensure-packages.sh cmake ninja-build g++ clang binutils \
+  libgtest-dev googletest libbenchmark-dev libclang-rt-14-dev \
+  g++-mingw-w64-i686 wine wine32:i386 || exit 1
+
+jobs=$(nproc)
+legs=(native sanitize windows)
+passed=0 failed=0 failures=()
+for leg in "${legs[@]}"; do
+  echo "=== $leg"
+  if cmake --preset "$leg" >/dev/null &&
+     cmake --build --preset "$leg" -j "$jobs" &&
+     ctest --preset "$leg" -j "$jobs"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1)) failures+=("$leg")
+  fi
+done
+((failed == 0)) || echo "failed legs: ${failures[*]}"
+echo "legs: $passed passed, $failed failed"
+((failed == 0))

@@ -1,0 +1,7 @@
+#include "boundary/load.h"
+
+namespace {
+
+__attribute__((constructor)) void RunLoadSetUp() { kyv::OnLibraryLoad(); }
+
+}  // namespace

@@ -1,0 +1,48 @@
+// The layout of a log line and the small text tests built on it.
+//
+// A log line begins with a 15-character stamp of day, month and time, and its
+// message begins at column 15:
+//
+//   14.03 10:15:02 Dial: 555-0100 |
+//
+// Every function here reads a NUL-terminated text and never reads past its
+// terminator.
+#ifndef KYV_LOGREADING_LOGTEXT_H
+#define KYV_LOGREADING_LOGTEXT_H
+
+#include <cstddef>
+#include <cstdint>
+
+namespace kyv {
+
+// Length of the line stamp "DD.MM hh:mm:ss "; the message column.
+inline constexpr std::size_t kStampLength = 15;
+
+// True when a line stamp begins at p: "." at offset 2, blanks at 5 and 14,
+// ":" at 8 and 11, a decimal digit at 0. No other character is judged; a text
+// that ends before offset 14 holds no stamp.
+bool IsLineStamp(const char *p);
+
+// True when the text at p begins with prefix (exact, case matters). An empty
+// prefix matches; a text that ends first does not.
+bool StartsWith(const char *p, const char *prefix);
+
+// StartsWith at the given offset from p, false when the text ends before that
+// offset is reached. Used for the message column of a line.
+bool StartsWithAt(const char *p, std::size_t offset, const char *prefix);
+
+// The C library's atoi: white space skipped (blank, tab, LF, VT, FF, CR), an
+// optional sign, decimal digits. Accumulated in 32 bits, wrapping on overflow.
+int32_t ReadNumber(const char *p);
+
+// Position of the line feed ending the line that holds p, or of the
+// terminator when the line has none.
+const char *FindLineEnd(const char *p);
+
+// 1 when a line ended by a line feed, with more text after it, begins with a
+// stamp; 0 otherwise.
+int32_t TestLogBlock(const char *text);
+
+}  // namespace kyv
+
+#endif

@@ -1,0 +1,7 @@
+#include "logreading/sessions.h"
+
+namespace kyv {
+
+const char *FindSession(const char *, SessionRecord *) { return nullptr; }
+
+}  // namespace kyv

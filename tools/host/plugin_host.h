@@ -1,0 +1,36 @@
+// Loads the plug-in at run time as a host application does: the library is
+// opened by path, the six exports are found by name and called through
+// pointers of the declared calling convention.
+#ifndef KYV_TOOLS_HOST_PLUGIN_HOST_H
+#define KYV_TOOLS_HOST_PLUGIN_HOST_H
+
+#include <string>
+
+#include "Kyv_Quenrix.h"
+
+namespace kyv_host {
+
+struct PluginApi {
+  int32_t(KYV_CALL *GetPluginInfo)(PluginInfo *) = nullptr;
+  void(KYV_CALL *AutoSearch)(InstallationRecord *) = nullptr;
+  int32_t(KYV_CALL *EnableLog)(const InstallationRecord *) = nullptr;
+  int32_t(KYV_CALL *TestBlock)(const char *) = nullptr;
+  LogTime(KYV_CALL *GetDateTime)(const char *) = nullptr;
+  const char *(KYV_CALL *GetItem)(const char *, SessionRecord *) = nullptr;
+};
+
+// The library's file name on this platform: "Kyv_Quenrix.dll" or
+// "Kyv_Quenrix.so".
+const char *PluginFileName();
+
+// Path of the running program's folder, with a trailing separator.
+std::string ExecutableDir();
+
+// Loads the library at path and fills api with its six exports. On failure
+// returns false and puts a one-line reason in error; the library stays
+// loaded for the life of the process once loaded.
+bool LoadPlugin(const std::string &path, PluginApi *api, std::string *error);
+
+}  // namespace kyv_host
+
+#endif
