@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds and runs every test leg: the native suite, the same suite under the
-# address and undefined-behaviour sanitizers, and the Windows DLL's suite
-# under Wine. Installs what is missing when run as root. Fails if any leg
+# address and undefined-behaviour sanitizers, the Windows DLL's suite under
+# Wine, the concurrency test under the thread sanitizer, and a short smoke
+# run of each fuzz target. Installs what is missing when run as root. Fails if any leg
 # fails; never skips one.
 set -uo pipefail
 cd "$(dirname "$0")/.."
@@ -11,7 +12,7 @@ bash scripts/ensure-packages.sh cmake ninja-build g++ clang binutils \
   g++-mingw-w64-i686 wine wine32:i386 || exit 1
 
 jobs=$(nproc)
-legs=(native sanitize windows)
+legs=(native sanitize windows tsan fuzz)
 passed=0 failed=0 failures=()
 for leg in "${legs[@]}"; do
   echo "=== $leg"

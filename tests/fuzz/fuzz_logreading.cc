@@ -1,0 +1,90 @@
+// Log reading on any text: TestBlock, a host-style walk with GetItem from
+// each returned position, and GetDateTime wherever its precondition holds.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "logreading/logtext.h"
+#include "logreading/sessions.h"
+#include "logreading/timestamps.h"
+
+namespace {
+
+constexpr unsigned char kPattern = 0xA5;
+constexpr char kEndMarker[] = "End EMSI session:";
+constexpr std::size_t kEndMarkerLength = sizeof kEndMarker - 1;
+// GetDateTime is tried at this many positions at most, to keep runs fast.
+constexpr std::size_t kTimePositions = 4096;
+
+void Check(bool ok) {
+  if (!ok) std::abort();
+}
+
+bool AllPattern(const void *p, std::size_t n) {
+  const auto *bytes = static_cast<const unsigned char *>(p);
+  for (std::size_t i = 0; i < n; ++i) {
+    if (bytes[i] != kPattern) return false;
+  }
+  return true;
+}
+
+// The returned position stands just after the end marker, at the message
+// column of a line that begins after a line feed (the stamp itself is not
+// judged, so it may even hold a line feed).
+bool IsAfterEndMarker(const char *text, const char *position) {
+  const std::size_t lead = kyv::kStampLength + kEndMarkerLength;
+  if (std::size_t(position - text) <= lead) return false;
+  const char *line = position - lead;
+  if (line[-1] != '\n') return false;
+  return std::memcmp(position - kEndMarkerLength, kEndMarker,
+                     kEndMarkerLength) == 0;
+}
+
+void WalkSessions(const char *text, const char *end) {
+  const char *position = text;
+  for (;;) {
+    SessionRecord record;
+    std::memset(&record, kPattern, sizeof record);
+    const char *found = kyv::FindSession(position, &record);
+    if (found == nullptr) {
+      Check(AllPattern(&record, sizeof record));
+      return;
+    }
+    Check(found > position && found <= end);
+    Check(IsAfterEndMarker(position, found));
+    Check(std::memchr(record.Remote, '\0', sizeof record.Remote) != nullptr);
+    Check(AllPattern(record.Unused, sizeof record.Unused));
+    Check(record.Direction == 'I' || record.Direction == 'O');
+    position = found;
+  }
+}
+
+void TryTimes(const char *text, const char *end) {
+  const char *firstLineFeed = std::strchr(text, '\n');
+  std::size_t tried = 0;
+  for (const char *p = text; p <= end && tried < kTimePositions; ++p, ++tried) {
+    const LogTime bounded = kyv::GetDateTime(p, text);
+    // Past the first line feed the export's precondition holds.
+    if (firstLineFeed != nullptr && p >= firstLineFeed) {
+      Check(kyv::GetDateTimeUnbounded(p) == bounded);
+    }
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
+  // Exactly the input and its terminator, so a read past it is caught.
+  std::unique_ptr<char[]> buffer(new char[size + 1]);
+  if (size != 0) std::memcpy(buffer.get(), data, size);
+  buffer[size] = '\0';
+  const char *text = buffer.get();
+  const char *end = text + std::strlen(text);
+
+  const int32_t block = kyv::TestLogBlock(text);
+  Check(block == 0 || block == 1);
+  WalkSessions(text, end);
+  TryTimes(text, end);
+  return 0;
+}
