@@ -99,7 +99,10 @@ KYV_EXPORT int32_t KYV_CALL TestBlock(const char *text);
  * line has no stamp.
  * REQUIRES: position is the first character of a stamped line, or a line
  * feed stands at or before position in the same text. The function walks
- * back to that line feed and cannot know where the text begins. */
+ * back to that line feed and cannot know where the text begins.
+ * Only the one line is tried: a position on a line feed belongs to the line
+ * after it, and a position on an unstamped line gives 0 even when the line
+ * before it is stamped. */
 KYV_EXPORT LogTime KYV_CALL GetDateTime(const char *position);
 
 /* Finds the first complete session in text, fills record and returns the

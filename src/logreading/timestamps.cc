@@ -1,11 +1,183 @@
 #include "logreading/timestamps.h"
 
+#include <cstddef>
+
+#include "logreading/logtext.h"
+#include "logreading/zone_platform.h"
+
 namespace kyv {
+namespace {
 
-void SetUpZone() {}
+constexpr int32_t kMonthsPerYear = 12;
+// Days before each month of a common year (the running sum of the month
+// lengths 31, 28, 31, ...), and the year's length last.
+constexpr int32_t kDaysBeforeMonth[kMonthsPerYear + 1] = {
+    0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
+constexpr int32_t kFebruary = 2;
+constexpr int32_t kApril = 4;
+constexpr int32_t kMay = 5;
+constexpr int32_t kSeptember = 9;
+constexpr int32_t kOctober = 10;
+constexpr int32_t kLeapCycle = 4;  // every fourth year, no century exception
 
-LogTime GetDateTime(const char *, const char *) { return 0; }
+constexpr int32_t kEpochYear = 1970;
+constexpr int32_t kDaysPerCommonYear = 365;
+constexpr int64_t kDaysPerWeek = 7;
+constexpr int64_t kEpochWeekday = 4;  // 1970-01-01 was a Thursday; Sunday is 0
 
-LogTime GetDateTimeUnbounded(const char *) { return 0; }
+// The April switch moved from the last to the first Sunday in 1987.
+constexpr int32_t kLastYearOfLateApril = 1986;
+// Latest possible switch days, as days of a common year counted from 0.
+constexpr int32_t kApril7 = kDaysBeforeMonth[kApril - 1] + 6;
+constexpr int32_t kApril30 = kDaysBeforeMonth[kApril - 1] + 29;
+constexpr int32_t kOctober31 = kDaysBeforeMonth[kOctober - 1] + 30;
+// On a switch day the clocks change at 02:00 local time.
+constexpr uint8_t kSwitchHour = 2;
+
+constexpr uint32_t kHoursPerDay = 24;
+constexpr uint32_t kSecondsPerDay = 86400;
+constexpr uint32_t kSecondsPerHour = 3600;
+constexpr uint32_t kSecondsPerMinute = 60;
+
+// Where the fields stand in "14.03 10:15:02 ".
+constexpr std::size_t kDayColumn = 0;
+constexpr std::size_t kMonthColumn = 3;
+constexpr std::size_t kHourColumn = 6;
+constexpr std::size_t kMinuteColumn = 9;
+constexpr std::size_t kSecondColumn = 12;
+
+bool IsLeapYear(int32_t year) { return year % kLeapCycle == 0; }
+
+int64_t FloorDivide(int64_t a, int64_t b) {
+  const int64_t q = a / b;
+  return (a % b != 0 && (a < 0) != (b < 0)) ? q - 1 : q;
+}
+
+// Days from 1970-01-01 to 1 January of year, negative before 1970. Exact in
+// 64 bits for any year.
+int64_t DaysBeforeYear(int32_t year) {
+  const int64_t years = int64_t{year} - kEpochYear;
+  // The leap years from 1970 up to the year before: 1972, 1976, ...
+  return years * kDaysPerCommonYear + FloorDivide(years + 1, kLeapCycle);
+}
+
+// A day of a common year after February, moved to its place in year.
+int32_t InYear(int32_t year, int32_t commonDay) {
+  return IsLeapYear(year) ? commonDay + 1 : commonDay;
+}
+
+// The day of the year, from 0. Months below 1 count from January, months
+// from 13 on from the end of December: the table is never left.
+int32_t DayOfYear(int32_t year, int8_t month, int8_t day) {
+  int32_t monthsBefore = int32_t{month} - 1;
+  if (monthsBefore < 0) monthsBefore = 0;
+  if (monthsBefore > kMonthsPerYear) monthsBefore = kMonthsPerYear;
+  int32_t days = kDaysBeforeMonth[monthsBefore] + day - 1;
+  if (month > kFebruary && IsLeapYear(year)) ++days;
+  return days;
+}
+
+// The month (1 to 12) that a day of the year falls in, or 0 for a day before
+// 1 January or after 31 December, which the table does not hold.
+int32_t MonthOfDay(int32_t year, int32_t yearDay) {
+  int32_t commonDay = yearDay;
+  if (IsLeapYear(year) && commonDay >= kDaysBeforeMonth[kFebruary]) {
+    --commonDay;  // 29 February looks up as 28 February, 1 March as 1 March
+  }
+  if (commonDay < 0 || commonDay >= kDaysBeforeMonth[kMonthsPerYear]) return 0;
+  int32_t month = 1;
+  while (commonDay >= kDaysBeforeMonth[month]) ++month;
+  return month;
+}
+
+// The day of the year of the last Sunday on or before the day limit.
+int32_t LastSundayOnOrBefore(int32_t year, int32_t limit) {
+  const int64_t dayNumber = DaysBeforeYear(year) + limit;
+  const int64_t weekday =
+      dayNumber + kEpochWeekday -
+      FloorDivide(dayNumber + kEpochWeekday, kDaysPerWeek) * kDaysPerWeek;
+  return limit - static_cast<int32_t>(weekday);
+}
+
+// The fixed rule. A day outside the year's table is never daylight time, as
+// its neighbours, December and January, are not.
+bool IsDaylightTime(int32_t year, int32_t yearDay, uint8_t hour) {
+  const int32_t month = MonthOfDay(year, yearDay);
+  if (month == kApril) {
+    const int32_t limit = year > kLastYearOfLateApril ? kApril7 : kApril30;
+    const int32_t switchDay = LastSundayOnOrBefore(year, InYear(year, limit));
+    return yearDay > switchDay || (yearDay == switchDay && hour >= kSwitchHour);
+  }
+  if (month == kOctober) {
+    const int32_t switchDay =
+        LastSundayOnOrBefore(year, InYear(year, kOctober31));
+    return yearDay < switchDay || (yearDay == switchDay && hour < kSwitchHour);
+  }
+  return month >= kMay && month <= kSeptember;
+}
+
+// The time of the stamp at s; day and month kept as signed 8-bit values,
+// the time fields as unsigned 8-bit values.
+LogTime StampTime(const char *s, Today today, const ZoneState &zone) {
+  const auto day = static_cast<int8_t>(ReadNumber(s + kDayColumn));
+  const auto month = static_cast<int8_t>(ReadNumber(s + kMonthColumn));
+  // A later month than today's was last year's; this month stays this year
+  // even for a day after today.
+  const int32_t year = month > today.month ? today.year - 1 : today.year;
+  const auto hour = static_cast<uint8_t>(ReadNumber(s + kHourColumn));
+  const auto minute = static_cast<uint8_t>(ReadNumber(s + kMinuteColumn));
+  const auto second = static_cast<uint8_t>(ReadNumber(s + kSecondColumn));
+  return ToLogTime(year, month, day, hour, minute, second, zone);
+}
+
+// FindStampedLine for a caller that knows no start of text: the walk back
+// relies on the line feed that the caller promises.
+const char *FindStampedLineUnbounded(const char *position) {
+  if (IsLineStamp(position)) return position;
+  const char *p = position;
+  while (*p != '\n') --p;
+  return IsLineStamp(p + 1) ? p + 1 : nullptr;
+}
+
+}  // namespace
+
+const char *FindStampedLine(const char *position, const char *textStart) {
+  if (IsLineStamp(position)) return position;
+  const char *p = position;
+  while (p != textStart && *p != '\n') --p;
+  const char *lineStart = *p == '\n' ? p + 1 : textStart;
+  return IsLineStamp(lineStart) ? lineStart : nullptr;
+}
+
+LogTime ToLogTime(int32_t year, int8_t month, int8_t day, uint8_t hour,
+                  uint8_t minute, uint8_t second, const ZoneState &zone) {
+  const int32_t yearDay = DayOfYear(year, month, day);
+  uint32_t hours =
+      static_cast<uint32_t>(yearDay) * kHoursPerDay + uint32_t{hour};
+  if (zone.DaylightFlag && IsDaylightTime(year, yearDay, hour)) --hours;
+  // All in unsigned 32 bits, so that a sum beyond 2038 wraps as it should.
+  const uint32_t seconds =
+      static_cast<uint32_t>(zone.ZoneOffset) +
+      static_cast<uint32_t>(DaysBeforeYear(year)) * kSecondsPerDay +
+      hours * kSecondsPerHour + uint32_t{minute} * kSecondsPerMinute +
+      uint32_t{second};
+  return static_cast<LogTime>(seconds);
+}
+
+LogTime GetDateTime(const char *position, const char *textStart, Today today,
+                    const ZoneState &zone) {
+  const char *stamp = FindStampedLine(position, textStart);
+  return stamp != nullptr ? StampTime(stamp, today, zone) : 0;
+}
+
+LogTime GetDateTime(const char *position, const char *textStart) {
+  const char *stamp = FindStampedLine(position, textStart);
+  return stamp != nullptr ? StampTime(stamp, ReadToday(), LoadedZone()) : 0;
+}
+
+LogTime GetDateTimeUnbounded(const char *position) {
+  const char *stamp = FindStampedLineUnbounded(position);
+  return stamp != nullptr ? StampTime(stamp, ReadToday(), LoadedZone()) : 0;
+}
 
 }  // namespace kyv

@@ -1,16 +1,30 @@
 // Line stamps turned into LogTime: the zone fixed at load, the year inferred
 // from today, a fixed daylight rule.
+//
+// A stamp carries day, month and time but no year:
+//
+//   14.03 10:15:02 Dial: 555-0100 |
+//
+// A month later than today's belongs to last year. Local time becomes UTC
+// through the zone state (zone.h); when DaylightFlag is set, one hour is
+// taken off from 02:00 on the first Sunday of April (the last Sunday of April
+// up to 1986) until 02:00 on the last Sunday of October, whatever the
+// system's own daylight dates are. Every year divisible by 4 is a leap year.
 #ifndef KYV_LOGREADING_TIMESTAMPS_H
 #define KYV_LOGREADING_TIMESTAMPS_H
 
+#include <cstdint>
+
 #include "Kyv_Quenrix.h"
+#include "logreading/zone.h"
 
 namespace kyv {
 
 // Fixes the zone state from "TZ" or the operating system. Called once at load.
 void SetUpZone();
 
-// The time of the stamped line holding position, or 0.
+// The time of the stamped line holding position, or 0. Reads today's date
+// and the zone fixed at load.
 // REQUIRES: textStart <= position, both in the same text.
 LogTime GetDateTime(const char *position, const char *textStart);
 
@@ -18,6 +32,27 @@ LogTime GetDateTime(const char *position, const char *textStart);
 // REQUIRES: position is the first character of a stamped line, or a line feed
 // stands at or before it in the same text.
 LogTime GetDateTimeUnbounded(const char *position);
+
+// The first character of the stamped line that holds position, or null. Only
+// that one line is tried; a line feed at position (or at textStart) ends the
+// walk back, so the line tried is the one after it. Never reads before
+// textStart.
+// REQUIRES: textStart <= position, both in the same text.
+const char *FindStampedLine(const char *position, const char *textStart);
+
+// Seconds since 1970 of a local date and time in year, through zone. Fields
+// outside the calendar simply add up (day 45, hour 30). Months below 1 add no
+// month lengths; months from 13 on add all twelve. A day of the year before 1
+// January or after 31 December is never daylight time. The sum wraps in 32
+// bits.
+LogTime ToLogTime(int32_t year, int8_t month, int8_t day, uint8_t hour,
+                  uint8_t minute, uint8_t second, const ZoneState &zone);
+
+// GetDateTime with today's date and the zone given, for a caller (or a test)
+// that must not depend on the clock or the state fixed at load.
+// REQUIRES: textStart <= position, both in the same text.
+LogTime GetDateTime(const char *position, const char *textStart, Today today,
+                    const ZoneState &zone);
 
 }  // namespace kyv
 

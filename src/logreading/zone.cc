@@ -1,0 +1,75 @@
+#include "logreading/zone.h"
+
+#include <cstddef>
+
+#include "logreading/logtext.h"
+#include "logreading/timestamps.h"
+#include "logreading/zone_platform.h"
+
+namespace kyv {
+namespace {
+
+// The zone name that opens "TZ": "EST" in "EST5EDT".
+constexpr std::size_t kZoneNameLength = 3;
+// The daylight name that may follow the hour: "EDT" in "EST5EDT".
+constexpr std::size_t kDaylightNameLength = 3;
+constexpr uint32_t kSecondsPerHour = 3600;
+constexpr uint32_t kSecondsPerMinute = 60;
+
+// Written once by SetUpZone, at load; only read afterwards.
+ZoneState gLoadedZone;
+
+bool IsLetter(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// Three letters, then "+", "-" or a digit, with a digit at the fourth or the
+// fifth character. The tests stop at the first that fails, so none reads
+// past the terminator.
+bool IsZoneText(const char *tz) {
+  for (std::size_t i = 0; i < kZoneNameLength; ++i) {
+    if (!IsLetter(tz[i])) return false;
+  }
+  const char hourStart = tz[kZoneNameLength];
+  if (IsDigit(hourStart)) return true;
+  if (hourStart != '+' && hourStart != '-') return false;
+  return IsDigit(tz[kZoneNameLength + 1]);
+}
+
+// Only the first letter after the zone name is tried: it and the two after
+// it must be letters. "EST5E1" has none; "EST5:30EDT" has one.
+bool HasDaylightName(const char *tz) {
+  const char *p = tz + kZoneNameLength;
+  while (*p != '\0' && !IsLetter(*p)) ++p;
+  for (std::size_t i = 0; i < kDaylightNameLength; ++i) {
+    if (!IsLetter(p[i])) return false;  // also stops at the terminator
+  }
+  return true;
+}
+
+}  // namespace
+
+ZoneState ZoneFromSettings(const char *tz, const SystemZone &system) {
+  ZoneState zone;
+  if (tz != nullptr && IsZoneText(tz)) {
+    // Whole hours only; an absurd hour count wraps like the other 32-bit sums.
+    const auto hours = static_cast<uint32_t>(ReadNumber(tz + kZoneNameLength));
+    zone.ZoneOffset = static_cast<int32_t>(hours * kSecondsPerHour);
+    zone.DaylightFlag = HasDaylightName(tz);
+    return zone;
+  }
+  const uint32_t minutes = static_cast<uint32_t>(system.Bias) +
+                           static_cast<uint32_t>(system.StandardBias);
+  zone.ZoneOffset = static_cast<int32_t>(minutes * kSecondsPerMinute);
+  // Only switches the fixed rule on: the system's own dates are never used.
+  zone.DaylightFlag = system.DaylightBias != 0;
+  return zone;
+}
+
+const ZoneState &LoadedZone() { return gLoadedZone; }
+
+void SetUpZone() { gLoadedZone = ReadLoadZone(); }
+
+}  // namespace kyv

@@ -1,0 +1,43 @@
+// The time-zone state, fixed once at load and only read afterwards, and the
+// pure rule that derives it from "TZ" and the operating system's zone.
+#ifndef KYV_LOGREADING_ZONE_H
+#define KYV_LOGREADING_ZONE_H
+
+#include <cstdint>
+
+namespace kyv {
+
+struct ZoneState {
+  // Seconds west of UTC: local standard time + ZoneOffset = UTC.
+  int32_t ZoneOffset = 0;
+  // When set, the fixed daylight rule may take one hour off.
+  bool DaylightFlag = false;
+};
+
+// The operating system's zone in minutes, as Windows reports it: UTC = local
+// time + Bias + StandardBias (or + DaylightBias in daylight time).
+struct SystemZone {
+  int32_t Bias = 0;
+  int32_t StandardBias = 0;
+  int32_t DaylightBias = 0;
+};
+
+// Today's local date, as far as the year of a stamp needs it.
+struct Today {
+  int32_t year = 0;
+  int32_t month = 0;  // 1 to 12
+};
+
+// The zone for the text of "TZ" (null when it is not set) and the system's
+// figures. A "TZ" of three letters, an hour with an optional sign and perhaps
+// three daylight letters ("EST5EDT", "CET-1CEST", "JST-9") wins; anything
+// else leaves the zone to the system. Minutes in "TZ" and the zone names play
+// no part.
+ZoneState ZoneFromSettings(const char *tz, const SystemZone &system);
+
+// The zone state fixed at load by SetUpZone (timestamps.h).
+const ZoneState &LoadedZone();
+
+}  // namespace kyv
+
+#endif
