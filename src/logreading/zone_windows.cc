@@ -32,7 +32,11 @@ SystemZone ReadSystemZone() {
   SystemZone system;
   system.Bias = static_cast<int32_t>(info.Bias);
   system.StandardBias = static_cast<int32_t>(info.StandardBias);
-  system.DaylightBias = static_cast<int32_t>(info.DaylightBias);
+  // Windows reports a DaylightBias (often -60) even for a zone that keeps
+  // standard time all year; such a zone has no daylight date and no daylight.
+  system.DaylightBias = info.DaylightDate.wMonth != 0
+                            ? static_cast<int32_t>(info.DaylightBias)
+                            : 0;
   return system;
 }
 

@@ -21,8 +21,8 @@ struct SystemZone {
   bool daylight;        // the fixed daylight rule is to apply
 };
 
-// Windows: (Bias + StandardBias) minutes, daylight when DaylightBias is not
-// 0. Elsewhere: the C library's timezone and daylight after tzset.
+// Windows: (Bias + StandardBias) minutes, daylight when the zone has a
+// daylight date and DaylightBias is not 0. Elsewhere: the C library's timezone and daylight after tzset.
 SystemZone ReadSystemZone();
 
 }  // namespace kyv_probe

@@ -16,7 +16,7 @@ SystemZone ReadSystemZone() {
   TIME_ZONE_INFORMATION info;
   if (GetTimeZoneInformation(&info) == TIME_ZONE_ID_INVALID) return {0, false};
   return {static_cast<int32_t>((info.Bias + info.StandardBias) * 60),
-          info.DaylightBias != 0};
+          info.DaylightDate.wMonth != 0 && info.DaylightBias != 0};
 }
 
 }  // namespace kyv_probe

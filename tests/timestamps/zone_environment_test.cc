@@ -58,6 +58,10 @@ TEST(ZoneAtLoad, FromTzOrTheSystemWithTheYearFromTheLocalDate) {
        kyv::ZoneState{5 * 3600, true}},
       {"TZ that is a zone name: the system's zone", "America/New_York",
        std::nullopt},
+      // The system's zone is India's (Wine's comes from the test's own TZ):
+      // Windows reports a DaylightBias for it, yet it has no daylight time.
+      {"zone without daylight time", "Asia/Kolkata",
+       kyv::ZoneState{-(5 * 3600 + 30 * 60), false}},
   };
   const std::string dir = kyv_host::ExecutableDir();
   const std::string probe = dir + KYV_ZONE_PROBE;
