@@ -22,7 +22,8 @@ struct SystemZone {
 };
 
 // Windows: (Bias + StandardBias) minutes, daylight when the zone has a
-// daylight date and DaylightBias is not 0. Elsewhere: the C library's timezone and daylight after tzset.
+// daylight date and DaylightBias is not 0. Elsewhere: the C library's timezone
+// after tzset, daylight when 1 January or 1 July of this year has it.
 SystemZone ReadSystemZone();
 
 }  // namespace kyv_probe
