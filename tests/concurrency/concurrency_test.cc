@@ -37,8 +37,8 @@ std::string MakeLog() {
     log += stamp + "NODE" + std::to_string(i) + " text\r\n";
     std::snprintf(line, sizeof line, "%02d.%02d %02d:%02d:45 ", day, month,
                   hour, minute);
-    log += std::string(line) + "End EMSI session: " + std::to_string(i) +
-           "/" + std::to_string(i * 7) + "\r\n";
+    log += std::string(line) + "End EMSI session: " + std::to_string(i) + "/" +
+           std::to_string(i * 7) + "\r\n";
   }
   return log;
 }
