@@ -1,0 +1,255 @@
+// The lister's blocked walk: whatever the block size, it lists exactly the
+// sessions that a walk over the whole text lists, in bounded memory.
+#include "lister/blocked_walk.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "loggen/log_generator.h"
+#include "support/test_support.h"
+
+namespace {
+
+using kyv_lister::WalkLimits;
+using kyv_lister::WalkStats;
+using kyv_lister::WalkStatus;
+using kyv_loggen::GenerateLog;
+using kyv_loggen::LogKind;
+
+class MemorySource : public kyv_lister::ByteSource {
+ public:
+  explicit MemorySource(const std::string &text) : text_(text) {}
+  bool Read(char *buffer, std::size_t size, std::size_t *count) override {
+    *count = std::min(size, text_.size() - at_);
+    std::memcpy(buffer, text_.data() + at_, *count);
+    at_ += *count;
+    return true;
+  }
+
+ private:
+  const std::string &text_;
+  std::size_t at_ = 0;
+};
+
+class FailingSource : public kyv_lister::ByteSource {
+ public:
+  bool Read(char *, std::size_t, std::size_t *count) override {
+    *count = 0;
+    return false;
+  }
+};
+
+// Every field of a record, the Remote field's bytes included, in one line.
+std::string Describe(const SessionRecord &r) {
+  char text[256];
+  std::snprintf(text, sizeof text,
+                "start %ld dur %ld speed %ld dir %c end %ld/%ld remote ",
+                long(r.StartTime), long(r.Duration), long(r.ConnectSpeed),
+                r.Direction, long(r.EndFirstNumber), long(r.EndSecondNumber));
+  std::string described = text;
+  described.append(r.Remote, strnlen(r.Remote, sizeof r.Remote));
+  return described;
+}
+
+// The reference: GetItem from each returned position over the whole text,
+// with NUL bytes read as line feeds as the blocked walk reads them.
+std::vector<std::string> WalkWholeText(std::string text) {
+  std::replace(text.begin(), text.end(), '\0', '\n');
+  kyv_test::ExactText exact(text);
+  std::vector<std::string> listed;
+  const char *p = exact.get();
+  SessionRecord record{};
+  while ((p = kyv_test::Plugin().GetItem(p, &record)) != nullptr) {
+    listed.push_back(Describe(record));
+  }
+  return listed;
+}
+
+std::vector<std::string> WalkInBlocks(const std::string &text,
+                                      const WalkLimits &limits,
+                                      WalkStats *stats) {
+  MemorySource source(text);
+  std::vector<std::string> listed;
+  const WalkStatus status = kyv_lister::WalkLog(
+      source, kyv_test::Plugin().GetItem, kyv_test::Plugin().TestBlock, limits,
+      [&](const SessionRecord &r) { listed.push_back(Describe(r)); }, stats);
+  EXPECT_EQ(status, WalkStatus::kDone);
+  return listed;
+}
+
+std::string SampleLog() {
+  std::ifstream in(kyv_host::ExecutableDir() + "sample.log", std::ios::binary);
+  EXPECT_TRUE(in) << "sample.log beside the test";
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Small windows, so that growing, settling and skipping happen on small
+// texts; the largest window still holds the longest generated session.
+WalkLimits SmallLimits() {
+  WalkLimits limits;
+  limits.window_min = 64;
+  limits.window_max = 32 * 1024;
+  limits.settle_margin = 128;
+  limits.line_max = 4096;
+  limits.test_bytes = 4096;
+  return limits;
+}
+
+// The most a walk may hold: a window, a line being read and a block, with
+// room for the buffer's growth.
+std::size_t MemoryBound(const WalkLimits &limits) {
+  const std::size_t held =
+      std::max(limits.window_max + limits.line_max, limits.test_bytes);
+  return 2 * (held + limits.block_size) + 64;
+}
+
+const std::size_t kBlockSizes[] = {1,   7,    40,   64,    100,
+                                   333, 1024, 4096, 65536, 1 << 20};
+
+void ExpectSameAsWholeText(const char *name, const std::string &text,
+                           const WalkLimits &base, std::size_t min_sessions) {
+  const std::vector<std::string> whole = WalkWholeText(text);
+  ASSERT_GE(whole.size(), min_sessions) << name;
+  for (const std::size_t block : kBlockSizes) {
+    WalkLimits limits = base;
+    limits.block_size = block;
+    WalkStats stats;
+    const std::vector<std::string> blocked = WalkInBlocks(text, limits, &stats);
+    EXPECT_EQ(blocked, whole) << name << ", blocks of " << block
+                              << " bytes, margin " << limits.settle_margin;
+    EXPECT_LE(stats.peak_buffer, MemoryBound(limits))
+        << name << ", blocks of " << block << " bytes";
+  }
+}
+
+TEST(BlockedWalk, ListsWhatTheWholeTextWalkLists) {
+  const std::string sample = SampleLog();
+  std::string barren = sample;
+  // Busy lines only, far longer than the small limits' largest window.
+  for (int i = 0; barren.size() < sample.size() + 100 * 1024; ++i) {
+    const char minute[2] = {char('0' + i % 10), '\0'};
+    barren.append("09.01 08:0").append(minute);
+    barren.append(":03 Dial: 2:5020/1 (555-0100) |\r\nBUSY\r\n");
+  }
+  barren += sample;
+  // End lines whose numbers stand on an unstamped line of their own, and
+  // sessions without a "Remote " line, which take the next session's.
+  std::string numbers_below = sample;
+  for (std::size_t at = 0;
+       (at = numbers_below.find("session: ", at)) != std::string::npos;) {
+    numbers_below.replace(at, 9, "session:\r\n");
+  }
+  std::string no_remote = sample;
+  std::size_t remote_line = 0;
+  for (std::size_t at = 0;
+       (at = no_remote.find("Remote system:", at)) != std::string::npos; ++at) {
+    if (++remote_line % 7 == 3) no_remote.replace(at, 6, "Peer  ");
+  }
+  std::string long_line = sample;
+  long_line.insert(long_line.find("08.01 10:05"),
+                   "08.01 10:00:00 " + std::string(20000, 'x') + "\r\n");
+  const struct {
+    const char *name;
+    std::string text;
+    std::size_t min_sessions;
+    std::size_t margin_step;  // the small limits' margins tried
+  } cases[] = {
+      {"sample log", sample, 29, 7},
+      {"realistic, seed 1", GenerateLog(LogKind::kRealistic, 256 * 1024, 1),
+       200, 100},
+      {"realistic, seed 2", GenerateLog(LogKind::kRealistic, 256 * 1024, 2),
+       200, 100},
+      {"a stretch with no session", barren, 58, 100},
+      {"a line longer than the small line limit", long_line, 29, 7},
+      {"no final line feed", sample.substr(0, sample.size() - 2), 29, 7},
+      {"end numbers on the next line", numbers_below, 29, 7},
+      {"sessions without a Remote line", no_remote, 29, 7},
+  };
+  for (const auto &c : cases) {
+    ExpectSameAsWholeText(c.name, c.text, WalkLimits{}, c.min_sessions);
+    // Windows of many sizes end in many places: next to an end line, too.
+    for (std::size_t margin = 16; margin < 400; margin += c.margin_step) {
+      WalkLimits limits = SmallLimits();
+      limits.settle_margin = margin;
+      ExpectSameAsWholeText(c.name, c.text, limits, c.min_sessions);
+    }
+  }
+}
+
+TEST(BlockedWalk, ReadsNulBytesAsLineFeeds) {
+  const std::string sample = SampleLog();
+  const std::size_t sessions = WalkWholeText(sample).size();
+  std::string text = sample;
+  // A run of NULs where a crash left them, before a stamped line, and a
+  // single one inside a line that holds no session field.
+  text.insert(text.find("09.01 08:04:07"), std::string(300, '\0'));
+  text.insert(text.find("Modem initialised") + 5, 1, '\0');
+  WalkStats stats;
+  const std::vector<std::string> blocked =
+      WalkInBlocks(text, SmallLimits(), &stats);
+  EXPECT_EQ(blocked, WalkWholeText(text));
+  EXPECT_EQ(blocked.size(), sessions);
+  EXPECT_EQ(stats.nul_bytes, 301u);
+}
+
+TEST(BlockedWalk, StaysBoundedOnAdversarialLogs) {
+  const WalkLimits limits;  // the lister's own
+  const LogKind kinds[] = {LogKind::kNoRemote, LogKind::kDialWithoutBar,
+                           LogKind::kEndWithoutSlash, LogKind::kHugeLine};
+  for (const LogKind kind : kinds) {
+    const std::string text = GenerateLog(kind, 4 << 20);
+    WalkStats stats;
+    const std::vector<std::string> listed = WalkInBlocks(text, limits, &stats);
+    EXPECT_FALSE(listed.empty()) << kyv_loggen::KindName(kind);
+    EXPECT_EQ(stats.bytes_read, text.size()) << kyv_loggen::KindName(kind);
+    EXPECT_LE(stats.peak_buffer, MemoryBound(limits))
+        << kyv_loggen::KindName(kind);
+  }
+}
+
+TEST(BlockedWalk, CutsLinesLongerThanTheLimit) {
+  WalkLimits limits = SmallLimits();
+  limits.block_size = 1000;
+  const std::string sample = SampleLog();
+  std::string text = sample;
+  text.insert(text.find("08.01 10:05"),
+              "08.01 10:00:00 " + std::string(50000, 'y') + "\r\n");
+  WalkStats stats;
+  EXPECT_EQ(WalkInBlocks(text, limits, &stats), WalkWholeText(sample));
+  EXPECT_EQ(stats.lines_cut, 1u);
+  EXPECT_LE(stats.peak_buffer, MemoryBound(limits));
+}
+
+const char *KYV_CALL AnswersItsOwnStart(const char *text, SessionRecord *) {
+  return text;
+}
+
+TEST(BlockedWalk, ReportsWhatStopsIt) {
+  const std::string empty;
+  const std::string words = "not a log\nat all\n";
+  const std::string sample = SampleLog();
+  const WalkLimits limits;
+  const auto walk = [&](kyv_lister::ByteSource &source,
+                        kyv_lister::GetItemFunction get_item) {
+    WalkStats stats;
+    return kyv_lister::WalkLog(
+        source, get_item, kyv_test::Plugin().TestBlock, limits,
+        [](const SessionRecord &) {}, &stats);
+  };
+  MemorySource empty_source(empty), words_source(words), sample_source(sample);
+  FailingSource failing;
+  EXPECT_EQ(walk(empty_source, kyv_test::Plugin().GetItem), WalkStatus::kEmpty);
+  EXPECT_EQ(walk(words_source, kyv_test::Plugin().GetItem),
+            WalkStatus::kNotALog);
+  EXPECT_EQ(walk(failing, kyv_test::Plugin().GetItem), WalkStatus::kReadError);
+  EXPECT_EQ(walk(sample_source, AnswersItsOwnStart), WalkStatus::kBadPosition);
+}
+
+}  // namespace

@@ -1,0 +1,164 @@
+// The lister's formatting of records and its command line.
+#include "lister/report.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "lister/options.h"
+
+namespace {
+
+using kyv_lister::Format;
+using kyv_lister::FormatDuration;
+using kyv_lister::FormatUtc;
+
+TEST(Report, FormatsTimesAsUtc) {
+  const struct {
+    LogTime time;
+    const char *expected;
+  } cases[] = {
+      {1, "1970-01-01T00:00:01Z"},         {-1, "1969-12-31T23:59:59Z"},
+      {951782400, "2000-02-29T00:00:00Z"}, {1767859202, "2026-01-08T08:00:02Z"},
+      {INT32_MAX, "2038-01-19T03:14:07Z"}, {INT32_MIN, "1901-12-13T20:45:52Z"},
+  };
+  for (const auto &c : cases)
+    EXPECT_EQ(FormatUtc(c.time), c.expected) << c.time;
+}
+
+TEST(Report, FormatsDurations) {
+  const struct {
+    int64_t seconds;
+    const char *expected;
+  } cases[] = {
+      {0, "0:00:00"},
+      {268, "0:04:28"},
+      {90061, "25:01:01"},
+      {-5, "-0:00:05"},
+      {INT32_MIN, "-596523:14:08"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(FormatDuration(c.seconds), c.expected) << c.seconds;
+  }
+}
+
+SessionRecord Record(const char *remote, std::size_t length) {
+  SessionRecord r{};
+  r.StartTime = 1767859202;
+  r.Duration = 268;
+  r.Direction = 'O';
+  r.ConnectSpeed = 33600;
+  r.EndFirstNumber = 45;
+  r.EndSecondNumber = 218;
+  std::memcpy(r.Remote, remote, length);
+  return r;
+}
+
+// What a report writes for one record, without the CSV header line.
+std::string Written(Format format, const SessionRecord &record) {
+  std::FILE *out = std::tmpfile();
+  EXPECT_NE(out, nullptr);
+  kyv_lister::MakeReport(format, out)->Session(record);
+  std::rewind(out);
+  std::string text;
+  char chunk[512];
+  while (std::fgets(chunk, sizeof chunk, out) != nullptr) text += chunk;
+  std::fclose(out);
+  return format == Format::kCsv ? text.substr(text.find('\n') + 1) : text;
+}
+
+TEST(Report, WritesEachFormatSafely) {
+  const std::string full(sizeof(SessionRecord::Remote), 'R');
+  const struct {
+    const char *name;
+    SessionRecord record;
+    Format format;
+    std::string expected;
+  } cases[] = {
+      {"json", Record("NODE1 ", 6), Format::kJson,
+       "{\"start\":\"2026-01-08T08:00:02Z\",\"duration\":268,\"direction\":"
+       "\"out\",\"speed\":33600,\"remote\":\"NODE1\",\"end_first\":45,"
+       "\"end_second\":218}\n"},
+      {"json escapes", Record("a\"b\\c\r\xe9 ", 8), Format::kJson,
+       "{\"start\":\"2026-01-08T08:00:02Z\",\"duration\":268,\"direction\":"
+       "\"out\",\"speed\":33600,\"remote\":\"a\\\"b\\\\c\\u000d\\u00e9\","
+       "\"end_first\":45,\"end_second\":218}\n"},
+      {"csv", Record("NODE1 ", 6), Format::kCsv,
+       "2026-01-08T08:00:02Z,268,out,33600,NODE1,45,218\n"},
+      {"csv quotes", Record("a,\"b ", 5), Format::kCsv,
+       "2026-01-08T08:00:02Z,268,out,33600,\"a,\"\"b\",45,218\n"},
+      {"text escapes controls", Record("x\ry\x01 ", 5), Format::kText,
+       "2026-01-08T08:00:02Z   0:04:28  out   33600  x\\ry\\x01"
+       "              45/218\n"},
+      {"remote filling its field has no terminator", Record(full.data(), 100),
+       Format::kCsv,
+       "2026-01-08T08:00:02Z,268,out,33600," + full + ",45,218\n"},
+  };
+  for (const auto &c : cases) {
+    std::string written = Written(c.format, c.record);
+    if (c.format == Format::kText)
+      written = written.substr(written.find('\n') + 1);
+    EXPECT_EQ(written, c.expected) << c.name;
+  }
+}
+
+TEST(Options, ParsesTheCommandLine) {
+  const struct {
+    std::vector<const char *> args;
+    bool ok;
+    Format format;
+    bool auto_search;
+    const char *log;
+    std::size_t block_size;
+  } cases[] = {
+      {{}, true, Format::kText, false, "", 0},
+      {{"x.log"}, true, Format::kText, false, "x.log", 0},
+      {{"--csv", "x.log"}, true, Format::kCsv, false, "x.log", 0},
+      {{"--json", "--auto"}, true, Format::kJson, true, "", 0},
+      {{"--block-size", "64", "--", "-x.log"},
+       true,
+       Format::kText,
+       false,
+       "-x.log",
+       64},
+      {{"--csv", "--json"}, false, Format::kText, false, "", 0},
+      {{"--auto", "x.log"}, false, Format::kText, false, "", 0},
+      {{"a.log", "b.log"}, false, Format::kText, false, "", 0},
+      {{"--bogus"}, false, Format::kText, false, "", 0},
+      {{"--block-size"}, false, Format::kText, false, "", 0},
+      {{"--block-size", "0"}, false, Format::kText, false, "", 0},
+      {{"--block-size", "12k"}, false, Format::kText, false, "", 0},
+      {{"--block-size", "99999999999999999999999"},
+       false,
+       Format::kText,
+       false,
+       "",
+       0},
+      {{""}, false, Format::kText, false, "", 0},
+  };
+  for (const auto &c : cases) {
+    std::vector<const char *> argv = {"quenrix-sessions"};
+    argv.insert(argv.end(), c.args.begin(), c.args.end());
+    std::string line;
+    for (const char *a : c.args) line += std::string(a) + " ";
+    kyv_lister::Options options;
+    std::string error;
+    const bool ok = kyv_lister::ParseOptions(int(argv.size()), argv.data(),
+                                             &options, &error);
+    ASSERT_EQ(ok, c.ok) << line << error;
+    if (!ok) {
+      EXPECT_FALSE(error.empty()) << line;
+      continue;
+    }
+    EXPECT_EQ(options.format, c.format) << line;
+    EXPECT_EQ(options.auto_search, c.auto_search) << line;
+    EXPECT_EQ(options.log_path, c.log) << line;
+    EXPECT_EQ(options.block_size, c.block_size) << line;
+  }
+}
+
+}  // namespace

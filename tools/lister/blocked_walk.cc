@@ -1,0 +1,230 @@
+#include "lister/blocked_walk.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+namespace kyv_lister {
+namespace {
+
+// The log's bytes from the walk's position on, read block by block. Holds
+// [begin, end) of buf, with one spare byte after end for a terminator.
+class LogBuffer {
+ public:
+  LogBuffer(ByteSource &source, const WalkLimits &limits, WalkStats *stats)
+      : source_(source), limits_(limits), stats_(stats) {}
+
+  char *data() { return buf_.data(); }
+  std::size_t begin() const { return begin_; }
+  std::size_t end() const { return end_; }
+  bool at_eof() const { return eof_; }
+  void set_begin(std::size_t begin) { begin_ = begin; }
+
+  // Reads one more block, or learns that the log has ended. False on a
+  // read error.
+  bool ReadBlock() {
+    Compact();
+    const std::size_t want = end_ + limits_.block_size + 1;
+    if (buf_.size() < want) buf_.resize(want);
+    stats_->peak_buffer = std::max(stats_->peak_buffer, buf_.capacity());
+    std::size_t count = 0;
+    if (!source_.Read(buf_.data() + end_, limits_.block_size, &count)) {
+      return false;
+    }
+    if (count == 0) {
+      eof_ = true;
+      return true;
+    }
+    stats_->bytes_read += count;
+    char *fresh = buf_.data() + end_;
+    ReplaceNuls(fresh, count);
+    if (dropping_) count = DropRestOfLongLine(fresh, count);
+    end_ += count;
+    CutLongLine(fresh, count);
+    return true;
+  }
+
+ private:
+  // Moves the bytes still needed to the front, so that the buffer never
+  // holds more than the window and one block.
+  void Compact() {
+    if (begin_ == 0) return;
+    std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    line_start_ = line_start_ > begin_ ? line_start_ - begin_ : 0;
+    begin_ = 0;
+  }
+
+  void ReplaceNuls(char *p, std::size_t n) {
+    char *const stop = p + n;
+    while (p < stop) {
+      p = static_cast<char *>(std::memchr(p, '\0', std::size_t(stop - p)));
+      if (p == nullptr) return;
+      *p++ = '\n';
+      ++stats_->nul_bytes;
+    }
+  }
+
+  // Within a line that was cut: drops the fresh bytes up to its line feed
+  // and returns how many bytes are left, moved to the front of fresh.
+  std::size_t DropRestOfLongLine(char *fresh, std::size_t count) {
+    const char *lf = static_cast<const char *>(std::memchr(fresh, '\n', count));
+    if (lf == nullptr) return 0;
+    const std::size_t dropped = std::size_t(lf - fresh);
+    std::memmove(fresh, lf, count - dropped);
+    dropping_ = false;
+    return count - dropped;
+  }
+
+  // Keeps the unfinished last line within line_max bytes.
+  void CutLongLine(const char *fresh, std::size_t count) {
+    for (std::size_t i = count; i > 0; --i) {
+      if (fresh[i - 1] == '\n') {
+        line_start_ = std::size_t(fresh - buf_.data()) + i;
+        break;
+      }
+    }
+    if (end_ - line_start_ > limits_.line_max) {
+      end_ = line_start_ + limits_.line_max;
+      dropping_ = true;
+      ++stats_->lines_cut;
+    }
+  }
+
+  ByteSource &source_;
+  const WalkLimits &limits_;
+  WalkStats *stats_;
+  std::vector<char> buf_ = std::vector<char>(1);
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  std::size_t line_start_ = 0;  // where the unfinished last line begins
+  bool dropping_ = false;       // inside a cut line, before its line feed
+  bool eof_ = false;
+};
+
+// The last line feed in [from, to), or null.
+const char *FindLastLineFeed(const char *from, const char *to) {
+  while (to > from) {
+    if (*--to == '\n') return to;
+  }
+  return nullptr;
+}
+
+// Where the window from buf's begin ends: after the last line feed before
+// begin + size, or after the first one from there on when a line is longer
+// than the window; at the log's end when that comes first. Reads blocks as
+// needed; false on a read error. The answer depends on the text alone.
+bool CutWindow(LogBuffer &buf, std::size_t size, std::size_t *window_end) {
+  for (;;) {
+    const std::size_t begin = buf.begin();
+    const std::size_t limit = begin + size;
+    const std::size_t end = buf.end();
+    if (buf.at_eof() && end <= limit) {
+      *window_end = end;
+      return true;
+    }
+    if (end >= limit) {
+      const char *base = buf.data();
+      const char *lf = FindLastLineFeed(base + begin, base + limit);
+      if (lf == nullptr) {
+        lf = static_cast<const char *>(
+            std::memchr(base + limit, '\n', end - limit));
+      }
+      if (lf != nullptr) {
+        *window_end = std::size_t(lf - base) + 1;
+        return true;
+      }
+      if (buf.at_eof()) {
+        *window_end = end;
+        return true;
+      }
+    }
+    if (!buf.ReadBlock()) return false;
+  }
+}
+
+// Hands TestBlock the log's first bytes.
+bool LooksLikeLog(LogBuffer &buf, TestBlockFunction test_block,
+                  std::size_t test_bytes) {
+  const std::size_t n = std::min(buf.end(), test_bytes);
+  char *text = buf.data();
+  const char saved = text[n];
+  text[n] = '\0';
+  const bool yes = test_block(text) != 0;
+  text[n] = saved;
+  return yes;
+}
+
+}  // namespace
+
+WalkStatus WalkLog(ByteSource &source, GetItemFunction get_item,
+                   TestBlockFunction test_block, const WalkLimits &limits,
+                   const std::function<void(const SessionRecord &)> &on_session,
+                   WalkStats *stats) {
+  *stats = WalkStats{};
+  LogBuffer buf(source, limits, stats);
+  while (!buf.at_eof() && buf.end() < limits.test_bytes) {
+    if (!buf.ReadBlock()) return WalkStatus::kReadError;
+  }
+  if (buf.end() == 0) return WalkStatus::kEmpty;
+  if (test_block != nullptr &&
+      !LooksLikeLog(buf, test_block, limits.test_bytes)) {
+    return WalkStatus::kNotALog;
+  }
+
+  std::size_t window = limits.window_min;
+  for (;;) {
+    std::size_t window_end = 0;
+    if (!CutWindow(buf, window, &window_end)) return WalkStatus::kReadError;
+    const std::size_t begin = buf.begin();
+    const bool final = buf.at_eof() && window_end == buf.end();
+
+    char *const text = buf.data();
+    const char saved = text[window_end];
+    text[window_end] = '\0';
+    SessionRecord record{};
+    const char *found = get_item(text + begin, &record);
+    text[window_end] = saved;
+
+    if (found != nullptr) {
+      // A position that is not past the window's start and within it would
+      // stall the walk or lead it out of the buffer.
+      const auto address = reinterpret_cast<std::uintptr_t>(found);
+      const auto base = reinterpret_cast<std::uintptr_t>(text);
+      if (address <= base + begin || address > base + window_end) {
+        return WalkStatus::kBadPosition;
+      }
+      const std::size_t at = std::size_t(address - base);
+      const bool settled = final || window_end - at >= limits.settle_margin ||
+                           window >= limits.window_max;
+      if (settled) {
+        on_session(record);
+        const std::size_t span = at - begin;
+        window = std::clamp(2 * span + limits.settle_margin, limits.window_min,
+                            limits.window_max);
+        buf.set_begin(at);
+        continue;
+      }
+    } else if (final) {
+      return WalkStatus::kDone;
+    }
+    if (window < limits.window_max) {
+      window = std::min(2 * window, limits.window_max);
+      continue;
+    }
+    // No complete session in the largest window: a session that is still to
+    // be found starts in its last half at the earliest.
+    const std::size_t keep = limits.window_max / 2;
+    const std::size_t from =
+        window_end - begin > keep + 1 ? window_end - keep : begin + 1;
+    const char *lf = static_cast<const char *>(
+        std::memchr(text + from, '\n', window_end - from));
+    const std::size_t next =
+        lf != nullptr ? std::size_t(lf - text) + 1 : window_end;
+    stats->bytes_skipped += next - begin;
+    buf.set_begin(next);
+  }
+}
+
+}  // namespace kyv_lister

@@ -1,0 +1,268 @@
+#include "lister/report.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cstring>
+#include <map>
+#include <utility>
+#include <vector>
+
+namespace kyv_lister {
+namespace {
+
+constexpr int64_t kSecondsPerDay = 86400;
+// The summary counts sessions per remote for at most this many names, so
+// that a log full of distinct names cannot grow the table without bound.
+constexpr std::size_t kMaxRemotes = 10000;
+// How many remotes the summary names.
+constexpr std::size_t kRemotesShown = 3;
+
+struct Date {
+  int64_t year;
+  unsigned month;
+  unsigned day;
+};
+
+// The proleptic Gregorian date of a count of days since 1970-01-01.
+Date DateOfDay(int64_t days) {
+  const int64_t z = days + 719468;  // days since 0000-03-01
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t doe = z - era * 146097;
+  const int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const int64_t mp = (5 * doy + 2) / 153;
+  const auto day = static_cast<unsigned>(doy - (153 * mp + 2) / 5 + 1);
+  const auto month = static_cast<unsigned>(mp < 10 ? mp + 3 : mp - 9);
+  return {yoe + era * 400 + (month <= 2 ? 1 : 0), month, day};
+}
+
+const char *DirectionName(char direction) {
+  switch (direction) {
+    case 'I':
+      return "in";
+    case 'O':
+      return "out";
+    default:
+      return "?";
+  }
+}
+
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
+
+// Control characters of a remote shown as C escapes, so that a listing line
+// stays one line.
+std::string EscapeForText(const std::string &s) {
+  std::string out;
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (!IsControl(c)) {
+      out += ch;
+      continue;
+    }
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\x%02x", c);
+    out += c == '\r' ? "\\r" : c == '\n' ? "\\n" : c == '\t' ? "\\t" : escape;
+  }
+  return out;
+}
+
+std::string QuoteForCsv(const std::string &s) {
+  if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
+  std::string out = "\"";
+  for (const char ch : s) {
+    if (ch == '"') out += '"';
+    out += ch;
+  }
+  return out + "\"";
+}
+
+// A JSON string; bytes from 128 up are read as Latin-1, so the output is
+// valid UTF-8 whatever code page the log was written in.
+std::string QuoteForJson(const std::string &s) {
+  std::string out = "\"";
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (ch == '"' || ch == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (IsControl(c) || c >= 0x80) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      out += escape;
+    } else {
+      out += ch;
+    }
+  }
+  return out + "\"";
+}
+
+class TextReport : public Report {
+ public:
+  explicit TextReport(std::FILE *out) : out_(out) {
+    std::fprintf(out_, "%-20s  %8s  %-3s  %6s  %-20s  %s\n", "Start (UTC)",
+                 "Duration", "Dir", "Speed", "Remote", "End");
+  }
+
+  void Session(const SessionRecord &r) override {
+    const std::string remote = RemoteName(r);
+    std::fprintf(out_,
+                 "%-20s  %8s  %-3s  %6" PRId32 "  %-20s  %" PRId32 "/%" PRId32
+                 "\n",
+                 r.StartTime != 0 ? FormatUtc(r.StartTime).c_str() : "-",
+                 FormatDuration(r.Duration).c_str(), DirectionName(r.Direction),
+                 r.ConnectSpeed, EscapeForText(remote).c_str(),
+                 r.EndFirstNumber, r.EndSecondNumber);
+    Count(r, remote);
+  }
+
+  void Finish() override {
+    std::fprintf(out_, "\nSessions: %zu (%zu out, %zu in)\n", in_ + out_count_,
+                 out_count_, in_);
+    std::fprintf(out_, "Time online: %s", FormatDuration(online_).c_str());
+    if (unknown_ != 0) {
+      std::fprintf(out_, " (%zu without an end time left out)", unknown_);
+    }
+    std::fputs("\n", out_);
+    if (remotes_.empty()) return;
+    std::vector<std::pair<std::string, std::size_t>> top(remotes_.begin(),
+                                                         remotes_.end());
+    const std::size_t shown = std::min(kRemotesShown, top.size());
+    // Most sessions first; equal counts by name, so the order is stable.
+    std::partial_sort(top.begin(), top.begin() + long(shown), top.end(),
+                      [](const auto &a, const auto &b) {
+                        return a.second != b.second ? a.second > b.second
+                                                    : a.first < b.first;
+                      });
+    if (full_) {
+      std::fprintf(
+          out_, "Remotes called most (of the first %zu names):", kMaxRemotes);
+    } else {
+      std::fputs("Remotes called most:", out_);
+    }
+    for (std::size_t i = 0; i < shown; ++i) {
+      std::fprintf(out_, "%s %s (%zu)", i == 0 ? "" : ",",
+                   EscapeForText(top[i].first).c_str(), top[i].second);
+    }
+    std::fputs("\n", out_);
+  }
+
+ private:
+  void Count(const SessionRecord &r, const std::string &remote) {
+    (r.Direction == 'I' ? in_ : out_count_) += 1;
+    // A negative duration comes from an end line without a stamp.
+    if (r.Duration >= 0) {
+      online_ += r.Duration;
+    } else {
+      ++unknown_;
+    }
+    auto it = remotes_.find(remote);
+    if (it != remotes_.end()) {
+      ++it->second;
+    } else if (remotes_.size() < kMaxRemotes) {
+      remotes_.emplace(remote, 1);
+    } else {
+      full_ = true;
+    }
+  }
+
+  std::FILE *out_;
+  std::size_t in_ = 0;
+  std::size_t out_count_ = 0;
+  std::size_t unknown_ = 0;
+  int64_t online_ = 0;
+  std::map<std::string, std::size_t> remotes_;
+  bool full_ = false;
+};
+
+class CsvReport : public Report {
+ public:
+  explicit CsvReport(std::FILE *out) : out_(out) {
+    std::fputs("start,duration,direction,speed,remote,end_first,end_second\n",
+               out_);
+  }
+  void Session(const SessionRecord &r) override {
+    std::fprintf(out_,
+                 "%s,%" PRId32 ",%s,%" PRId32 ",%s,%" PRId32 ",%" PRId32 "\n",
+                 r.StartTime != 0 ? FormatUtc(r.StartTime).c_str() : "",
+                 r.Duration, DirectionName(r.Direction), r.ConnectSpeed,
+                 QuoteForCsv(RemoteName(r)).c_str(), r.EndFirstNumber,
+                 r.EndSecondNumber);
+  }
+
+ private:
+  std::FILE *out_;
+};
+
+class JsonReport : public Report {
+ public:
+  explicit JsonReport(std::FILE *out) : out_(out) {}
+  void Session(const SessionRecord &r) override {
+    std::string start = "null";
+    if (r.StartTime != 0) {
+      start = '"';
+      start += FormatUtc(r.StartTime);
+      start += '"';
+    }
+    std::fprintf(out_,
+                 "{\"start\":%s,\"duration\":%" PRId32
+                 ",\"direction\":\"%s\",\"speed\":%" PRId32
+                 ",\"remote\":%s,\"end_first\":%" PRId32
+                 ",\"end_second\":%" PRId32 "}\n",
+                 start.c_str(), r.Duration, DirectionName(r.Direction),
+                 r.ConnectSpeed, QuoteForJson(RemoteName(r)).c_str(),
+                 r.EndFirstNumber, r.EndSecondNumber);
+  }
+
+ private:
+  std::FILE *out_;
+};
+
+}  // namespace
+
+std::string FormatUtc(LogTime time) {
+  const int64_t t = time;
+  int64_t days = t / kSecondsPerDay;
+  int64_t rest = t % kSecondsPerDay;
+  if (rest < 0) {
+    rest += kSecondsPerDay;
+    --days;
+  }
+  const Date date = DateOfDay(days);
+  char text[40];
+  std::snprintf(text, sizeof text, "%04" PRId64 "-%02u-%02uT%02u:%02u:%02uZ",
+                date.year, date.month, date.day, unsigned(rest / 3600),
+                unsigned(rest / 60 % 60), unsigned(rest % 60));
+  return text;
+}
+
+std::string FormatDuration(int64_t seconds) {
+  const bool negative = seconds < 0;
+  const int64_t s = negative ? -seconds : seconds;
+  char text[40];
+  std::snprintf(text, sizeof text, "%s%" PRId64 ":%02u:%02u",
+                negative ? "-" : "", s / 3600, unsigned(s / 60 % 60),
+                unsigned(s % 60));
+  return text;
+}
+
+std::string RemoteName(const SessionRecord &record) {
+  const char *remote = record.Remote;
+  std::size_t n = 0;
+  while (n < sizeof record.Remote && remote[n] != '\0') ++n;
+  if (n > 0 && remote[n - 1] == ' ') --n;
+  return std::string(remote, n);
+}
+
+std::unique_ptr<Report> MakeReport(Format format, std::FILE *out) {
+  switch (format) {
+    case Format::kCsv:
+      return std::make_unique<CsvReport>(out);
+    case Format::kJson:
+      return std::make_unique<JsonReport>(out);
+    case Format::kText:
+      break;
+  }
+  return std::make_unique<TextReport>(out);
+}
+
+}  // namespace kyv_lister
