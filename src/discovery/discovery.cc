@@ -1,9 +1,98 @@
 #include "discovery/discovery.h"
 
+#include <cstring>
+
+#include "discovery/platform.h"
+
 namespace kyv {
+namespace {
 
-void FindInstallation(InstallationRecord *records) { records[0].Found = 0; }
+constexpr char kKeyPath[] = "SOFTWARE\\Ostrevel\\Quenrix";
+constexpr char kHomeValue[] = "HomeDir";
+constexpr char kConfigFileName[] = "quenrix.ini";
+constexpr char kDefaultLogFileName[] = "quenrix.log";
+constexpr char kSection[] = "PathNames";
+constexpr char kLogFileKey[] = "LogFileName";
+constexpr char kInstallationName[] = "Quenrix";
 
-int32_t SwitchLogOn(const InstallationRecord &) { return 0; }
+// Room of each path field, terminator included.
+constexpr std::size_t kPathCapacity = sizeof(InstallationRecord::LogPath);
+static_assert(sizeof(InstallationRecord::ConfigPath) == kPathCapacity);
+static_assert(sizeof(InstallationRecord::Name) >= sizeof kInstallationName);
+// The configured log file is read with one more byte than its field, so
+// that a value too long for the field shows as such instead of being cut.
+constexpr std::size_t kConfiguredCapacity = kPathCapacity + 1;
+
+// Writes head followed by tail into out. False when the two and the
+// terminator do not fit: a shortened path would name another file.
+bool JoinPath(const char *head, const char *tail, char (&out)[kPathCapacity]) {
+  const std::size_t head_length = std::strlen(head);
+  const std::size_t tail_length = std::strlen(tail);
+  if (head_length + tail_length >= kPathCapacity) return false;
+  std::memcpy(out, head, head_length);
+  std::memcpy(out + head_length, tail, tail_length + 1);
+  return true;
+}
+
+bool IsTerminated(const char (&field)[kPathCapacity]) {
+  return std::memchr(field, '\0', kPathCapacity) != nullptr;
+}
+
+}  // namespace
+
+void FindInstallation(InstallationRecord *records) {
+  InstallationRecord &entry = records[0];
+  // The paths are put together here first: an installation whose paths do
+  // not fit the record is not reported at all, and nothing of it is written.
+  char home[kPathCapacity];
+  const RegistryRead home_read =
+      ReadMachineString(kKeyPath, kHomeValue, home, sizeof home);
+  char config_path[kPathCapacity];
+  char default_log_path[kPathCapacity];
+  // The home directory is taken to end with its separator; a missing one
+  // leaves the bare file names.
+  if (home_read == RegistryRead::kNoKey ||
+      home_read == RegistryRead::kTooLong ||
+      !JoinPath(home, kConfigFileName, config_path) ||
+      !JoinPath(home, kDefaultLogFileName, default_log_path)) {
+    entry.Found = 0;
+    return;
+  }
+
+  char configured[kConfiguredCapacity];
+  std::size_t length = ReadProfileEntry(config_path, kSection, kLogFileKey, "",
+                                        configured, sizeof configured);
+  if (length >= kPathCapacity) {
+    entry.Found = 0;
+    return;
+  }
+  // A value naming a folder names no log file.
+  if (length > 0 && configured[length - 1] == '\\') {
+    configured[0] = '\0';
+    length = 0;
+  }
+
+  const char *log_path = length > 0 ? configured : default_log_path;
+  std::memcpy(entry.ConfigPath, config_path, std::strlen(config_path) + 1);
+  std::memcpy(entry.LogPath, log_path, std::strlen(log_path) + 1);
+  entry.Found = 1;
+  // The first character's code, read as a signed 8-bit number: 0 exactly
+  // when no log file is configured, negative from 128 up.
+  entry.LogEnabled = static_cast<int8_t>(configured[0]);
+  std::memcpy(entry.Name, kInstallationName, sizeof kInstallationName);
+  records[1].Found = 0;
+}
+
+int32_t SwitchLogOn(const InstallationRecord &record) {
+  // A record that is not what the discovery wrote is refused rather than
+  // read beyond its fields.
+  if (!IsTerminated(record.LogPath) || !IsTerminated(record.ConfigPath)) {
+    return 0;
+  }
+  return WriteProfileEntry(record.ConfigPath, kSection, kLogFileKey,
+                           record.LogPath)
+             ? 1
+             : 0;
+}
 
 }  // namespace kyv

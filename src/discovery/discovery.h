@@ -7,11 +7,20 @@
 
 namespace kyv {
 
-// Fills records[0] and records[1].Found, or only records[0].Found = 0.
+// Reads the home directory from the registry value "HomeDir" of
+// HKEY_LOCAL_MACHINE\SOFTWARE\Ostrevel\Quenrix and the log file from the
+// key "LogFileName" of section "PathNames" of its "quenrix.ini". Fills
+// records[0] and sets records[1].Found = 0; when there is no installation
+// writes only records[0].Found = 0.
+// A home directory or configured log file whose path does not fit its
+// 1024-byte field is never cut short: such an installation is not reported
+// (records[0].Found = 0 and nothing else written).
 // REQUIRES: room for two entries.
 void FindInstallation(InstallationRecord *records);
 
-// Writes record.LogPath as the log file into record.ConfigPath; 1 on success.
+// Writes record.LogPath as "LogFileName" of section "PathNames" into the
+// file record.ConfigPath; 1 when written, 0 otherwise. The record is not
+// changed. A record whose path fields lack their terminator gives 0.
 int32_t SwitchLogOn(const InstallationRecord &record);
 
 }  // namespace kyv
