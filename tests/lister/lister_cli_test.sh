@@ -100,6 +100,27 @@ expect_error "not a library" 3 "cannot load" \
 expect_error "library without exports" 3 "has no export" \
   --program "$work/no_exports/$program_name" "$sample"
 
+# --auto: on Linux the library reads the registry from the export file that
+# KYV_REGISTRY_FILE names.
+if [[ -z $emulator ]]; then
+  home=$work/home
+  mkdir -p "$home"
+  cp "$sample" "$home/mail.log"
+  printf 'Windows Registry Editor Version 5.00\n\n' >"$work/registry.reg"
+  printf '[HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrevel\\Quenrix]\n' >>"$work/registry.reg"
+  printf '"HomeDir"="%s/"\n' "$home" >>"$work/registry.reg"
+  printf '[PathNames]\nLogFileName=%s/mail.log\n' "$home" >"$home/quenrix.ini"
+  KYV_REGISTRY_FILE=$work/registry.reg run --auto
+  want=$(sed "s/YYYY/$year/g" "$expected/sample_listing.txt")
+  [[ $status == 0 && $out == "$want" ]] ||
+    fail "--auto: status $status, listing differs ($err)"
+  [[ $err == *"configuration $home/quenrix.ini, log $home/mail.log"* ]] ||
+    fail "--auto: does not say where it looked: $err"
+  KYV_REGISTRY_FILE=$work/missing.reg run --auto
+  [[ $status == 9 && $err == *"no Quenrix installation found"* ]] ||
+    fail "--auto without an installation: status $status ($err)"
+fi
+
 run --help
 [[ $status == 0 && $out == *"Exit status:"* ]] || fail "--help: status $status"
 
