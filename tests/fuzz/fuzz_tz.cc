@@ -24,8 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   const kyv::ZoneState zone = kyv::ZoneFromSettings(tz.get(), system);
   const bool looksLikeHours = std::strlen(tz.get()) >= 4 && IsLetter(tz[0]) &&
                               IsLetter(tz[1]) && IsLetter(tz[2]);
-  if (!looksLikeHours &&
-      (zone.ZoneOffset != -3600 || !zone.DaylightFlag)) {
+  if (!looksLikeHours && (zone.ZoneOffset != -3600 || !zone.DaylightFlag)) {
     std::abort();
   }
   return 0;
