@@ -23,6 +23,7 @@
 
 namespace {
 
+using kyv_lister::MemorySource;
 using kyv_loggen::LogKind;
 
 constexpr std::size_t kMebibyte = std::size_t{1} << 20;
@@ -53,21 +54,6 @@ const std::string &Log(LogKind kind, std::size_t mib) {
   }
   return it->second;
 }
-
-class MemorySource : public kyv_lister::ByteSource {
- public:
-  explicit MemorySource(const std::string &text) : text_(text) {}
-  bool Read(char *buffer, std::size_t size, std::size_t *count) override {
-    *count = std::min(size, text_.size() - at_);
-    std::memcpy(buffer, text_.data() + at_, *count);
-    at_ += *count;
-    return true;
-  }
-
- private:
-  const std::string &text_;
-  std::size_t at_ = 0;
-};
 
 std::size_t CountLines(const std::string &text) {
   std::size_t lines = 0;

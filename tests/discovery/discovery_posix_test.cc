@@ -13,8 +13,11 @@
 
 #include "discovery/installation.h"
 #include "discovery/platform.h"
+#include "support/test_support.h"
 
 namespace {
+
+using kyv_test::ReadFile;
 
 using kyv::RegistryRead;
 
@@ -25,19 +28,6 @@ void WriteFile(const std::string &path, const std::string &content) {
   ASSERT_NE(file, nullptr) << path;
   std::fwrite(content.data(), 1, content.size(), file);
   std::fclose(file);
-}
-
-std::string ReadFile(const std::string &path) {
-  std::string content;
-  FILE *file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return "(missing)";
-  char chunk[4096];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-    content.append(chunk, got);
-  }
-  std::fclose(file);
-  return content;
 }
 
 std::size_t EntriesIn(const std::string &folder) {

@@ -17,6 +17,8 @@
 
 namespace {
 
+using kyv_test::ReadFile;
+
 using kyv_test::ScratchRoot;
 
 constexpr unsigned char kPattern = 0xA5;
@@ -94,19 +96,6 @@ void WriteFile(const std::string &path, const std::string &content) {
   const auto past = std::filesystem::file_time_type::clock::now() -
                     std::chrono::hours(24) + std::chrono::seconds(++writes);
   std::filesystem::last_write_time(path, past);
-}
-
-std::string ReadFile(const std::string &path) {
-  std::string content;
-  FILE *file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return "(missing)";
-  char chunk[4096];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
-    content.append(chunk, got);
-  }
-  std::fclose(file);
-  return content;
 }
 
 class Discovery : public ::testing::Test {

@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "discovery/exact_bytes.h"
+#include "support/test_support.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <memory>
 #include <string>
 
-#include "discovery/exact_bytes.h"
 #include "discovery/registry_value.h"
+#include "support/test_support.h"
 
 namespace {
 

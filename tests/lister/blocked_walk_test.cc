@@ -17,26 +17,12 @@
 
 namespace {
 
+using kyv_lister::MemorySource;
 using kyv_lister::WalkLimits;
 using kyv_lister::WalkStats;
 using kyv_lister::WalkStatus;
 using kyv_loggen::GenerateLog;
 using kyv_loggen::LogKind;
-
-class MemorySource : public kyv_lister::ByteSource {
- public:
-  explicit MemorySource(const std::string &text) : text_(text) {}
-  bool Read(char *buffer, std::size_t size, std::size_t *count) override {
-    *count = std::min(size, text_.size() - at_);
-    std::memcpy(buffer, text_.data() + at_, *count);
-    at_ += *count;
-    return true;
-  }
-
- private:
-  const std::string &text_;
-  std::size_t at_ = 0;
-};
 
 class FailingSource : public kyv_lister::ByteSource {
  public:

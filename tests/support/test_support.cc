@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace kyv_test {
@@ -19,6 +20,19 @@ const kyv_host::PluginApi &Plugin() {
     return loaded;
   }();
   return api;
+}
+
+std::string ReadFile(const std::string &path) {
+  std::string content;
+  FILE *file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return "(missing)";
+  char chunk[4096];
+  std::size_t got;
+  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+    content.append(chunk, got);
+  }
+  std::fclose(file);
+  return content;
 }
 
 }  // namespace kyv_test

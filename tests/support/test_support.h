@@ -16,21 +16,38 @@ namespace kyv_test {
 // when it cannot be loaded.
 const kyv_host::PluginApi &Plugin();
 
-// A copy of text in a heap buffer of exactly its length plus the terminator.
-class ExactText {
+// A copy of bytes in a heap buffer of exactly their size, with nothing after
+// them, for parsers that are given a size rather than a terminator.
+class ExactBytes {
  public:
-  explicit ExactText(const std::string &text)
-      : size_(text.size()), data_(new char[text.size() + 1]) {
-    std::memcpy(data_.get(), text.c_str(), text.size() + 1);
+  explicit ExactBytes(const std::string &bytes)
+      : size_(bytes.size()), data_(new char[bytes.size()]) {
+    std::memcpy(data_.get(), bytes.data(), bytes.size());
   }
   const char *get() const { return data_.get(); }
-  const char *end() const { return data_.get() + size_; }
   std::size_t size() const { return size_; }
 
  private:
   std::size_t size_;
   std::unique_ptr<char[]> data_;
 };
+
+// A copy of text in a heap buffer of exactly its length plus the terminator.
+class ExactText {
+ public:
+  explicit ExactText(const std::string &text)
+      : bytes_(std::string(text.c_str(), text.size() + 1)) {}
+  const char *get() const { return bytes_.get(); }
+  const char *end() const { return bytes_.get() + size(); }
+  std::size_t size() const { return bytes_.size() - 1; }
+
+ private:
+  ExactBytes bytes_;
+};
+
+// The whole content of the file at path, or "(missing)" when it cannot be
+// opened.
+std::string ReadFile(const std::string &path);
 
 }  // namespace kyv_test
 

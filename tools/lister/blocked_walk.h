@@ -8,8 +8,11 @@
 #ifndef KYV_TOOLS_LISTER_BLOCKED_WALK_H
 #define KYV_TOOLS_LISTER_BLOCKED_WALK_H
 
+#include <algorithm>
 #include <cstddef>
+#include <cstring>
 #include <functional>
+#include <string>
 
 #include "Kyv_Quenrix.h"
 
@@ -25,6 +28,22 @@ class ByteSource {
   // Reads up to size bytes into buffer and sets *count; *count == 0 means
   // the end of the log. Returns false on a read error.
   virtual bool Read(char *buffer, std::size_t size, std::size_t *count) = 0;
+};
+
+// A log held in memory, read as if from a file.
+class MemorySource : public ByteSource {
+ public:
+  explicit MemorySource(const std::string &text) : text_(text) {}
+  bool Read(char *buffer, std::size_t size, std::size_t *count) override {
+    *count = std::min(size, text_.size() - at_);
+    std::memcpy(buffer, text_.data() + at_, *count);
+    at_ += *count;
+    return true;
+  }
+
+ private:
+  const std::string &text_;
+  std::size_t at_ = 0;
 };
 
 // The sizes that bound the walk's memory and the cost of one GetItem call.

@@ -1,0 +1,32 @@
+#include "host/plugin_host.h"
+
+#include "host/plugin_host_platform.h"
+
+namespace kyv_host {
+namespace {
+
+template <typename Fn>
+bool FindExport(void *library, const char *name, Fn *fn, std::string *error) {
+  void *address = FindLibrarySymbol(library, name);
+  if (address == nullptr) {
+    *error = std::string("the library has no export ") + name;
+    return false;
+  }
+  *fn = reinterpret_cast<Fn>(address);
+  return true;
+}
+
+}  // namespace
+
+bool LoadPlugin(const std::string &path, PluginApi *api, std::string *error) {
+  void *library = OpenLibrary(path, error);
+  if (library == nullptr) return false;
+  return FindExport(library, "GetPluginInfo", &api->GetPluginInfo, error) &&
+         FindExport(library, "AutoSearch", &api->AutoSearch, error) &&
+         FindExport(library, "EnableLog", &api->EnableLog, error) &&
+         FindExport(library, "TestBlock", &api->TestBlock, error) &&
+         FindExport(library, "GetDateTime", &api->GetDateTime, error) &&
+         FindExport(library, "GetItem", &api->GetItem, error);
+}
+
+}  // namespace kyv_host
