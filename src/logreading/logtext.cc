@@ -5,10 +5,6 @@
 namespace kyv {
 namespace {
 
-// What each stamp column must hold: '#' a decimal digit, '?' any character
-// (but the terminator), anything else itself.
-constexpr char kStampShape[kStampLength + 1] = "#?.?? ??:??:?? ";
-
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // The white space of the C locale; characters from 128 up never are.
@@ -20,16 +16,13 @@ bool IsSpace(char c) {
 }  // namespace
 
 bool IsLineStamp(const char *p) {
-  // Walking the columns in order stops at the terminator before any later
-  // column is read.
-  for (std::size_t i = 0; i < kStampLength; ++i) {
-    const char c = p[i];
-    const char want = kStampShape[i];
-    if (c == '\0') return false;
-    if (want == '#' && !IsDigit(c)) return false;
-    if (want != '#' && want != '?' && c != want) return false;
-  }
-  return true;
+  // "DD.MM hh:mm:ss ": the columns are read in order and the first that fails
+  // ends the test, so none past the terminator is read. The free columns
+  // need only not be the terminator; every other column fails on it.
+  return IsDigit(p[0]) && p[1] != '\0' && p[2] == '.' && p[3] != '\0' &&
+         p[4] != '\0' && p[5] == ' ' && p[6] != '\0' && p[7] != '\0' &&
+         p[8] == ':' && p[9] != '\0' && p[10] != '\0' && p[11] == ':' &&
+         p[12] != '\0' && p[13] != '\0' && p[14] == ' ';
 }
 
 bool StartsWith(const char *p, const char *prefix) {

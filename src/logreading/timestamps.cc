@@ -116,17 +116,32 @@ bool IsDaylightTime(int32_t year, int32_t yearDay, uint8_t hour) {
   return month >= kMay && month <= kSeptember;
 }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A field of the stamp at s, read as ReadNumber reads it. Two digits are the
+// common case, and the separator after every field ends the number there;
+// any other field is left to ReadNumber.
+// REQUIRES: a stamp begins at s (IsLineStamp), so the field and the
+// separator after it lie before the terminator.
+int32_t StampField(const char *s, std::size_t column) {
+  const char *field = s + column;
+  if (IsDigit(field[0]) && IsDigit(field[1])) {
+    return (field[0] - '0') * 10 + (field[1] - '0');
+  }
+  return ReadNumber(field);
+}
+
 // The time of the stamp at s; day and month kept as signed 8-bit values,
 // the time fields as unsigned 8-bit values.
 LogTime StampTime(const char *s, Today today, const ZoneState &zone) {
-  const auto day = static_cast<int8_t>(ReadNumber(s + kDayColumn));
-  const auto month = static_cast<int8_t>(ReadNumber(s + kMonthColumn));
+  const auto day = static_cast<int8_t>(StampField(s, kDayColumn));
+  const auto month = static_cast<int8_t>(StampField(s, kMonthColumn));
   // A later month than today's was last year's; this month stays this year
   // even for a day after today.
   const int32_t year = month > today.month ? today.year - 1 : today.year;
-  const auto hour = static_cast<uint8_t>(ReadNumber(s + kHourColumn));
-  const auto minute = static_cast<uint8_t>(ReadNumber(s + kMinuteColumn));
-  const auto second = static_cast<uint8_t>(ReadNumber(s + kSecondColumn));
+  const auto hour = static_cast<uint8_t>(StampField(s, kHourColumn));
+  const auto minute = static_cast<uint8_t>(StampField(s, kMinuteColumn));
+  const auto second = static_cast<uint8_t>(StampField(s, kSecondColumn));
   return ToLogTime(year, month, day, hour, minute, second, zone);
 }
 
@@ -141,11 +156,15 @@ const char *FindStampedLineUnbounded(const char *position) {
 
 }  // namespace
 
-const char *FindStampedLine(const char *position, const char *textStart) {
-  if (IsLineStamp(position)) return position;
+const char *LineStartOf(const char *position, const char *textStart) {
   const char *p = position;
   while (p != textStart && *p != '\n') --p;
-  const char *lineStart = *p == '\n' ? p + 1 : textStart;
+  return *p == '\n' ? p + 1 : textStart;
+}
+
+const char *FindStampedLine(const char *position, const char *textStart) {
+  if (IsLineStamp(position)) return position;
+  const char *lineStart = LineStartOf(position, textStart);
   return IsLineStamp(lineStart) ? lineStart : nullptr;
 }
 
@@ -167,6 +186,14 @@ LogTime ToLogTime(int32_t year, int8_t month, int8_t day, uint8_t hour,
 LogTime GetDateTime(const char *position, const char *textStart, Today today,
                     const ZoneState &zone) {
   const char *stamp = FindStampedLine(position, textStart);
+  return stamp != nullptr ? StampTime(stamp, today, zone) : 0;
+}
+
+LogTime GetDateTimeOnLine(const char *position, const char *lineStart,
+                          Today today, const ZoneState &zone) {
+  const char *stamp = IsLineStamp(position)    ? position
+                      : IsLineStamp(lineStart) ? lineStart
+                                               : nullptr;
   return stamp != nullptr ? StampTime(stamp, today, zone) : 0;
 }
 

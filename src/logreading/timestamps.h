@@ -40,6 +40,12 @@ LogTime GetDateTimeUnbounded(const char *position);
 // REQUIRES: textStart <= position, both in the same text.
 const char *FindStampedLine(const char *position, const char *textStart);
 
+// The first character of the line that holds position, as FindStampedLine
+// finds it: the walk back includes position itself, so a line feed at
+// position gives the line after it; textStart when no line feed comes first.
+// REQUIRES: textStart <= position, both in the same text.
+const char *LineStartOf(const char *position, const char *textStart);
+
 // Seconds since 1970 of a local date and time in year, through zone. Fields
 // outside the calendar simply add up (day 45, hour 30). Months below 1 add no
 // month lengths; months from 13 on add all twelve. A day of the year before 1
@@ -53,6 +59,13 @@ LogTime ToLogTime(int32_t year, int8_t month, int8_t day, uint8_t hour,
 // REQUIRES: textStart <= position, both in the same text.
 LogTime GetDateTime(const char *position, const char *textStart, Today today,
                     const ZoneState &zone);
+
+// GetDateTime for a caller that already knows where the walk back from
+// position ends, which spares the walk.
+// REQUIRES: lineStart is LineStartOf(position, textStart) for the start of
+// the text that holds position.
+LogTime GetDateTimeOnLine(const char *position, const char *lineStart,
+                          Today today, const ZoneState &zone);
 
 }  // namespace kyv
 
