@@ -120,7 +120,7 @@ class TextReport : public Report {
                  out_count_, in_);
     std::fprintf(out_, "Time online: %s", FormatDuration(online_).c_str());
     if (unknown_ != 0) {
-      std::fprintf(out_, " (%zu without an end time left out)", unknown_);
+      std::fprintf(out_, " (%zu with a negative duration left out)", unknown_);
     }
     std::fputs("\n", out_);
     if (remotes_.empty()) return;
@@ -149,7 +149,9 @@ class TextReport : public Report {
  private:
   void Count(const SessionRecord &r, const std::string &remote) {
     (r.Direction == 'I' ? in_ : out_count_) += 1;
-    // A negative duration comes from an end line without a stamp.
+    // A negative duration comes from stamps given different years: the
+    // library infers each stamp's year from today's month, so a session over
+    // New Year's midnight can end a year before it starts.
     if (r.Duration >= 0) {
       online_ += r.Duration;
     } else {
