@@ -20,7 +20,8 @@
 #include <stdint.h>
 
 /* The platform's standard calling convention for system interfaces: stdcall
- * on 32-bit Windows (arguments removed by the callee), the default elsewhere. */
+ * on 32-bit Windows (arguments removed by the callee), the default elsewhere.
+ */
 #if defined(_WIN32) && !defined(_WIN64)
 #define KYV_CALL __stdcall
 #else
@@ -56,11 +57,11 @@ typedef struct PluginInfo {
 
 /* One installation, 3056 bytes; entries follow each other without gaps. */
 typedef struct InstallationRecord {
-  int32_t Found;        /* 1 = describes an installation, 0 = end of list */
-  char Name[1000];      /* "Quenrix" */
-  char LogPath[1024];   /* the mail program's log file */
+  int32_t Found;         /* 1 = describes an installation, 0 = end of list */
+  char Name[1000];       /* "Quenrix" */
+  char LogPath[1024];    /* the mail program's log file */
   char ConfigPath[1024]; /* the mail program's configuration file */
-  int32_t LogEnabled;   /* non-zero when the configuration names a log */
+  int32_t LogEnabled;    /* non-zero when the configuration names a log */
 } InstallationRecord;
 
 /* One session, 124 bytes. Note the order of the end numbers: the one after

@@ -53,8 +53,8 @@ TEST(GetPluginInfo, RefusesSmallSizeWritingNothing) {
     GuardedInfo g = Prefilled(size);
     EXPECT_EQ(plugin.GetPluginInfo(&g.info), 0) << size;
     EXPECT_EQ(g.info.Size, size);
-    EXPECT_TRUE(Untouched(reinterpret_cast<unsigned char *>(&g) + 4,
-                          sizeof g - 4))
+    EXPECT_TRUE(
+        Untouched(reinterpret_cast<unsigned char *>(&g) + 4, sizeof g - 4))
         << size;
   }
 }

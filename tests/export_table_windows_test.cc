@@ -1,9 +1,8 @@
 // The DLL's export table, read the way the loader reads it.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 #include <vector>
@@ -45,13 +44,14 @@ TEST(ExportTable, HoldsTheSixNamesAndNoOther) {
       base + entry.VirtualAddress);
   EXPECT_EQ(dir->Base, 1u);
   EXPECT_EQ(dir->NumberOfFunctions, 6u);
-  const auto *names = reinterpret_cast<const DWORD *>(base + dir->AddressOfNames);
+  const auto *names =
+      reinterpret_cast<const DWORD *>(base + dir->AddressOfNames);
   std::vector<std::string> found;
   for (DWORD i = 0; i < dir->NumberOfNames; ++i) {
     found.emplace_back(reinterpret_cast<const char *>(base + names[i]));
   }
-  EXPECT_EQ(found, std::vector<std::string>(std::begin(kExports),
-                                            std::end(kExports)));
+  EXPECT_EQ(found,
+            std::vector<std::string>(std::begin(kExports), std::end(kExports)));
 }
 
 }  // namespace

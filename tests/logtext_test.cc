@@ -1,10 +1,11 @@
 // The line layout and the small text tests.
+#include "logreading/logtext.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <string>
 
-#include "logreading/logtext.h"
 #include "support/test_support.h"
 
 namespace {
@@ -81,7 +82,9 @@ TEST(ReadNumber, BehavesAsAtoiWithWrapping) {
       {"-", 0},
       {"08", 8},
       {"\t\v\f 9", 9},
-      {"\xA0" "5", 0},  // characters from 128 up are not white space
+      {"\xA0"
+       "5",
+       0},  // characters from 128 up are not white space
       {"- 5", 0},
       {"2147483647", INT32_MAX},
       {"2147483648", INT32_MIN},
