@@ -7,7 +7,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/ensure-packages.sh cmake ninja-build g++ clang binutils \
+bash scripts/ensure-packages.sh cmake ninja-build g++ clang clang-format git binutils \
   libgtest-dev googletest libbenchmark-dev libclang-rt-14-dev \
   g++-mingw-w64-i686 wine wine32:i386 || exit 1
 
