@@ -18,6 +18,9 @@ namespace kyv {
 // Length of the line stamp "DD.MM hh:mm:ss "; the message column.
 inline constexpr std::size_t kStampLength = 15;
 
+// A decimal digit "0" to "9".
+inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
 // True when a line stamp begins at p: "." at offset 2, blanks at 5 and 14,
 // ":" at 8 and 11, a decimal digit at 0. No other character is judged; a text
 // that ends before offset 14 holds no stamp.

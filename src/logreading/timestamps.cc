@@ -116,8 +116,6 @@ bool IsDaylightTime(int32_t year, int32_t yearDay, uint8_t hour) {
   return month >= kMay && month <= kSeptember;
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // A field of the stamp at s, read as ReadNumber reads it. Two digits are the
 // common case, and the separator after every field ends the number there;
 // any other field is left to ReadNumber.

@@ -23,8 +23,6 @@ bool IsLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-
 // Three letters, then "+", "-" or a digit, with a digit at the fourth or the
 // fifth character. The tests stop at the first that fails, so none reads
 // past the terminator.
