@@ -2,8 +2,9 @@
 # Builds and runs every test leg: the native suite, the same suite under the
 # address and undefined-behaviour sanitizers, the Windows DLL's suite under
 # Wine, the concurrency test under the thread sanitizer, and a short smoke
-# run of each fuzz target. Installs what is missing when run as root. Fails if any leg
-# fails; never skips one.
+# run of each fuzz target; the benchmarks are built, so that they never rot.
+# Installs what is missing when run as root. Fails if any leg fails; never
+# skips one.
 set -uo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,13 +13,13 @@ bash scripts/ensure-packages.sh cmake ninja-build g++ clang clang-format git bin
   g++-mingw-w64-i686 wine wine32:i386 || exit 1
 
 jobs=$(nproc)
-legs=(native sanitize windows tsan fuzz)
+legs=(native sanitize windows tsan fuzz bench)
 passed=0 failed=0 failures=()
 for leg in "${legs[@]}"; do
   echo "=== $leg"
   if cmake --preset "$leg" >/dev/null &&
      cmake --build --preset "$leg" -j "$jobs" &&
-     ctest --preset "$leg" -j "$jobs"; then
+     { [[ $leg == bench ]] || ctest --preset "$leg" -j "$jobs"; }; then
     passed=$((passed + 1))
   else
     failed=$((failed + 1)) failures+=("$leg")

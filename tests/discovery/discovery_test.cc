@@ -13,6 +13,7 @@
 #include <string>
 
 #include "discovery/installation.h"
+#include "support/prefilled.h"
 #include "support/test_support.h"
 
 namespace {
@@ -21,7 +22,6 @@ using kyv_test::ReadFile;
 
 using kyv_test::ScratchRoot;
 
-constexpr unsigned char kPattern = 0xA5;
 constexpr std::size_t kPathCapacity = sizeof(InstallationRecord::LogPath);
 
 // The two entries a host passes, with guard bytes around them.
@@ -31,18 +31,11 @@ struct GuardedRecords {
   unsigned char after[64];
 };
 
-std::unique_ptr<GuardedRecords> Prefilled() {
-  auto records = std::make_unique<GuardedRecords>();
-  std::memset(records.get(), kPattern, sizeof *records);
-  return records;
-}
+using kyv_test::Untouched;
 
-bool Untouched(const void *bytes, std::size_t size) {
-  const auto *p = static_cast<const unsigned char *>(bytes);
-  for (std::size_t i = 0; i < size; ++i) {
-    if (p[i] != kPattern) return false;
-  }
-  return true;
+std::unique_ptr<GuardedRecords> Prefilled() {
+  return std::make_unique<GuardedRecords>(
+      kyv_test::Prefilled<GuardedRecords>());
 }
 
 // Everything but records->entries[0].Found still holds the pattern.

@@ -8,10 +8,10 @@
 #include "logreading/logtext.h"
 #include "logreading/sessions.h"
 #include "logreading/timestamps.h"
+#include "support/prefilled.h"
 
 namespace {
 
-constexpr unsigned char kPattern = 0xA5;
 constexpr char kEndMarker[] = "End EMSI session:";
 constexpr std::size_t kEndMarkerLength = sizeof kEndMarker - 1;
 // GetDateTime is tried at this many positions at most, to keep runs fast.
@@ -19,14 +19,6 @@ constexpr std::size_t kTimePositions = 4096;
 
 void Check(bool ok) {
   if (!ok) std::abort();
-}
-
-bool AllPattern(const void *p, std::size_t n) {
-  const auto *bytes = static_cast<const unsigned char *>(p);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (bytes[i] != kPattern) return false;
-  }
-  return true;
 }
 
 // The returned position stands just after the end marker, at the message
@@ -44,17 +36,16 @@ bool IsAfterEndMarker(const char *text, const char *position) {
 void WalkSessions(const char *text, const char *end) {
   const char *position = text;
   for (;;) {
-    SessionRecord record;
-    std::memset(&record, kPattern, sizeof record);
+    SessionRecord record = kyv_test::Prefilled<SessionRecord>();
     const char *found = kyv::FindSession(position, &record);
     if (found == nullptr) {
-      Check(AllPattern(&record, sizeof record));
+      Check(kyv_test::Untouched(&record, sizeof record));
       return;
     }
     Check(found > position && found <= end);
     Check(IsAfterEndMarker(position, found));
     Check(std::memchr(record.Remote, '\0', sizeof record.Remote) != nullptr);
-    Check(AllPattern(record.Unused, sizeof record.Unused));
+    Check(kyv_test::Untouched(record.Unused, sizeof record.Unused));
     Check(record.Direction == 'I' || record.Direction == 'O');
     position = found;
   }

@@ -4,11 +4,10 @@
 
 #include <cstring>
 
+#include "support/prefilled.h"
 #include "support/test_support.h"
 
 namespace {
-
-constexpr unsigned char kPattern = 0xA5;
 
 // A PluginInfo with guard bytes after it, all set to a pattern.
 struct GuardedInfo {
@@ -16,18 +15,12 @@ struct GuardedInfo {
   unsigned char guard[16];
 };
 
+using kyv_test::Untouched;
+
 GuardedInfo Prefilled(uint32_t size) {
-  GuardedInfo g;
-  std::memset(&g, kPattern, sizeof g);
+  GuardedInfo g = kyv_test::Prefilled<GuardedInfo>();
   g.info.Size = size;
   return g;
-}
-
-bool Untouched(const unsigned char *bytes, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    if (bytes[i] != kPattern) return false;
-  }
-  return true;
 }
 
 TEST(GetPluginInfo, FillsIdentityWhenSizeSuffices) {

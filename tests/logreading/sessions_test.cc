@@ -11,14 +11,17 @@
 #include <vector>
 
 #include "logreading/timestamps.h"
+#include "support/prefilled.h"
 #include "support/test_support.h"
 
 namespace {
 
 using kyv::SessionKind;
 using kyv_test::ExactText;
+using kyv_test::Untouched;
 
-constexpr unsigned char kPattern = 0xA5;
+SessionRecord Prefilled() { return kyv_test::Prefilled<SessionRecord>(); }
+
 constexpr char kEndMarker[] = "End EMSI session:";
 constexpr std::size_t kEndMarkerLength = sizeof kEndMarker - 1;
 constexpr int kNone = -1;
@@ -42,20 +45,6 @@ std::size_t AfterEndMarker(const std::string &text, int n) {
   std::size_t offset = text.find(kEndMarker);
   for (int i = 0; i < n; ++i) offset = text.find(kEndMarker, offset + 1);
   return offset + kEndMarkerLength;
-}
-
-SessionRecord Prefilled() {
-  SessionRecord record;
-  std::memset(&record, kPattern, sizeof record);
-  return record;
-}
-
-bool Untouched(const void *p, std::size_t n) {
-  const auto *bytes = static_cast<const unsigned char *>(p);
-  for (std::size_t i = 0; i < n; ++i) {
-    if (bytes[i] != kPattern) return false;
-  }
-  return true;
 }
 
 // What a written record must leave alone: bytes 117 to 119 and the part of
