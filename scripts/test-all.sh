@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Builds and runs every test leg: the native suite, the same suite under the
-# address and undefined-behaviour sanitizers, the Windows DLL's suite under
-# Wine, the concurrency test under the thread sanitizer, and a short smoke
-# run of each fuzz target; the benchmarks are built, so that they never rot.
+# Builds and runs every test leg: the main job's build alone (no GoogleTest,
+# no Google Benchmark), the native suite, the same suite under the address
+# and undefined-behaviour sanitizers, the Windows DLL's suite under Wine, the
+# concurrency test under the thread sanitizer, and a short smoke run of each
+# fuzz target; the benchmarks are built, so that they never rot.
 # Installs what is missing when run as root. Fails if any leg fails; never
 # skips one.
 set -uo pipefail
@@ -13,13 +14,21 @@ bash scripts/ensure-packages.sh cmake ninja-build g++ clang clang-format git bin
   g++-mingw-w64-i686 wine wine32:i386 || exit 1
 
 jobs=$(nproc)
-legs=(native sanitize windows tsan fuzz bench)
+legs=(lister native sanitize windows tsan fuzz bench)
 passed=0 failed=0 failures=()
 for leg in "${legs[@]}"; do
   echo "=== $leg"
-  if cmake --preset "$leg" >/dev/null &&
+  # The main job's build must not need GoogleTest or Google Benchmark.
+  configure=()
+  [[ $leg == lister ]] && configure=(-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+                                     -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
+  if cmake --preset "$leg" "${configure[@]}" >/dev/null &&
      cmake --build --preset "$leg" -j "$jobs" &&
-     { [[ $leg == bench ]] || ctest --preset "$leg" -j "$jobs"; }; then
+     case $leg in
+       lister) build/lister/bin/quenrix-sessions examples/sample.log >/dev/null ;;
+       bench) ;;
+       *) ctest --preset "$leg" -j "$jobs" ;;
+     esac; then
     passed=$((passed + 1))
   else
     failed=$((failed + 1)) failures+=("$leg")
