@@ -20,7 +20,8 @@ for leg in "${legs[@]}"; do
   echo "=== $leg"
   # The main job's build must not need GoogleTest or Google Benchmark.
   configure=()
-  [[ $leg == lister ]] && configure=(-DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
+  [[ $leg == lister ]] && configure=(--no-warn-unused-cli
+                                     -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
                                      -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
   if cmake --preset "$leg" "${configure[@]}" >/dev/null &&
      cmake --build --preset "$leg" -j "$jobs" &&
