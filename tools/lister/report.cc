@@ -17,13 +17,10 @@ constexpr std::size_t kMaxRemotes = 10000;
 // How many remotes the summary names.
 constexpr std::size_t kRemotesShown = 3;
 
-struct Date {
-  int64_t year;
-  unsigned month;
-  unsigned day;
-};
+bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
 
-// The proleptic Gregorian date of a count of days since 1970-01-01.
+}  // namespace
+
 Date DateOfDay(int64_t days) {
   const int64_t z = days + 719468;  // days since 0000-03-01
   const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
@@ -47,10 +44,6 @@ const char *DirectionName(char direction) {
   }
 }
 
-bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7f; }
-
-// Control characters of a remote shown as C escapes, so that a listing line
-// stays one line.
 std::string EscapeForText(const std::string &s) {
   std::string out;
   for (const char ch : s) {
@@ -76,8 +69,6 @@ std::string QuoteForCsv(const std::string &s) {
   return out + "\"";
 }
 
-// A JSON string; bytes from 128 up are read as Latin-1, so the output is
-// valid UTF-8 whatever code page the log was written in.
 std::string QuoteForJson(const std::string &s) {
   std::string out = "\"";
   for (const char ch : s) {
@@ -95,6 +86,8 @@ std::string QuoteForJson(const std::string &s) {
   }
   return out + "\"";
 }
+
+namespace {
 
 class TextReport : public Report {
  public:

@@ -19,6 +19,29 @@ std::string FormatUtc(LogTime time);
 // Hours (as many as it takes), minutes and seconds: "0:04:28", "-0:00:05".
 std::string FormatDuration(int64_t seconds);
 
+struct Date {
+  int64_t year;
+  unsigned month;
+  unsigned day;
+};
+
+// The proleptic Gregorian date of a count of days since 1970-01-01.
+Date DateOfDay(int64_t days);
+
+// "in", "out", or "?" for a direction the library never writes.
+const char *DirectionName(char direction);
+
+// Control characters of a remote shown as C escapes, so that a listing line
+// stays one line.
+std::string EscapeForText(const std::string &s);
+
+// A CSV field, quoted when it holds a comma, a quote or a line end.
+std::string QuoteForCsv(const std::string &s);
+
+// A JSON string; bytes from 128 up are read as Latin-1, so the output is
+// valid UTF-8 whatever code page the log was written in.
+std::string QuoteForJson(const std::string &s);
+
 // The remote's word from the record, read within its field, without the
 // blank that the library keeps after it.
 std::string RemoteName(const SessionRecord &record);
