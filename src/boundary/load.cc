@@ -1,6 +1,6 @@
 #include "boundary/load.h"
 
-#include "logreading/timestamps.h"
+#include "logreading/zone.h"
 
 namespace kyv {
 

@@ -32,13 +32,6 @@ bool StartsWith(const char *p, const char *prefix) {
   return true;
 }
 
-bool StartsWithAt(const char *p, std::size_t offset, const char *prefix) {
-  for (std::size_t i = 0; i < offset; ++i) {
-    if (p[i] == '\0') return false;
-  }
-  return StartsWith(p + offset, prefix);
-}
-
 int32_t ReadNumber(const char *p) {
   while (IsSpace(*p)) ++p;
   bool negative = false;

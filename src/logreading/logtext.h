@@ -30,10 +30,6 @@ bool IsLineStamp(const char *p);
 // prefix matches; a text that ends first does not.
 bool StartsWith(const char *p, const char *prefix);
 
-// StartsWith at the given offset from p, false when the text ends before that
-// offset is reached. Used for the message column of a line.
-bool StartsWithAt(const char *p, std::size_t offset, const char *prefix);
-
 // The C library's atoi: white space skipped (blank, tab, LF, VT, FF, CR), an
 // optional sign, decimal digits. Accumulated in 32 bits, wrapping on overflow.
 int32_t ReadNumber(const char *p);

@@ -1,13 +1,16 @@
 #include "logreading/sessions.h"
 
+#include <string.h>  // strnlen
+
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "logreading/line_scan.h"
 #include "logreading/logtext.h"
 #include "logreading/timestamps.h"
+#include "logreading/today.h"
 #include "logreading/zone.h"
-#include "logreading/zone_platform.h"
 
 namespace kyv {
 namespace {
@@ -27,6 +30,14 @@ constexpr std::size_t Length(const char (&)[N]) {
   return N - 1;
 }
 
+// The line scan passes over every line that none of its pairs begins.
+template <std::size_t N>
+constexpr bool IsScannedFor(const char (&prefix)[N]) {
+  return IsWantedPair(prefix[0], prefix[1]);
+}
+static_assert(IsScannedFor(kIncomingAnywhere) && IsScannedFor(kDial) &&
+              IsScannedFor(kRemoteLine) && IsScannedFor(kEndMarker));
+
 // An incoming answer stands this far after the message column, also when the
 // line matched the prefix without its blank.
 constexpr std::size_t kIncomingStep = Length(kIncomingCall);
@@ -42,181 +53,152 @@ constexpr std::size_t kRemoteMax = sizeof(SessionRecord::Remote) - 1;
 constexpr char kIncomingDirection = 'I';
 constexpr char kOutgoingDirection = 'O';
 
-// The scans go line by line, and each line's line feed is sought once, with
-// strchr (which stops at the terminator) or with memchr up to a bound that
-// such a scan found. A line feed found so tells that no terminator lies
-// before it: several helpers take such a `clear` position, and within
-// [p, clear) a step or a comparison needs no test for the terminator. A null
-// clear, or one not beyond p, tells nothing.
+// The text is measured a window at a time, each twice the one before, so a
+// call that reads one session measures little more than that session.
+constexpr std::size_t kFirstWindow = 1024;
+constexpr std::size_t kLastWindow = std::size_t{1} << 20;
 
-// p moved on by n characters, or null when the terminator comes first.
-const char *Advance(const char *p, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    if (p[i] == '\0') return nullptr;
+// The scans' one bound. No terminator lies before clear: every character
+// there was measured by strnlen. The character at clear may be read too: it
+// is the terminator when at_end, else a character of the text not yet
+// measured. A scan reads past clear only after widening it, or one
+// character at a time, stopping at the terminator.
+struct Cursor {
+  const char *clear;
+  bool at_end = false;
+  std::size_t window = kFirstWindow;
+};
+
+// Measures the next window; false when the terminator was met before.
+bool Widen(Cursor *c) {
+  if (c->at_end) return false;
+  const std::size_t n = strnlen(c->clear, c->window);
+  c->clear += n;
+  c->at_end = n < c->window;
+  if (c->window < kLastWindow) c->window *= 2;
+  return true;
+}
+
+// Whether the n characters from p lie before the terminator.
+// REQUIRES: p lies at or before the terminator.
+bool Holds(Cursor *c, const char *p, std::size_t n) {
+  while (p > c->clear || std::size_t(c->clear - p) < n) {
+    if (!Widen(c)) return false;
   }
-  return p + n;
+  return true;
 }
 
-// True when the n characters from p lie before clear.
-bool IsClear(const char *p, std::size_t n, const char *clear) {
-  return clear != nullptr && clear > p && std::size_t(clear - p) >= n;
+// The first line feed at or after from, or null.
+const char *NextLineFeed(Cursor *c, const char *from) {
+  for (;;) {
+    if (from < c->clear) {
+      const void *lf = std::memchr(from, '\n', std::size_t(c->clear - from));
+      if (lf != nullptr) return static_cast<const char *>(lf);
+      from = c->clear;
+    }
+    if (!Widen(c)) return nullptr;
+  }
 }
 
-const char *AdvanceWithin(const char *p, std::size_t n, const char *clear) {
-  return IsClear(p, n, clear) ? p + n : Advance(p, n);
+// The first line feed at or after from whose next line the line scan wants,
+// or null. Within kWantedPairEnd characters of the terminator no line feed
+// is followed by a whole pair.
+const char *NextWantedLine(Cursor *c, const char *from) {
+  for (;;) {
+    if (from < c->clear && c->clear - from > kWantedPairEnd) {
+      const char *last = c->clear - kWantedPairEnd;
+      const char *found = FindWantedLine(from, last);
+      if (found != last) return found;
+      from = last;
+    }
+    if (!Widen(c)) return nullptr;
+  }
 }
 
-// The message column of the line at line, or null when the text ends first.
-const char *MessageColumn(const char *line, const char *clear) {
-  return AdvanceWithin(line, kStampLength, clear);
-}
-
-// StartsWith for one of the constant prefixes. A prefix that lies before
-// clear is compared whole, which the compiler makes a few word compares
-// instead of a loop that stops at a different character on every line.
+// Whether the text at p begins with prefix: false when the text ends first.
 template <std::size_t N>
-bool StartsWithWithin(const char *p, const char (&prefix)[N],
-                      const char *clear) {
-  if (IsClear(p, N - 1, clear)) return std::memcmp(p, prefix, N - 1) == 0;
-  return StartsWith(p, prefix);
+bool BeginsWith(Cursor *c, const char *p, const char (&prefix)[N]) {
+  return Holds(c, p, N - 1) && std::memcmp(p, prefix, N - 1) == 0;
 }
 
-// The first line feed at or after p and before limit (no limit when null), or
-// null when the terminator or limit comes first.
-// memchr reads all of [p, limit): every limit passed here was found by a
-// forward scan that stops at the terminator, or is promised by the caller to
-// lie at or before it, so no terminator lies in that range.
-const char *FindLineFeed(const char *p, const char *limit) {
-  if (limit == nullptr) return std::strchr(p, '\n');
-  if (p >= limit) return nullptr;
-  return static_cast<const char *>(
-      std::memchr(p, '\n', std::size_t(limit - p)));
-}
-
-// How far from p the text is clear after FindLineFeed(p, limit) gave lf: to
-// the line feed, to limit when the search stopped there, and nowhere when it
-// met the terminator.
-const char *ClearAfterSearch(const char *p, const char *lf, const char *limit) {
-  if (lf != nullptr) return lf;
-  return limit != nullptr ? limit : p;
-}
-
-// The first wanted character at or after p on p's line, or the line feed or
-// terminator that ends the line first. lineEnd, when given and not before p,
-// is the first line feed at or after the start of p's line.
-const char *FindOnLine(const char *p, char wanted, const char *lineEnd) {
-  // The line's end is found by a forward scan that stops at the terminator,
-  // so memchr may read up to it.
-  if (lineEnd == nullptr || lineEnd < p) lineEnd = FindLineEnd(p);
-  const void *found = std::memchr(p, wanted, std::size_t(lineEnd - p));
-  return found != nullptr ? static_cast<const char *>(found) : lineEnd;
+// Whether the message of the line at line begins with prefix: false when the
+// text ends first.
+template <std::size_t N>
+bool MessageIs(Cursor *c, const char *line, const char (&prefix)[N]) {
+  return Holds(c, line, kStampLength + N - 1) &&
+         std::memcmp(line + kStampLength, prefix, N - 1) == 0;
 }
 
 // --- Start lines ---
 
-bool AtOrBeyond(const char *p, const char *giveUpAt) {
-  return giveUpAt != nullptr && p >= giveUpAt;
-}
+enum class SessionKind { kNone, kIncoming, kOutgoing };
 
-// Whether a message with this first character may begin a start line: most
-// lines are told apart by it at once.
-bool MayStart(char first) {
-  return first == kIncomingCall[0] || first == kDial[0];
-}
-
-// The kind of start that a message begins; the first test of a search
-// accepts the incoming prefix without its blank.
-SessionKind KindOfMessage(const char *message, const char *clear,
-                          bool firstTest) {
-  if (*message == kIncomingCall[0] &&
-      (firstTest ? StartsWithWithin(message, kIncomingAnywhere, clear)
-                 : StartsWithWithin(message, kIncomingCall, clear))) {
+SessionKind KindOfLine(Cursor *c, const char *line, bool first_test) {
+  if (first_test ? MessageIs(c, line, kIncomingAnywhere)
+                 : MessageIs(c, line, kIncomingCall)) {
     return SessionKind::kIncoming;
   }
-  if (*message == kDial[0] && StartsWithWithin(message, kDial, clear)) {
-    return SessionKind::kOutgoing;
-  }
+  if (MessageIs(c, line, kDial)) return SessionKind::kOutgoing;
   return SessionKind::kNone;
 }
 
-SessionKind KindOfLine(const char *line, const char *clear, bool firstTest) {
-  const char *message = MessageColumn(line, clear);
-  if (message == nullptr || !MayStart(*message)) return SessionKind::kNone;
-  return KindOfMessage(message, clear, firstTest);
+// The first "|" or line feed at or after p, or null at the terminator.
+const char *FindOnDialLine(Cursor *c, const char *p) {
+  for (;;) {
+    for (; p < c->clear; ++p) {
+      if (*p == '|' || *p == '\n') return p;
+    }
+    if (!Widen(c)) return nullptr;
+  }
 }
 
-// A session start as the scanner found it.
 struct Start {
   const char *answer = nullptr;  // just after "CONNECT ", or null
   SessionKind kind = SessionKind::kNone;
-  const char *line = nullptr;  // where the start line's test was made
-  // The first line feed at or after line and before the search's giveUpAt,
-  // or null when there is none.
-  const char *lineEnd = nullptr;
 };
 
-// The first start line from position on: position itself, then each line
-// after a line feed. False when there is none, or when it would begin at or
-// beyond giveUpAt (its answer would lie beyond it). Sets start->kind,
-// start->line and start->lineEnd.
-bool FindStartLine(const char *position, const char *giveUpAt, Start *start) {
-  if (AtOrBeyond(position, giveUpAt)) return false;
-  const char *lf = FindLineFeed(position, giveUpAt);
-  const char *clear = ClearAfterSearch(position, lf, giveUpAt);
-  // The first test is often made near a line's end (just after the last
-  // session's end marker), and its message column lies on the next line:
-  // that line's line feed, which the loop seeks next anyway, is sought now.
-  const char *nextLf = nullptr;
-  bool nextKnown = false;
-  if (lf != nullptr && !IsClear(position, kStampLength, clear)) {
-    nextLf = FindLineFeed(lf + 1, giveUpAt);
-    nextKnown = true;
-    clear = ClearAfterSearch(lf + 1, nextLf, giveUpAt);
-  }
-  SessionKind kind = KindOfLine(position, clear, true);
-  while (kind == SessionKind::kNone) {
-    if (lf == nullptr) return false;
-    position = lf + 1;
-    if (AtOrBeyond(position, giveUpAt)) return false;
-    lf = nextKnown ? nextLf : FindLineFeed(position, giveUpAt);
-    nextKnown = false;
-    kind =
-        KindOfLine(position, ClearAfterSearch(position, lf, giveUpAt), false);
-  }
-  start->kind = kind;
-  start->line = position;
-  start->lineEnd = lf;
-  return true;
-}
-
-// FindSessionStart, telling also where the start line was found.
-Start FindStart(const char *position, const char *giveUpAt) {
+// The first answered start from position on: the first test at position
+// itself, then each line after a line feed. None as well when the start line
+// it is at begins at or after give_up_at (when given), as its answer would
+// lie beyond it.
+Start FindStart(Cursor *c, const char *position, const char *give_up_at) {
   for (;;) {
-    Start start;
-    if (!FindStartLine(position, giveUpAt, &start)) return Start();
-    // The start line's test read the stamp's characters.
-    const char *p = start.line + kStampLength;
-    if (start.kind == SessionKind::kIncoming) {
-      p = AdvanceWithin(p, kIncomingStep, start.lineEnd);
+    if (give_up_at != nullptr && position >= give_up_at) return Start();
+    const char *line = position;
+    SessionKind kind = KindOfLine(c, line, true);
+    while (kind == SessionKind::kNone) {
+      const char *lf = NextWantedLine(c, line);
+      if (lf == nullptr) return Start();
+      line = lf + 1;
+      if (give_up_at != nullptr && line >= give_up_at) return Start();
+      kind = KindOfLine(c, line, false);
+    }
+    const char *p = line + kStampLength;
+    if (kind == SessionKind::kIncoming) {
+      if (!Holds(c, p, kIncomingStep)) return Start();
+      p += kIncomingStep;
     } else {
-      const char *bar = FindOnLine(p, '|', start.lineEnd);
-      if (*bar == '\0') return Start();
+      const char *bar = FindOnDialLine(c, p);
+      if (bar == nullptr) return Start();
       if (*bar == '\n') {
         // A dial line without "|" is dropped and the search goes on from the
-        // first character of the next line, as after any dropped start.
-        // Looking for the "|" in later lines would jump over their sessions.
+        // next line, as from any dropped start. Looking for the "|" in later
+        // lines would jump over their sessions.
         position = bar + 1;
         continue;
       }
       p = bar + 1;
-      if (*p != '\r') p = Advance(p, kBarToAnswer);
+      if (*p != '\r') {
+        if (!Holds(c, p, kBarToAnswer)) return Start();
+        p += kBarToAnswer;
+      }
     }
-    if (p != nullptr && *p == '\r') p = Advance(p, kLineBreakStep);
-    // A step over the terminator: no answer can follow.
-    if (p == nullptr) return Start();
-    if (StartsWithWithin(p, kConnect, start.lineEnd)) {
-      start.answer = p + Length(kConnect);
-      return start;
+    if (*p == '\r') {
+      if (!Holds(c, p, kLineBreakStep)) return Start();
+      p += kLineBreakStep;
+    }
+    if (BeginsWith(c, p, kConnect)) {
+      return Start{p + Length(kConnect), kind};
     }
     position = p;  // not answered: the search goes on from here
   }
@@ -224,165 +206,94 @@ Start FindStart(const char *position, const char *giveUpAt) {
 
 // --- The session's lines ---
 
-// A session's lines after its answer, as far as the record needs them.
+// What the record needs from the lines after a session's answer.
 struct SessionLines {
-  const char *end = nullptr;  // just after the end marker, or null
-  // The end line's first character when no line feed lies between it and
-  // end, so that the end's time needs no walk back; else null.
-  const char *clearEndLine = nullptr;
-  // The line feed that ends the end line, or null when none is known.
-  const char *endLineEnd = nullptr;
-  // The remote's word, after the stamp of the line after the first "Remote "
-  // line; null when there is none.
-  const char *remoteWord = nullptr;
-  // Where the search for a start before the end line must begin, when one
-  // may come there; null when none can.
-  const char *nextFrom = nullptr;
+  const char *end = nullptr;       // just after the end marker, or null
+  const char *end_line = nullptr;  // the line after its line feed
+  // Where the first "Remote " test held: the answer, or a line; else null.
+  const char *remote = nullptr;
+  // Whether a start line may come before the end line, so that the next
+  // start must be looked for.
+  bool start_between = false;
 };
 
-// The line feed that ends the answer's line, or null when there is none: the
-// start line's own when the answer stands on it, so that it is not sought
-// twice.
-const char *AnswerLineEnd(const Start &start) {
-  if (start.lineEnd != nullptr && start.lineEnd >= start.answer) {
-    return start.lineEnd;
-  }
-  return std::strchr(start.answer, '\n');
-}
-
-// The lines after the answer, each found and judged once: the end line
-// search and the "Remote " search read the same lines, and so does the next
-// start's search up to the end line, as far as telling whether it can find
-// anything. nextFrom is set when the next start's first test (made at
-// answer + 1, in the middle of the answer line) might succeed, or when the
-// end line holds a line feed within its stamp (a line beginning there would
-// be tried too): the search must then be made from answer + 1. Otherwise it
-// is the first line that may start a session: no line before it can, and
-// the search from answer + 1 would reach it as its first candidate.
-// answerLineEnd is the line feed that ends the answer's line, or null when
-// there is none.
-SessionLines ScanSessionLines(const char *answer, const char *answerLineEnd) {
+// The lines after the answer, up to the first end line. A later "Remote "
+// line belongs to some other session. No start line can come before the end
+// line unless the first test after the answer, or a line before the end
+// line, begins like one.
+SessionLines ScanSession(Cursor *c, const char *answer) {
   SessionLines lines;
-  const char *lf = answerLineEnd;
-  const char *clear = ClearAfterSearch(answer, lf, nullptr);
-  // The first tests are made at the answer itself: the "Remote " test at
-  // answer, the next start's at answer + 1. On a short answer line they
-  // reach into the next line, whose line feed the loop seeks first anyway.
-  const char *nextLf = nullptr;
-  bool nextKnown = false;
-  if (lf != nullptr && !IsClear(answer, kStampLength + 1, clear)) {
-    nextLf = std::strchr(lf + 1, '\n');
-    nextKnown = true;
-    clear = ClearAfterSearch(lf + 1, nextLf, nullptr);
-  }
-  const char *message = MessageColumn(answer, clear);
-  // The text ends within the answer's stamp columns: no line after it can
-  // reach its message column, so there is no end line.
-  if (message == nullptr || *message == '\0') return lines;
-  bool remoteSeen = StartsWithWithin(message, kRemoteLine, clear);
-  bool wordNext = remoteSeen;
-  if (MayStart(message[1]) &&
-      KindOfMessage(message + 1, clear, true) != SessionKind::kNone) {
-    lines.nextFrom = answer + 1;
-  }
-  while (lf != nullptr) {
+  // The first tests are made in the middle of the answer line: the "Remote "
+  // test at the answer, the next start's at the character after it.
+  if (MessageIs(c, answer, kRemoteLine)) lines.remote = answer;
+  lines.start_between =
+      *answer != '\0' && KindOfLine(c, answer + 1, true) != SessionKind::kNone;
+  for (const char *from = answer;;) {
+    const char *lf = NextWantedLine(c, from);
+    if (lf == nullptr) return lines;
     const char *line = lf + 1;
-    lf = nextKnown ? nextLf : std::strchr(line, '\n');
-    nextKnown = false;
-    clear = ClearAfterSearch(line, lf, nullptr);
-    message = MessageColumn(line, clear);
-    if (wordNext) {
-      // The line after the "Remote " line, whatever it is, holds the word.
-      lines.remoteWord = message;
-      wordNext = false;
-    }
-    if (message == nullptr) continue;
-    if (*message == kEndMarker[0] &&
-        StartsWithWithin(message, kEndMarker, clear)) {
-      lines.end = message + Length(kEndMarker);
-      lines.endLineEnd = lf;
-      if (lf == nullptr || lf > lines.end) {
-        lines.clearEndLine = line;
-      } else if (lf < message && lines.nextFrom == nullptr) {
-        lines.nextFrom = answer + 1;
+    const char first = line[kStampLength];
+    if (first == kEndMarker[0]) {
+      if (MessageIs(c, line, kEndMarker)) {
+        lines.end = line + kStampLength + Length(kEndMarker);
+        lines.end_line = line;
+        return lines;
       }
-      return lines;
+    } else if (first == kRemoteLine[0]) {
+      if (lines.remote == nullptr && MessageIs(c, line, kRemoteLine)) {
+        lines.remote = line;
+      }
+    } else if (KindOfLine(c, line, true) != SessionKind::kNone) {
+      lines.start_between = true;
     }
-    // Only a "Remote " line before the end line counts (the scan ends there):
-    // the "Remote " line of a later session names another node.
-    if (*message == kRemoteLine[0] && !remoteSeen &&
-        StartsWithWithin(message, kRemoteLine, clear)) {
-      remoteSeen = true;
-      wordNext = true;
-    }
-    if (lines.nextFrom == nullptr && MayStart(*message) &&
-        KindOfMessage(message, clear, false) != SessionKind::kNone) {
-      lines.nextFrom = line;
-    }
+    from = line;
   }
-  return lines;
 }
 
 // --- The record ---
 
-// Where the walks back from the answer would end, when the start line tells
-// without a walk: the first character of the answer's line, and of the line
-// before it. Null where it is not sure.
-struct AnswerLines {
-  const char *answerLine = nullptr;
-  const char *lineBefore = nullptr;
-};
-
-// REQUIRES: start was found from text with no giveUpAt, so that a null
-// lineEnd means that the start line runs to the terminator.
-AnswerLines LinesOfAnswer(const Start &start, const char *text) {
-  AnswerLines lines;
-  // A line feed at the answer ends the walk at once, on the line after it.
-  if (*start.answer == '\n') return lines;
-  // The start line's test may have been made in the middle of a line; its
-  // line then begins further back.
-  const bool beginsLine = start.line == text || start.line[-1] == '\n';
-  if (start.lineEnd == nullptr || start.lineEnd > start.answer) {
-    // The answer on the start line itself.
-    if (beginsLine) lines.answerLine = start.line;
-  } else if (start.answer - Length(kConnect) == start.lineEnd + 1) {
-    // "CONNECT " at the first column of the line after the start line.
-    lines.answerLine = start.lineEnd + 1;
-    if (beginsLine && start.lineEnd > start.line) lines.lineBefore = start.line;
-  }
-  return lines;
-}
-
 // The time of the session's start: the answer's own line, or else the line
-// before it when the answer stood on an unstamped line of its own. lines
-// spares the walks back where it knows their ends.
-LogTime StartTimeOf(const char *answer, const AnswerLines &lines,
-                    const char *text, Today today, const ZoneState &zone) {
-  // The walk back includes the answer position itself, as the timestamp
-  // lookup's walk does: an answer position on a line feed finds that line
-  // feed, and one character back lies on the answer's own line.
-  const char *answerLine = lines.answerLine != nullptr
-                               ? lines.answerLine
-                               : LineStartOf(answer, text);
-  const LogTime onAnswerLine =
-      GetDateTimeOnLine(answer, answerLine, today, zone);
-  if (onAnswerLine != 0) return onAnswerLine;
+// before it when the answer stood on an unstamped line of its own.
+LogTime StartTimeOf(const char *answer, const char *text, Today today,
+                    const ZoneState &zone) {
+  // The walk back includes the answer position itself: an answer on a line
+  // feed takes the line after it.
+  const char *answer_line = LineStartOf(answer, text);
+  const LogTime on_answer_line =
+      GetDateTimeOnLine(answer, answer_line, today, zone);
+  if (on_answer_line != 0) return on_answer_line;
   // On the first line there is no line before. A line feed at the very start
   // of the text has only an empty line before it, and no character there.
-  if (answerLine == text || answerLine - 1 == text) return 0;
-  const char *lastOfLineBefore = answerLine - 2;
-  const char *lineBefore = lines.lineBefore != nullptr
-                               ? lines.lineBefore
-                               : LineStartOf(lastOfLineBefore, text);
-  return GetDateTimeOnLine(lastOfLineBefore, lineBefore, today, zone);
+  if (answer_line - text < 2) return 0;
+  const char *last_of_line_before = answer_line - 2;
+  return GetDateTimeOnLine(last_of_line_before,
+                           LineStartOf(last_of_line_before, text), today, zone);
+}
+
+// The start of the end line as the walk back from end finds it: the line
+// after the line feed before the marker, unless the stamp holds one.
+const char *EndLineStart(const SessionLines &lines, const char *text) {
+  if (std::memchr(lines.end_line, '\n', kStampLength) == nullptr) {
+    return lines.end_line;
+  }
+  return LineStartOf(lines.end, text);
 }
 
 // Seconds from start to the end line's time. A missing time (0) on either
 // side gives 0: a difference with a missing time would be decades long.
-int32_t DurationOf(LogTime start, LogTime endTime) {
-  if (start == 0 || endTime == 0) return 0;
-  return static_cast<int32_t>(static_cast<uint32_t>(endTime) -
+int32_t DurationOf(LogTime start, LogTime end_time) {
+  if (start == 0 || end_time == 0) return 0;
+  return static_cast<int32_t>(static_cast<uint32_t>(end_time) -
                               static_cast<uint32_t>(start));
+}
+
+// The remote's word: after the stamp of the line that follows the "Remote "
+// line, whatever that line is; null when the text ends first.
+const char *RemoteWord(Cursor *c, const char *remote) {
+  if (remote == nullptr) return nullptr;
+  const char *lf = NextLineFeed(c, remote);
+  if (lf == nullptr || !Holds(c, lf + 1, kStampLength)) return nullptr;
+  return lf + 1 + kStampLength;
 }
 
 // Copies the word and the blank that ends it, then a NUL. A CR, a line feed
@@ -392,106 +303,70 @@ void CopyRemote(const char *word, char *remote) {
   std::size_t n = 0;
   if (word != nullptr) {
     while (n < kRemoteMax) {
-      const char c = word[n];
+      const char ch = word[n];
       // Every character that ends the copy lies at or below the blank, so
       // the word's own characters cost one test each.
-      if (static_cast<unsigned char>(c) > ' ') {
-        remote[n++] = c;
+      if (static_cast<unsigned char>(ch) > ' ') {
+        remote[n++] = ch;
         continue;
       }
-      if (c == '\0' || c == '\r' || c == '\n') break;
-      remote[n++] = c;
-      if (c == ' ') break;
+      if (ch == '\0' || ch == '\r' || ch == '\n') break;
+      remote[n++] = ch;
+      if (ch == ' ') break;
     }
   }
   remote[n] = '\0';
 }
 
 // The number after the end line's "/", or 0 when the end line has none: a "/"
-// on a later line belongs to some other line's text. lineEnd, when given, is
-// the line feed that ends the end line. The "/" stands a few characters
-// after the marker, nearer than a memchr call pays for.
-int32_t NumberAfterSlash(const char *end, const char *lineEnd) {
-  const char *slash = end;
-  if (lineEnd != nullptr && lineEnd >= end) {
-    while (slash < lineEnd && *slash != '/') ++slash;
-  } else {
-    slash = FindOnLine(end, '/', nullptr);
-  }
-  return *slash == '/' ? ReadNumber(slash + 1) : 0;
+// on a later line belongs to some other line's text.
+int32_t NumberAfterSlash(const char *end) {
+  const char *p = end;
+  while (*p != '/' && *p != '\n' && *p != '\0') ++p;
+  return *p == '/' ? ReadNumber(p + 1) : 0;
 }
 
-// Fills the record, field by field in this order, for the session answered
-// at answer.
-void FillRecord(const char *text, const char *answer, SessionKind kind,
-                const AnswerLines &answerLines, const SessionLines &lines,
-                SessionRecord *record) {
-  // Today is read once for both times of the session: reading the clock
-  // costs more than the rest of the record.
+// Fills the record, field by field in this order.
+void FillRecord(Cursor *c, const char *text, const Start &start,
+                const SessionLines &lines, SessionRecord *record) {
+  // Today is read once for both times of the session.
   const Today today = ReadToday();
   const ZoneState &zone = LoadedZone();
-  const char *end = lines.end;
-  record->ConnectSpeed = ReadNumber(answer);
-  const LogTime start = StartTimeOf(answer, answerLines, text, today, zone);
-  record->StartTime = start;
-  const char *endLine = lines.clearEndLine != nullptr ? lines.clearEndLine
-                                                      : LineStartOf(end, text);
-  record->Duration =
-      DurationOf(start, GetDateTimeOnLine(end, endLine, today, zone));
-  record->Direction =
-      kind == SessionKind::kIncoming ? kIncomingDirection : kOutgoingDirection;
-  CopyRemote(lines.remoteWord, record->Remote);
-  record->EndFirstNumber = ReadNumber(end);
-  record->EndSecondNumber = NumberAfterSlash(end, lines.endLineEnd);
+  record->ConnectSpeed = ReadNumber(start.answer);
+  const LogTime start_time = StartTimeOf(start.answer, text, today, zone);
+  record->StartTime = start_time;
+  record->Duration = DurationOf(
+      start_time,
+      GetDateTimeOnLine(lines.end, EndLineStart(lines, text), today, zone));
+  record->Direction = start.kind == SessionKind::kIncoming ? kIncomingDirection
+                                                           : kOutgoingDirection;
+  CopyRemote(RemoteWord(c, lines.remote), record->Remote);
+  record->EndFirstNumber = ReadNumber(lines.end);
+  record->EndSecondNumber = NumberAfterSlash(lines.end);
 }
 
 }  // namespace
 
-const char *FindSessionStart(const char *position, SessionKind *kind,
-                             const char *giveUpAt) {
-  const Start start = FindStart(position, giveUpAt);
-  *kind = start.answer != nullptr ? start.kind : SessionKind::kNone;
-  return start.answer;
-}
-
-const char *FindMessageLine(const char *position, const char *text,
-                            const char *limit) {
-  const std::size_t length = std::strlen(text);
-  for (const char *lf = FindLineFeed(position, limit); lf != nullptr;) {
-    const char *line = lf + 1;
-    lf = FindLineFeed(line, limit);
-    const char *message =
-        MessageColumn(line, ClearAfterSearch(line, lf, limit));
-    if (message != nullptr && StartsWith(message, text)) {
-      return message + length;
-    }
-  }
-  return nullptr;
-}
-
 const char *FindSession(const char *text, SessionRecord *record) {
-  const Start first = FindStart(text, nullptr);
-  if (first.answer == nullptr) return nullptr;
-  Start start = first;
-  SessionLines lines;
+  Cursor c{text};
+  Start start = FindStart(&c, text, nullptr);
+  if (start.answer == nullptr) return nullptr;
   for (;;) {
-    lines = ScanSessionLines(start.answer, AnswerLineEnd(start));
+    const SessionLines lines = ScanSession(&c, start.answer);
     // No end line after this start: neither it nor a later one completes.
     if (lines.end == nullptr) return nullptr;
-    if (lines.nextFrom == nullptr) break;
-    // The session counts when its end marker comes before the next start's
-    // answer; the next start is looked for only that far. Otherwise it is
-    // skipped, and the next one tried.
-    const Start next = FindStart(lines.nextFrom, lines.end);
-    if (next.answer == nullptr || next.answer > lines.end) break;
-    start = next;
+    if (lines.start_between) {
+      // The session counts when its end marker comes before the next start's
+      // answer; otherwise it is skipped, and the next one tried.
+      const Start next = FindStart(&c, start.answer + 1, lines.end);
+      if (next.answer != nullptr && next.answer < lines.end) {
+        start = next;
+        continue;
+      }
+    }
+    FillRecord(&c, text, start, lines, record);
+    return lines.end;
   }
-  // Only the first start's search ran to the terminator, as LinesOfAnswer
-  // needs; a later one's answer is placed by the walks back.
-  const AnswerLines answerLines =
-      start.answer == first.answer ? LinesOfAnswer(first, text) : AnswerLines();
-  FillRecord(text, start.answer, start.kind, answerLines, lines, record);
-  return lines.end;
 }
 
 }  // namespace kyv

@@ -3,7 +3,7 @@
 #include <cstddef>
 
 #include "logreading/logtext.h"
-#include "logreading/zone_platform.h"
+#include "logreading/today.h"
 
 namespace kyv {
 namespace {
@@ -35,9 +35,6 @@ constexpr int32_t kOctober31 = kDaysBeforeMonth[kOctober - 1] + 30;
 constexpr uint8_t kSwitchHour = 2;
 
 constexpr uint32_t kHoursPerDay = 24;
-constexpr uint32_t kSecondsPerDay = 86400;
-constexpr uint32_t kSecondsPerHour = 3600;
-constexpr uint32_t kSecondsPerMinute = 60;
 
 // Where the fields stand in "14.03 10:15:02 ".
 constexpr std::size_t kDayColumn = 0;
@@ -193,11 +190,6 @@ LogTime GetDateTimeOnLine(const char *position, const char *lineStart,
                       : IsLineStamp(lineStart) ? lineStart
                                                : nullptr;
   return stamp != nullptr ? StampTime(stamp, today, zone) : 0;
-}
-
-LogTime GetDateTime(const char *position, const char *textStart) {
-  const char *stamp = FindStampedLine(position, textStart);
-  return stamp != nullptr ? StampTime(stamp, ReadToday(), LoadedZone()) : 0;
 }
 
 LogTime GetDateTimeUnbounded(const char *position) {

@@ -3,7 +3,6 @@
 #include <cstddef>
 
 #include "logreading/logtext.h"
-#include "logreading/timestamps.h"
 #include "logreading/zone_platform.h"
 
 namespace kyv {
@@ -13,8 +12,6 @@ namespace {
 constexpr std::size_t kZoneNameLength = 3;
 // The daylight name that may follow the hour: "EDT" in "EST5EDT".
 constexpr std::size_t kDaylightNameLength = 3;
-constexpr uint32_t kSecondsPerHour = 3600;
-constexpr uint32_t kSecondsPerMinute = 60;
 
 // Written once by SetUpZone, at load; only read afterwards.
 ZoneState gLoadedZone;

@@ -7,6 +7,10 @@
 
 namespace kyv {
 
+inline constexpr uint32_t kSecondsPerMinute = 60;
+inline constexpr uint32_t kSecondsPerHour = 3600;
+inline constexpr uint32_t kSecondsPerDay = 86400;
+
 struct ZoneState {
   // Seconds west of UTC: local standard time + ZoneOffset = UTC.
   int32_t ZoneOffset = 0;
@@ -35,7 +39,11 @@ struct Today {
 // no part.
 ZoneState ZoneFromSettings(const char *tz, const SystemZone &system);
 
-// The zone state fixed at load by SetUpZone (timestamps.h).
+// Fixes the zone state from "TZ" and the operating system. Called once, at
+// load, before any export can run.
+void SetUpZone();
+
+// The zone state fixed at load by SetUpZone.
 const ZoneState &LoadedZone();
 
 }  // namespace kyv

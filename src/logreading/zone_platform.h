@@ -3,6 +3,9 @@
 #ifndef KYV_LOGREADING_ZONE_PLATFORM_H
 #define KYV_LOGREADING_ZONE_PLATFORM_H
 
+#include <cstdint>
+
+#include "logreading/today.h"
 #include "logreading/zone.h"
 
 namespace kyv {
@@ -11,9 +14,14 @@ namespace kyv {
 // together by ZoneFromSettings. Called once, before any export can run.
 ZoneState ReadLoadZone();
 
-// Today's local year and month, read afresh on each call. Safe to call from
-// several threads at once.
-Today ReadToday();
+// The current moment, seconds since 1970 (UTC). Cheap: read on every call of
+// ReadToday. Safe to call from several threads at once.
+int64_t ReadClock();
+
+// Today's local year and month, read afresh, and the moments its month
+// begins and ends. False, with today still set, when the bounds cannot be
+// told. Safe to call from several threads at once.
+bool ReadLocalMonth(LocalMonth *month);
 
 }  // namespace kyv
 

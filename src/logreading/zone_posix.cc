@@ -10,7 +10,6 @@
 namespace kyv {
 namespace {
 
-constexpr long kSecondsPerMinute = 60;
 // Windows reports daylight time as one hour more east of UTC.
 constexpr int32_t kDaylightBias = -60;
 constexpr int kTmYearBase = 1900;
@@ -19,7 +18,7 @@ constexpr Today kClockUnreadable = {1970, 1};
 
 // A step of a little over a month: twelve of them from now meet any daylight
 // period of the coming year.
-constexpr std::time_t kSampleStep = 31 * 24 * 60 * 60;
+constexpr std::time_t kSampleStep = 31 * std::time_t{kSecondsPerDay};
 
 // Whether the zone keeps daylight time in the coming year. The C library's
 // `daylight` also counts rules of the past (India had daylight time in the
@@ -43,16 +42,36 @@ ZoneState ReadLoadZone() {
   // The C library's seconds west of UTC for standard time, in whole minutes
   // as Windows gives them, and whether the zone keeps daylight time.
   SystemZone system;
-  system.Bias = static_cast<int32_t>(timezone / kSecondsPerMinute);
+  system.Bias = static_cast<int32_t>(timezone / long{kSecondsPerMinute});
   system.DaylightBias = KeepsDaylightTime() ? kDaylightBias : 0;
   return ZoneFromSettings(std::getenv("TZ"), system);
 }
 
-Today ReadToday() {
+int64_t ReadClock() { return static_cast<int64_t>(std::time(nullptr)); }
+
+bool ReadLocalMonth(LocalMonth *month) {
   const std::time_t now = std::time(nullptr);
   std::tm local;
-  if (localtime_r(&now, &local) == nullptr) return kClockUnreadable;
-  return Today{local.tm_year + kTmYearBase, local.tm_mon + 1};
+  if (localtime_r(&now, &local) == nullptr) {
+    month->today = kClockUnreadable;
+    return false;
+  }
+  month->today = Today{local.tm_year + kTmYearBase, local.tm_mon + 1};
+  // Local midnight on the first of this month and of the next; mktime
+  // carries month 12 into the next year.
+  std::tm first = {};
+  first.tm_year = local.tm_year;
+  first.tm_mon = local.tm_mon;
+  first.tm_mday = 1;
+  first.tm_isdst = -1;
+  std::tm next = first;
+  ++next.tm_mon;
+  const std::time_t begins = std::mktime(&first);
+  const std::time_t ends = std::mktime(&next);
+  if (begins == std::time_t(-1) || ends == std::time_t(-1)) return false;
+  month->begins = static_cast<int64_t>(begins);
+  month->ends = static_cast<int64_t>(ends);
+  return true;
 }
 
 }  // namespace kyv

@@ -1,13 +1,16 @@
 // Log reading on any text: TestBlock, a host-style walk with GetItem from
-// each returned position, and GetDateTime wherever its precondition holds.
+// each returned position, compared with the reference at every call, and
+// GetDateTime wherever its precondition holds.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 
 #include "logreading/logtext.h"
+#include "logreading/reference_sessions.h"
 #include "logreading/sessions.h"
 #include "logreading/timestamps.h"
+#include "logreading/today.h"
 #include "support/prefilled.h"
 
 namespace {
@@ -33,9 +36,22 @@ bool IsAfterEndMarker(const char *text, const char *position) {
                      kEndMarkerLength) == 0;
 }
 
+// The tuned GetItem and the reference agree on the result and on every byte
+// of records prefilled alike.
+void CompareWithReference(const char *from) {
+  SessionRecord tuned = kyv_test::Prefilled<SessionRecord>();
+  SessionRecord reference = kyv_test::Prefilled<SessionRecord>();
+  const char *found = kyv::FindSession(from, &tuned);
+  const char *expected = kyv_reference::GetItem(
+      from, &reference, kyv::ReadToday(), kyv::LoadedZone());
+  Check(found == expected);
+  Check(std::memcmp(&tuned, &reference, sizeof tuned) == 0);
+}
+
 void WalkSessions(const char *text, const char *end) {
   const char *position = text;
   for (;;) {
+    CompareWithReference(position);
     SessionRecord record = kyv_test::Prefilled<SessionRecord>();
     const char *found = kyv::FindSession(position, &record);
     if (found == nullptr) {
@@ -52,12 +68,13 @@ void WalkSessions(const char *text, const char *end) {
 }
 
 void TryTimes(const char *text, const char *end) {
-  const char *firstLineFeed = std::strchr(text, '\n');
+  const char *first_line_feed = std::strchr(text, '\n');
+  const kyv::Today today = kyv::ReadToday();
   std::size_t tried = 0;
   for (const char *p = text; p <= end && tried < kTimePositions; ++p, ++tried) {
-    const LogTime bounded = kyv::GetDateTime(p, text);
+    const LogTime bounded = kyv::GetDateTime(p, text, today, kyv::LoadedZone());
     // Past the first line feed the export's precondition holds.
-    if (firstLineFeed != nullptr && p >= firstLineFeed) {
+    if (first_line_feed != nullptr && p >= first_line_feed) {
       Check(kyv::GetDateTimeUnbounded(p) == bounded);
     }
   }
@@ -76,6 +93,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   const int32_t block = kyv::TestLogBlock(text);
   Check(block == 0 || block == 1);
   WalkSessions(text, end);
+  // A search begun anywhere, as a host may begin it.
+  for (const char *p = text + 1; p <= end && p - text < 64; ++p) {
+    CompareWithReference(p);
+  }
   TryTimes(text, end);
   return 0;
 }

@@ -2,46 +2,19 @@
 // what a single thread gets. Run under the thread sanitizer as well.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "loggen/log_generator.h"
 #include "support/test_support.h"
 
 namespace {
 
-constexpr int kSessions = 400;
 constexpr int kThreads = 6;
-
-// Sessions of both directions, both answer layouts, and a dial that fails.
-std::string MakeLog() {
-  std::string log;
-  char line[160];
-  for (int i = 0; i < kSessions; ++i) {
-    const int day = 1 + i % 28, month = 1 + (i / 28) % 12;
-    const int hour = i % 24, minute = i % 60;
-    std::snprintf(line, sizeof line, "%02d.%02d %02d:%02d:00 ", day, month,
-                  hour, minute);
-    const std::string stamp = line;
-    if (i % 3 == 0) {
-      log += stamp + "Dial: 555-" + std::to_string(i) + " |\r\nNO CARRIER\r\n";
-    }
-    if (i % 2 == 0) {
-      log += stamp + "Dial: 555-0100 |ABC\r\nCONNECT 2400/ARQ\r\n";
-    } else {
-      log += stamp + "Incoming call: CONNECT 9600\r\n";
-    }
-    log += stamp + "Remote info\r\n";
-    log += stamp + "NODE" + std::to_string(i) + " text\r\n";
-    std::snprintf(line, sizeof line, "%02d.%02d %02d:%02d:45 ", day, month,
-                  hour, minute);
-    log += std::string(line) + "End EMSI session: " + std::to_string(i) + "/" +
-           std::to_string(i * 7) + "\r\n";
-  }
-  return log;
-}
+// Enough sessions of every form for the threads to overlap.
+constexpr std::size_t kLogSize = 128 * 1024;
 
 struct Found {
   const char *position;
@@ -76,9 +49,10 @@ bool Same(const std::vector<Found> &a, const std::vector<Found> &b) {
 }
 
 TEST(Concurrency, ThreadsGetWhatOneThreadGets) {
-  const kyv_test::ExactText log(MakeLog());
+  const kyv_test::ExactText log(
+      kyv_loggen::GenerateLog(kyv_loggen::LogKind::kRealistic, kLogSize));
   const std::vector<Found> expected = Walk(log.get());
-  ASSERT_EQ(expected.size(), std::size_t(kSessions));
+  ASSERT_GT(expected.size(), 100u);
 
   PluginInfo info{};
   info.Size = sizeof info;

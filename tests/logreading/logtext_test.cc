@@ -61,14 +61,6 @@ TEST(StartsWith, MatchesWholePrefixWithinText) {
   }
 }
 
-TEST(StartsWithAt, FalseWhenTextEndsBeforeOffset) {
-  ExactText shortLine("14.03 10:15");
-  EXPECT_FALSE(kyv::StartsWithAt(shortLine.get(), kyv::kStampLength, ""));
-  ExactText line("14.03 10:15:02 Remote x");
-  EXPECT_TRUE(kyv::StartsWithAt(line.get(), kyv::kStampLength, "Remote "));
-  EXPECT_TRUE(kyv::StartsWithAt(line.get(), line.size(), ""));
-}
-
 TEST(ReadNumber, BehavesAsAtoiWithWrapping) {
   const struct {
     const char *text;

@@ -1,24 +1,33 @@
-// Session extraction: the two scanners and GetItem, on small texts held in
-// exact-size buffers, and a host-style walk over a long generated log.
+// Session extraction: the reference's two scanners, and GetItem on small
+// texts held in exact-size buffers, compared with the reference on those and
+// on host-style walks over generated logs of every kind.
 #include "logreading/sessions.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <string>
 #include <vector>
 
+#include "loggen/log_generator.h"
+#include "logreading/logtext.h"
+#include "logreading/reference_sessions.h"
 #include "logreading/timestamps.h"
+#include "logreading/today.h"
 #include "support/prefilled.h"
 #include "support/test_support.h"
 
 namespace {
 
-using kyv::SessionKind;
+using kyv_reference::SessionKind;
 using kyv_test::ExactText;
 using kyv_test::Untouched;
+
+// The time of the stamped line holding position, as GetItem reads it.
+LogTime TimeAt(const char *position, const char *text) {
+  return kyv::GetDateTime(position, text, kyv::ReadToday(), kyv::LoadedZone());
+}
 
 SessionRecord Prefilled() { return kyv_test::Prefilled<SessionRecord>(); }
 
@@ -226,8 +235,7 @@ void ExpectSession(const SessionCase &c, const ExactText &text,
   const LogTime start =
       c.startLine == kNone
           ? 0
-          : kyv::GetDateTime(text.get() + LineStart(c.text, c.startLine),
-                             text.get());
+          : TimeAt(text.get() + LineStart(c.text, c.startLine), text.get());
   if (c.startLine != kNone) {
     EXPECT_NE(start, 0) << c.name;
   }
@@ -381,7 +389,8 @@ TEST(FindSessionStart, FindsAnsweredStartLines) {
   for (const auto &c : cases) {
     const ExactText text(c.text);
     SessionKind kind = SessionKind::kIncoming;
-    const char *found = kyv::FindSessionStart(text.get() + c.from, &kind);
+    const char *found =
+        kyv_reference::FindSessionStart(text.get() + c.from, &kind);
     if (c.answer == kNone) {
       EXPECT_EQ(found, nullptr) << c.name;
     } else {
@@ -389,18 +398,6 @@ TEST(FindSessionStart, FindsAnsweredStartLines) {
     }
     EXPECT_EQ(kind, c.kind) << c.name;
   }
-}
-
-TEST(FindSessionStart, GivesUpOnlyBeyondTheBound) {
-  const ExactText text("x\n14.03 10:15:02 Dial: 5 |abcCONNECT 1");
-  SessionKind kind;
-  // A start line beginning before the bound is still found.
-  EXPECT_EQ(kyv::FindSessionStart(text.get(), &kind, text.get() + 3),
-            text.get() + 37);
-  EXPECT_EQ(kind, SessionKind::kOutgoing);
-  // One beginning at the bound has its answer beyond it: no need to look.
-  EXPECT_EQ(kyv::FindSessionStart(text.get(), &kind, text.get() + 2), nullptr);
-  EXPECT_EQ(kind, SessionKind::kNone);
 }
 
 TEST(FindMessageLine, LooksAtLinesAfterLineFeedsBeforeTheLimit) {
@@ -411,85 +408,148 @@ TEST(FindMessageLine, LooksAtLinesAfterLineFeedsBeforeTheLimit) {
   const char *second = exact.get() + text.find('\n');
   const char *expected = exact.get() + AfterEndMarker(text, 1);
   // The line at the position itself is not looked at: no line feed before.
-  EXPECT_EQ(kyv::FindMessageLine(exact.get(), kEndMarker), expected);
+  EXPECT_EQ(kyv_reference::FindMessageLine(exact.get(), kEndMarker), expected);
   // A line feed before the limit counts, though the line reaches beyond it.
-  EXPECT_EQ(kyv::FindMessageLine(exact.get(), kEndMarker, second + 1),
+  EXPECT_EQ(kyv_reference::FindMessageLine(exact.get(), kEndMarker, second + 1),
             expected);
-  EXPECT_EQ(kyv::FindMessageLine(exact.get(), kEndMarker, second), nullptr);
-  EXPECT_EQ(kyv::FindMessageLine(second, kEndMarker), expected);
-  EXPECT_EQ(kyv::FindMessageLine(second + 1, kEndMarker), nullptr);
+  EXPECT_EQ(kyv_reference::FindMessageLine(exact.get(), kEndMarker, second),
+            nullptr);
+  EXPECT_EQ(kyv_reference::FindMessageLine(second, kEndMarker), expected);
+  EXPECT_EQ(kyv_reference::FindMessageLine(second + 1, kEndMarker), nullptr);
   // A line that ends before the stamp does: not found, nothing read past.
   const ExactText cut("x\n14.03 10:17:45 End EMSI");
-  EXPECT_EQ(kyv::FindMessageLine(cut.get(), kEndMarker), nullptr);
+  EXPECT_EQ(kyv_reference::FindMessageLine(cut.get(), kEndMarker), nullptr);
 }
 
-// A log of many sessions in the forms the mail program writes, with failed
-// dials, dial lines without "|", sessions cut off before their end line and
-// stray slashes between them. Each complete session numbers itself.
-constexpr int kWalkSessions = 100000;
+TEST(StartsWithAt, FalseWhenTextEndsBeforeOffset) {
+  ExactText short_line("14.03 10:15");
+  EXPECT_FALSE(
+      kyv_reference::StartsWithAt(short_line.get(), kyv::kStampLength, ""));
+  ExactText line("14.03 10:15:02 Remote x");
+  EXPECT_TRUE(
+      kyv_reference::StartsWithAt(line.get(), kyv::kStampLength, "Remote "));
+  EXPECT_TRUE(kyv_reference::StartsWithAt(line.get(), line.size(), ""));
+}
 
-struct Generated {
-  std::string log;
-  std::vector<std::size_t> ends;  // offset after each complete end marker
+// GetItem and the reference from one position: the same result, and the
+// same bytes in records prefilled alike.
+::testing::AssertionResult SameAsReference(const char *from) {
+  const kyv::Today today = kyv::ReadToday();
+  SessionRecord tuned = Prefilled();
+  SessionRecord reference = Prefilled();
+  const char *found = kyv::FindSession(from, &tuned);
+  const char *expected =
+      kyv_reference::GetItem(from, &reference, today, kyv::LoadedZone());
+  if (found != expected) {
+    return ::testing::AssertionFailure()
+           << "returned " << (found ? found - from : -1) << ", reference "
+           << (expected ? expected - from : -1);
+  }
+  if (std::memcmp(&tuned, &reference, sizeof tuned) != 0) {
+    return ::testing::AssertionFailure()
+           << "records differ; remote \"" << tuned.Remote << "\" against \""
+           << reference.Remote << '"';
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// Texts at the edges of the tuned scans: the next start around the end
+// line, the first tests in the middle of the answer line, line feeds inside
+// stamps, runs of short lines, answers at the text's end.
+const char *const kEdgeTexts[] = {
+    // A start line before the end line whose answer comes after it.
+    "14.03 10:00:00 Incoming call: CONNECT 300\r\n"
+    "14.03 10:00:05 Dial: 1 |\r\n"
+    "14.03 10:01:00 End EMSI session: 1/2\r\nCONNECT 9\r\n",
+    // A start answered before the end line: the first session is skipped.
+    "14.03 10:00:00 Incoming call: CONNECT 300\r\n"
+    "14.03 10:00:05 Dial: 1 |abcCONNECT 600\r\n"
+    "14.03 10:01:00 End EMSI session: 1/2\r\n",
+    // The next start's first test, in the middle of the answer line.
+    "14.03 10:00:00 Incoming call: CONNECT 1xxxxxxxxxxxxxxxDial: 2 |abc"
+    "CONNECT 2\n14.03 10:01:00 End EMSI session: 3/4\n",
+    "14.03 10:00:00 Incoming call: CONNECT 1xxxxxxxxxxxxxxIncoming call:"
+    "CONNECT 2\n14.03 10:01:00 End EMSI session: 3/4\n",
+    // The "Remote " test in the middle of the answer line.
+    "14.03 10:00:00 Incoming call: CONNECT 1xxxxxxxxxxxxxRemote z\n"
+    "14.03 10:00:01 WORD y\n14.03 10:01:00 End EMSI session: 3/4\n",
+    // The answer on a line feed, and a short answer line whose next line's
+    // stamp columns hold the tests.
+    "14.03 10:00:00 Incoming call: CONNECT \nRemote q\n"
+    "14.03 10:00:01 W y\n14.03 10:01:00 End EMSI session: 3/4\n",
+    "\n14.03 10:00:00 Dial: 1 |\r\nCONNECT 5\n\n\n\n"
+    "14.03 10:01:00 End EMSI session: 3/4\n",
+    // Line feeds inside the end line's and the start line's stamps.
+    "14.03 10:00:00 Incoming call: CONNECT 1\n"
+    "1\n.03 10:01:00 End EMSI session: 3/4\n",
+    "1\n.03 10:00:00 Incoming call: CONNECT 1\n"
+    "14.03 10:01:00 End EMSI session: 3/4\n",
+    // The answer inside the end line's stamp columns.
+    "14.03 10:00:00 Incoming call: CONNECT 1\n"
+    "14.03 10:00:30 Dial: 7 |\n"
+    "abCONNECT 12345End EMSI session: 1/2\n"
+    "14.03 10:02:00 End EMSI session: 5/6\n",
+    // A dropped dial followed by a start right after its answer columns.
+    "14.03 10:00:00 Dial: 1 |\nxx14.03 10:00:01 Incoming call:CONNECT 7\n"
+    "14.03 10:01:00 End EMSI session: 3/4\n",
+    // Runs of empty and one-character lines between the lines.
+    "14.03 10:00:00 Incoming call: CONNECT "
+    "1\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n"
+    "\n\n\n14.03 10:00:01 Remote i\nx\nx\nx\nx\nx\nx\nx\nx\nx\nx\nx\n"
+    "14.03 10:01:00 End EMSI session: 3/4\n",
+    // Texts that end inside the tests.
+    "14.03 10:00:00 Incoming call: CONNECT 1\n14.03 10:01:00 End EMSI sess",
+    "14.03 10:00:00 Dial: 1 |a",
+    "14.03 10:00:00 Incoming call: CONNECT ",
 };
 
-Generated MakeLog() {
-  Generated g;
-  g.log.reserve(std::size_t(kWalkSessions) * 220);
-  char stamp[32];
-  for (int i = 0; i < kWalkSessions; ++i) {
-    std::snprintf(stamp, sizeof stamp, "%02d.%02d %02d:%02d:", 1 + i % 28,
-                  1 + (i / 28) % 12, i % 24, (i / 24) % 60);
-    const std::string at = stamp;
-    const std::string n = std::to_string(i);
-    if (i % 5 == 0) g.log += at + "00 Dial: 555-" + n + " |\r\nNO CARRIER\r\n";
-    if (i % 7 == 0) g.log += at + "00 Dial: 555-" + n + " busy\r\n";
-    if (i % 11 == 0) {
-      g.log += at + "00 Incoming call: CONNECT 300\r\n" + at +
-               "01 Remote lost\r\n" + at + "01 LOST 2:50/1\r\n";
+TEST(FindSession, MatchesTheReferenceOnTextsCutAnywhere) {
+  std::vector<std::string> texts(std::begin(kEdgeTexts), std::end(kEdgeTexts));
+  for (const auto &c : kCases) texts.push_back(c.text);
+  for (const std::string &whole : texts) {
+    for (std::size_t length = 0; length <= whole.size(); ++length) {
+      const ExactText text(whole.substr(0, length));
+      for (const char *from = text.get(); from <= text.end(); ++from) {
+        ASSERT_TRUE(SameAsReference(from))
+            << '"' << whole << "\" cut at " << length << ", from "
+            << from - text.get();
+      }
     }
-    switch (i % 3) {
-      case 0:
-        g.log += at + "00 Dial: 555-" + n + " |\r\nCONNECT " + n + "/ARQ\r\n";
-        break;
-      case 1:
-        g.log += at + "00 Incoming call: CONNECT " + n + "\r\n";
-        break;
-      default:
-        g.log += at + "00 Incoming call: \r\nCONNECT " + n + "\r\n";
-        break;
-    }
-    if (i % 4 != 0) {
-      g.log +=
-          at + "10 Remote info\r\n" + at + "10 N" + n + " 2:5020/" + n + "\r\n";
-    }
-    g.log += at + "45 " + kEndMarker + " " + n + "/" + std::to_string(i % 97);
-    g.ends.push_back(g.log.size() - std::to_string(i % 97).size() - n.size() -
-                     2);
-    g.log += "\r\n";
   }
-  return g;
 }
 
-TEST(GetItem, HostWalkFindsEverySessionOnceInOrder) {
-  const Generated g = MakeLog();
-  const ExactText text(g.log);
-  std::vector<SessionRecord> records;
-  const std::vector<std::size_t> offsets =
-      WalkOffsets(kyv_test::Plugin(), text, &records);
-  ASSERT_EQ(offsets.size(), g.ends.size());
-  for (std::size_t i = 0; i < offsets.size(); ++i) {
-    ASSERT_EQ(offsets[i], g.ends[i]) << "session " << i;
-    const SessionRecord &r = records[i];
-    const int32_t n = int32_t(i);
-    ASSERT_EQ(r.ConnectSpeed, n) << "session " << i;
-    ASSERT_EQ(r.EndFirstNumber, n) << "session " << i;
-    ASSERT_EQ(r.EndSecondNumber, n % 97) << "session " << i;
-    ASSERT_EQ(r.Direction, i % 3 == 0 ? 'O' : 'I') << "session " << i;
-    const std::string remote =
-        i % 4 != 0 ? std::string("N") + std::to_string(i) + " " : "";
-    ASSERT_STREQ(r.Remote, remote.c_str()) << "session " << i;
-    ASSERT_EQ(r.Duration, 45) << "session " << i;
+// The host walks a generated log of each kind; the tuned GetItem and the
+// reference agree on every call, and at the positions after a call.
+TEST(GetItem, HostWalkMatchesTheReferenceOnEveryKindOfLog) {
+  using kyv_loggen::LogKind;
+  const LogKind kinds[] = {LogKind::kRealistic,      LogKind::kNoRemote,
+                           LogKind::kDialWithoutBar, LogKind::kEndWithoutSlash,
+                           LogKind::kHugeLine,       LogKind::kNotALog,
+                           LogKind::kEmptyLines,     LogKind::kOneCharLines};
+  const auto &plugin = kyv_test::Plugin();
+  const kyv::ZoneState &zone = kyv::LoadedZone();
+  for (const LogKind kind : kinds) {
+    const ExactText text(kyv_loggen::GenerateLog(kind, 256 * 1024));
+    std::size_t sessions = 0;
+    for (const char *position = text.get();;) {
+      SessionRecord tuned = Prefilled();
+      SessionRecord reference = Prefilled();
+      const char *found = plugin.GetItem(position, &tuned);
+      const char *expected =
+          kyv_reference::GetItem(position, &reference, kyv::ReadToday(), zone);
+      ASSERT_EQ(found, expected)
+          << kyv_loggen::KindName(kind) << " session " << sessions;
+      ASSERT_EQ(std::memcmp(&tuned, &reference, sizeof tuned), 0)
+          << kyv_loggen::KindName(kind) << " session " << sessions;
+      if (found == nullptr) break;
+      // A host may also call from just after a returned position.
+      ASSERT_TRUE(SameAsReference(found + 1)) << kyv_loggen::KindName(kind);
+      position = found;
+      ++sessions;
+    }
+    if (kind != LogKind::kNotALog) {
+      EXPECT_GT(sessions, 20u) << kyv_loggen::KindName(kind);
+    }
   }
 }
 

@@ -1,6 +1,7 @@
 #include "loggen/log_generator.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace kyv_loggen {
 namespace {
@@ -33,6 +34,10 @@ const char *KindName(LogKind kind) {
       return "huge_line";
     case LogKind::kNotALog:
       return "not_a_log";
+    case LogKind::kEmptyLines:
+      return "empty_lines";
+    case LogKind::kOneCharLines:
+      return "one_char_lines";
   }
   return "?";
 }
@@ -120,6 +125,17 @@ void LogGenerator::Body(std::string *out, bool end_line, bool blanks,
 }
 
 void LogGenerator::AppendEntry(std::string *out) {
+  const std::size_t before = out->size();
+  Entry(out);
+  if (kind_ != LogKind::kEmptyLines && kind_ != LogKind::kOneCharLines) return;
+  // A run of filler lines of thrice the entry's length.
+  const char *line = kind_ == LogKind::kEmptyLines ? "\n" : "x\n";
+  const std::size_t line_length = std::strlen(line);
+  const std::size_t run = 3 * (out->size() - before);
+  for (std::size_t n = 0; n < run; n += line_length) *out += line;
+}
+
+void LogGenerator::Entry(std::string *out) {
   Advance(60, 5400);
   if (kind_ == LogKind::kNotALog) {
     std::string line;

@@ -21,6 +21,11 @@ enum class LogKind {
   kHugeLine,         // realistic sessions with one stamped line of nine
                      // tenths of the size after the first twentieth
   kNotALog,          // lines of words, none stamped
+  kEmptyLines,       // realistic entries between runs of empty lines (bare
+                     // line feeds), as a run of NULs becomes in the lister;
+                     // three quarters of the bytes are line feeds
+  kOneCharLines,     // realistic entries between runs of one-character
+                     // lines; three quarters of the bytes are such lines
 };
 
 const char *KindName(LogKind kind);
@@ -32,6 +37,7 @@ class LogGenerator {
   void AppendEntry(std::string *out);
 
  private:
+  void Entry(std::string *out);
   uint32_t Next();
   uint32_t Below(uint32_t n) { return Next() % n; }
   void Line(std::string *out, const std::string &message);

@@ -14,7 +14,8 @@ constexpr std::size_t kMebibyte = std::size_t{1} << 20;
 constexpr kyv_loggen::LogKind kKinds[] = {
     kyv_loggen::LogKind::kRealistic,      kyv_loggen::LogKind::kNoRemote,
     kyv_loggen::LogKind::kDialWithoutBar, kyv_loggen::LogKind::kEndWithoutSlash,
-    kyv_loggen::LogKind::kNotALog,
+    kyv_loggen::LogKind::kNotALog,        kyv_loggen::LogKind::kEmptyLines,
+    kyv_loggen::LogKind::kOneCharLines,
 };
 
 }  // namespace

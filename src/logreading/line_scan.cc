@@ -1,0 +1,19 @@
+#include "logreading/line_scan.h"
+
+#include <cstddef>
+#include <cstring>
+
+namespace kyv {
+
+const char *FindWantedLineScalar(const char *p, const char *last) {
+  while (p < last) {
+    const void *lf = std::memchr(p, '\n', std::size_t(last - p));
+    if (lf == nullptr) return last;
+    p = static_cast<const char *>(lf);
+    if (IsWantedPair(p[kWantedPairFirst], p[kWantedPairEnd])) return p;
+    ++p;
+  }
+  return last;
+}
+
+}  // namespace kyv

@@ -1,0 +1,44 @@
+// Today's local year and month, cached with the moments between which it
+// holds, so that most calls read only the clock.
+#ifndef KYV_LOGREADING_TODAY_H
+#define KYV_LOGREADING_TODAY_H
+
+#include <atomic>
+#include <cstdint>
+
+#include "logreading/zone.h"
+
+namespace kyv {
+
+// A local month and the moments (seconds since 1970, UTC) it begins and
+// ends at; the end is the next month's beginning.
+struct LocalMonth {
+  Today today;
+  int64_t begins = 0;
+  int64_t ends = 0;
+};
+
+// Where the time comes from: the platform's (zone_platform.h), or a test's.
+struct Clock {
+  // The current moment, read on every call.
+  int64_t (*now)();
+  // The local month now; false when it cannot be told.
+  bool (*local_month)(LocalMonth *month);
+};
+
+// The month last read, as its bounds: the beginning in the low 32 bits, the
+// end in the high ones, 0 for none. One word, so that every thread reads a
+// pair that belongs together without a lock.
+using MonthCache = std::atomic<uint64_t>;
+
+// Today's year and month at clock.now(). While that moment lies in the
+// cached month, the month is answered from the cache; otherwise (a new
+// month, a clock set back) it is read again and cached.
+Today CachedToday(MonthCache *cache, const Clock &clock);
+
+// CachedToday with the platform's clock and the library's own cache.
+Today ReadToday();
+
+}  // namespace kyv
+
+#endif
