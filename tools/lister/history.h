@@ -1,0 +1,80 @@
+// The history: sessions kept in an SQLite database (the system's libsqlite3)
+// after the log that listed them is trimmed or deleted. A run adds the
+// sessions it lists, each once; a run without a log reads them back.
+//
+// The database has one table, sessions, whose columns are named as the
+// CSV's fields; the file carries an application id and a schema version,
+// so that another program's database, or a newer schema, is refused
+// without a byte of it changed. Adds go in batches, each a transaction
+// taken at its start, and a unique index over every field finds a session
+// already there: two runs at once on one file lose and double nothing.
+#ifndef KYV_TOOLS_LISTER_HISTORY_H
+#define KYV_TOOLS_LISTER_HISTORY_H
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "Kyv_Quenrix.h"
+#include "lister/report.h"
+
+namespace kyv_lister {
+
+// False when the lister was built without SQLite: then --db is refused.
+extern const bool kHistoryBuilt;
+
+// The schema this lister writes and reads.
+inline constexpr int kHistorySchemaVersion = 1;
+
+enum class HistoryMode {
+  kAdd,   // created with its schema when missing or empty
+  kRead,  // must exist; opened read-only
+};
+
+enum class HistoryStatus {
+  kOpened,
+  kNotAHistory,  // not an SQLite database, another program's, or newer
+  kFailed,       // cannot be opened, read or written
+};
+
+struct HistoryLimits {
+  // Sessions added per transaction.
+  std::size_t batch = 50000;
+  // How long a run waits for another one's transaction.
+  int busy_timeout_ms = 60000;
+};
+
+class History {
+ public:
+  virtual ~History() = default;
+  // Adds a session unless it is there already. False on failure, with
+  // error() saying why; the adds of earlier batches stay.
+  virtual bool Add(const SessionRecord &record) = 0;
+  // Commits the last batch.
+  virtual bool Commit() = 0;
+  // Hands every session to report, by start time (sessions without one
+  // first), then in the order they were added. False on failure.
+  virtual bool ReadAll(Report *report) = 0;
+  // The failure, one line.
+  virtual const std::string &error() const = 0;
+  virtual uint64_t added() const = 0;
+  virtual uint64_t already_there() const = 0;
+};
+
+// Opens the database at path. On anything but kOpened, *error says why in
+// one line and the file is as it was.
+HistoryStatus OpenHistory(const std::string &path, HistoryMode mode,
+                          const HistoryLimits &limits,
+                          std::unique_ptr<History> *history,
+                          std::string *error);
+
+// Adds every session to history, then forwards it to report; Finish()
+// commits before it finishes report. After a failure it adds no more, and
+// history->error() tells.
+std::unique_ptr<Report> MakeHistoryReport(History *history,
+                                          std::unique_ptr<Report> report);
+
+}  // namespace kyv_lister
+
+#endif

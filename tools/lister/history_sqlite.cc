@@ -1,0 +1,355 @@
+// The history in SQLite.
+#include <sqlite3.h>
+
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <string>
+
+#include "lister/filter.h"
+#include "lister/history.h"
+
+namespace kyv_lister {
+
+const bool kHistoryBuilt = true;
+
+namespace {
+
+// "KyQS" in the database header: the file is a quenrix-sessions history.
+constexpr int64_t kApplicationId = 0x4b795153;
+
+// A missing start time is NULL, which a unique index counts as distinct from
+// every other NULL: the index reads it as the empty text instead.
+constexpr char kSchema[] =
+    "CREATE TABLE sessions ("
+    " start TEXT,"  // "2026-01-08T08:00:02Z" (UTC), NULL without one
+    " duration INTEGER NOT NULL,"
+    " direction TEXT NOT NULL,"  // "in", "out"
+    " speed INTEGER NOT NULL,"
+    " remote TEXT NOT NULL,"
+    " end_first INTEGER NOT NULL,"
+    " end_second INTEGER NOT NULL);"
+    "CREATE UNIQUE INDEX sessions_once ON sessions (ifnull(start, ''),"
+    " duration, direction, speed, remote, end_first, end_second);";
+
+// The schema, then the numbers that mark the file as a history.
+std::string SchemaSql() {
+  return std::string(kSchema) +
+         "PRAGMA application_id = " + std::to_string(kApplicationId) +
+         ";PRAGMA user_version = " + std::to_string(kHistorySchemaVersion) +
+         ";";
+}
+
+constexpr char kInsert[] =
+    "INSERT OR IGNORE INTO sessions (start, duration, direction, speed,"
+    " remote, end_first, end_second) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
+constexpr char kSelect[] =
+    "SELECT start, duration, direction, speed, remote, end_first, end_second"
+    " FROM sessions ORDER BY start, rowid";
+
+// What the file holds, from its header and its schema.
+enum class Content { kEmpty, kOurs, kNewer, kOther, kNotSqlite, kDamaged };
+
+class Statement {
+ public:
+  Statement() = default;
+  Statement(const Statement &) = delete;
+  Statement &operator=(const Statement &) = delete;
+  ~Statement() { sqlite3_finalize(statement_); }
+  int Prepare(sqlite3 *db, const char *sql) {
+    Finalize();
+    return sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr);
+  }
+  sqlite3_stmt *get() const { return statement_; }
+  void Finalize() {
+    sqlite3_finalize(statement_);
+    statement_ = nullptr;
+  }
+
+ private:
+  sqlite3_stmt *statement_ = nullptr;
+};
+
+// The one integer that sql answers.
+int QueryInteger(sqlite3 *db, const char *sql, int64_t *value) {
+  Statement statement;
+  int rc = statement.Prepare(db, sql);
+  if (rc != SQLITE_OK) return rc;
+  rc = sqlite3_step(statement.get());
+  if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? SQLITE_ERROR : rc;
+  *value = sqlite3_column_int64(statement.get(), 0);
+  return SQLITE_OK;
+}
+
+bool FitsInt32(int64_t v) {
+  return v >= std::numeric_limits<int32_t>::min() &&
+         v <= std::numeric_limits<int32_t>::max();
+}
+
+class SqliteHistory : public History {
+ public:
+  SqliteHistory(std::string path, const HistoryLimits &limits)
+      : path_(std::move(path)), limits_(limits) {}
+  ~SqliteHistory() override {
+    // An open batch is rolled back: only whole batches are added.
+    insert_.Finalize();
+    sqlite3_close(db_);
+  }
+
+  HistoryStatus Open(HistoryMode mode, std::string *error) {
+    std::error_code ec;
+    const auto kind = std::filesystem::status(path_, ec).type();
+    if (kind == std::filesystem::file_type::directory) {
+      *error = path_ + " is a directory, not a database";
+      return HistoryStatus::kFailed;
+    }
+    if (mode == HistoryMode::kRead &&
+        kind == std::filesystem::file_type::not_found) {
+      *error = "cannot find the database " + path_;
+      return HistoryStatus::kFailed;
+    }
+    const int flags = mode == HistoryMode::kRead
+                          ? SQLITE_OPEN_READONLY
+                          : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    if (sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
+      return Failed("cannot open", error);
+    }
+    sqlite3_busy_timeout(db_, limits_.busy_timeout_ms);
+    Content content;
+    if (!Inspect(&content, error)) return HistoryStatus::kFailed;
+    if (content == Content::kEmpty && mode == HistoryMode::kAdd) {
+      // Another run may create the schema at the same time: look again
+      // inside the write transaction.
+      if (!Exec("BEGIN IMMEDIATE", "cannot write to", error) ||
+          !Inspect(&content, error)) {
+        return HistoryStatus::kFailed;
+      }
+      if (content == Content::kEmpty &&
+          !Exec(SchemaSql().c_str(), "cannot create the history in", error)) {
+        return HistoryStatus::kFailed;
+      }
+      if (!Exec(content == Content::kEmpty || content == Content::kOurs
+                    ? "COMMIT"
+                    : "ROLLBACK",
+                "cannot write to", error)) {
+        return HistoryStatus::kFailed;
+      }
+      if (content == Content::kEmpty) content = Content::kOurs;
+    }
+    switch (content) {
+      case Content::kOurs:
+        break;
+      case Content::kEmpty:
+        *error = path_ + " holds no history yet";
+        return HistoryStatus::kNotAHistory;
+      case Content::kNewer:
+        *error = path_ + " has a newer history schema than this lister's (" +
+                 std::to_string(kHistorySchemaVersion) + "); use a newer one";
+        return HistoryStatus::kNotAHistory;
+      case Content::kOther:
+        *error = path_ + " is another program's SQLite database, not a history";
+        return HistoryStatus::kNotAHistory;
+      case Content::kNotSqlite:
+        *error = path_ + " is not an SQLite database";
+        return HistoryStatus::kNotAHistory;
+      case Content::kDamaged:
+        *error = path_ + " is a history without its schema version";
+        return HistoryStatus::kNotAHistory;
+    }
+    if (mode == HistoryMode::kAdd &&
+        insert_.Prepare(db_, kInsert) != SQLITE_OK) {
+      return Failed("cannot add to", error);
+    }
+    return HistoryStatus::kOpened;
+  }
+
+  bool Add(const SessionRecord &record) override {
+    if (batched_ == 0 && !Exec("BEGIN IMMEDIATE", "cannot write to", &error_))
+      return false;
+    sqlite3_stmt *s = insert_.get();
+    const std::string start =
+        record.StartTime != 0 ? FormatUtc(record.StartTime) : std::string();
+    const std::string remote = RemoteName(record);
+    if (record.StartTime != 0) {
+      sqlite3_bind_text(s, 1, start.data(), int(start.size()), SQLITE_STATIC);
+    } else {
+      sqlite3_bind_null(s, 1);
+    }
+    sqlite3_bind_int64(s, 2, record.Duration);
+    sqlite3_bind_text(s, 3, DirectionName(record.Direction), -1, SQLITE_STATIC);
+    sqlite3_bind_int64(s, 4, record.ConnectSpeed);
+    sqlite3_bind_text(s, 5, remote.data(), int(remote.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(s, 6, record.EndFirstNumber);
+    sqlite3_bind_int64(s, 7, record.EndSecondNumber);
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) {
+      Failed("cannot add to", &error_);
+      Exec("ROLLBACK", "", nullptr);
+      batched_ = 0;
+      return false;
+    }
+    ++(sqlite3_changes(db_) != 0 ? added_ : already_there_);
+    if (++batched_ == limits_.batch) return Commit();
+    return true;
+  }
+
+  bool Commit() override {
+    if (batched_ == 0) return true;
+    batched_ = 0;
+    return Exec("COMMIT", "cannot write to", &error_);
+  }
+
+  bool ReadAll(Report *report) override {
+    Statement select;
+    if (select.Prepare(db_, kSelect) != SQLITE_OK) {
+      Failed("cannot read", &error_);
+      return false;
+    }
+    int rc;
+    uint64_t row = 0;
+    while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+      ++row;
+      SessionRecord record{};
+      if (!ReadRow(select.get(), &record)) {
+        error_ = path_ + ": row " + std::to_string(row) +
+                 " of sessions holds a field this lister cannot read";
+        return false;
+      }
+      report->Session(record);
+    }
+    if (rc != SQLITE_DONE) Failed("cannot read", &error_);
+    return rc == SQLITE_DONE;
+  }
+
+  const std::string &error() const override { return error_; }
+  uint64_t added() const override { return added_; }
+  uint64_t already_there() const override { return already_there_; }
+
+ private:
+  HistoryStatus Failed(const char *what, std::string *error) {
+    if (error != nullptr) {
+      *error = std::string(what) + " " + path_ + ": " +
+               (db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory");
+    }
+    return HistoryStatus::kFailed;
+  }
+
+  bool Exec(const char *sql, const char *what, std::string *error) {
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK) {
+      return true;
+    }
+    Failed(what, error);
+    return false;
+  }
+
+  // Reads the header's numbers and counts the schema's entries; a file that
+  // is not a database fails here, before anything could be written.
+  bool Inspect(Content *content, std::string *error) {
+    int64_t id = 0, version = 0, entries = 0;
+    int rc = QueryInteger(db_, "PRAGMA application_id", &id);
+    if (rc == SQLITE_OK)
+      rc = QueryInteger(db_, "PRAGMA user_version", &version);
+    if (rc == SQLITE_OK) {
+      rc = QueryInteger(db_, "SELECT count(*) FROM sqlite_schema", &entries);
+    }
+    if (rc == SQLITE_NOTADB) {
+      *content = Content::kNotSqlite;
+      return true;
+    }
+    if (rc != SQLITE_OK) {
+      Failed("cannot read", error);
+      return false;
+    }
+    if (id == kApplicationId) {
+      *content = version == kHistorySchemaVersion  ? Content::kOurs
+                 : version > kHistorySchemaVersion ? Content::kNewer
+                                                   : Content::kDamaged;
+    } else {
+      *content = id == 0 && version == 0 && entries == 0 ? Content::kEmpty
+                                                         : Content::kOther;
+    }
+    return true;
+  }
+
+  static bool ReadInt32(sqlite3_stmt *s, int column, int32_t *value) {
+    if (sqlite3_column_type(s, column) != SQLITE_INTEGER) return false;
+    const int64_t v = sqlite3_column_int64(s, column);
+    if (!FitsInt32(v)) return false;
+    *value = int32_t(v);
+    return true;
+  }
+
+  static bool ReadStart(sqlite3_stmt *s, LogTime *start) {
+    if (sqlite3_column_type(s, 0) == SQLITE_NULL) {
+      *start = 0;
+      return true;
+    }
+    // The text is FormatUtc's: the reading in UTC, then "Z".
+    const auto *text =
+        reinterpret_cast<const char *>(sqlite3_column_text(s, 0));
+    const int n = sqlite3_column_bytes(s, 0);
+    WallSeconds wall = 0;
+    if (text == nullptr || n < 1 || text[n - 1] != 'Z' ||
+        !ParseWallTime(std::string(text, std::size_t(n - 1)).c_str(), false,
+                       &wall) ||
+        !FitsInt32(wall) || wall == 0) {
+      return false;
+    }
+    *start = LogTime(wall);
+    return true;
+  }
+
+  static bool ReadRow(sqlite3_stmt *s, SessionRecord *record) {
+    const auto *direction =
+        reinterpret_cast<const char *>(sqlite3_column_text(s, 2));
+    const auto *remote =
+        reinterpret_cast<const char *>(sqlite3_column_text(s, 4));
+    const auto remote_size = std::size_t(sqlite3_column_bytes(s, 4));
+    if (!ReadStart(s, &record->StartTime) ||
+        !ReadInt32(s, 1, &record->Duration) ||
+        !ReadInt32(s, 3, &record->ConnectSpeed) ||
+        !ReadInt32(s, 5, &record->EndFirstNumber) ||
+        !ReadInt32(s, 6, &record->EndSecondNumber) || direction == nullptr ||
+        remote == nullptr || remote_size >= sizeof record->Remote ||
+        std::memchr(remote, '\0', remote_size) != nullptr) {
+      return false;
+    }
+    if (std::strcmp(direction, "in") == 0) {
+      record->Direction = 'I';
+    } else if (std::strcmp(direction, "out") == 0) {
+      record->Direction = 'O';
+    } else {
+      record->Direction = '?';
+    }
+    // The library keeps the blank after the word; so does the record here,
+    // when there is room for it.
+    std::memcpy(record->Remote, remote, remote_size);
+    if (remote_size + 1 < sizeof record->Remote)
+      record->Remote[remote_size] = ' ';
+    return true;
+  }
+
+  std::string path_;
+  HistoryLimits limits_;
+  sqlite3 *db_ = nullptr;
+  Statement insert_;
+  std::size_t batched_ = 0;
+  uint64_t added_ = 0;
+  uint64_t already_there_ = 0;
+  std::string error_;
+};
+
+}  // namespace
+
+HistoryStatus OpenHistory(const std::string &path, HistoryMode mode,
+                          const HistoryLimits &limits,
+                          std::unique_ptr<History> *history,
+                          std::string *error) {
+  auto opened = std::make_unique<SqliteHistory>(path, limits);
+  const HistoryStatus status = opened->Open(mode, error);
+  if (status == HistoryStatus::kOpened) *history = std::move(opened);
+  return status;
+}
+
+}  // namespace kyv_lister

@@ -1,0 +1,531 @@
+#include "lister/html_report.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "lister/totals.h"
+
+namespace kyv_lister {
+namespace {
+
+// The charts' user space. At a phone's width (about 360 CSS pixels) the
+// 12-unit text is about 9 pixels high; the style caps the width at 36rem.
+constexpr double kChartWidth = 480;
+constexpr double kChartHeight = 200;
+constexpr double kPlotLeft = 44;
+constexpr double kPlotRight = kChartWidth - 8;
+constexpr double kPlotTop = 18;
+constexpr double kPlotBottom = kChartHeight - 24;
+// A character of the 12-unit labels takes about this much width.
+constexpr double kLabelCharWidth = 7;
+// At most this many grid lines above the axis.
+constexpr int64_t kTicks = 4;
+// The remotes chart shows this many, with their names cut to this length.
+constexpr std::size_t kRemotesCharted = 10;
+constexpr std::size_t kRemoteLabelLength = 20;
+constexpr double kRemoteRowHeight = 22;
+constexpr double kRemoteBarLeft = 150;
+// The day charts fill the days without a session, up to this span.
+constexpr int64_t kMaxDaysFilled = 3700;
+
+constexpr char kStyle[] = R"(
+:root { color-scheme: light; }
+body { font: 15px/1.4 system-ui, sans-serif; color: #222; background: #fff;
+  margin: 0; padding: 0 0.75rem 2rem; }
+main { max-width: 48rem; margin: 0 auto; }
+h1 { font-size: 1.4rem; margin: 1rem 0 0.25rem; }
+h2 { font-size: 1.1rem; margin: 1.6rem 0 0.3rem; }
+p { margin: 0.2rem 0; }
+.scope { color: #555; }
+dl.summary { display: grid; grid-template-columns: max-content auto;
+  gap: 0.1rem 1rem; margin: 0.5rem 0; }
+dl.summary dt { color: #555; }
+dl.summary dd { margin: 0; overflow-wrap: anywhere; }
+svg { display: block; width: 100%; max-width: 36rem; height: auto; }
+svg text { font-size: 12px; font-family: sans-serif; fill: #333; }
+svg text.figure { font-size: 10px; }
+.grid { stroke: #ddd; stroke-width: 1; }
+.axis { stroke: #888; stroke-width: 1; }
+.out { fill: #2f6db5; } .in { fill: #e08a1e; } .online { fill: #3a8f5c; }
+.legend { font-size: 0.9rem; }
+.key { display: inline-block; width: 0.8em; height: 0.8em;
+  margin: 0 0.3em 0 0.8em; vertical-align: -0.05em; }
+.key.out { background: #2f6db5; } .key.in { background: #e08a1e; }
+.scroll { overflow-x: auto; }
+table { border-collapse: collapse; font-size: 0.9rem; margin: 0.3rem 0; }
+caption { text-align: left; font-weight: bold; padding: 0.3rem 0; }
+th, td { padding: 0.15rem 0.5rem; border-bottom: 1px solid #ddd;
+  text-align: right; white-space: nowrap; }
+th:first-child, td:first-child { text-align: left; }
+@media print {
+  body { font-size: 10pt; padding: 0; }
+  main { max-width: none; }
+  section, table { break-inside: avoid; }
+  .scroll { overflow: visible; }
+  * { -webkit-print-color-adjust: exact; print-color-adjust: exact; }
+}
+)";
+
+// A number of user units, to a tenth.
+std::string Units(double v) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f", v);
+  return text;
+}
+
+std::string Count(uint64_t n) { return std::to_string(n); }
+
+// Hours and minutes of time online, for figures on bars: "2:05".
+std::string HoursMinutes(int64_t seconds) {
+  const std::string full = FormatDuration(seconds);
+  return full.substr(0, full.size() - 3);
+}
+
+// One bar of a chart; a stacked bar has a part per series.
+struct Bar {
+  std::string key;    // the group, in data-key
+  std::string label;  // under the axis, when there is room
+  int64_t parts[2] = {0, 0};
+  std::string figure;  // over the bar, when there is room
+  std::string title;   // the bar's tooltip, plain text
+  int64_t Total() const { return parts[0] + parts[1]; }
+};
+
+struct Series {
+  int count;  // 1 or 2 parts per bar
+  const char *classes[2];
+};
+
+struct Axis {
+  int64_t top;   // the value at the plot's top, a whole number of steps
+  int64_t step;  // between grid lines
+  int64_t unit;  // the labels count in these
+  const char *suffix;
+};
+
+// A step of 1, 2 or 5 times a power of ten that splits [0, max] into at most
+// kTicks parts.
+int64_t NiceStep(int64_t max) {
+  for (int64_t power = 1;; power *= 10) {
+    for (const int64_t m : {1, 2, 5}) {
+      if (power * m * kTicks >= max) return power * m;
+    }
+  }
+}
+
+Axis CountAxis(int64_t max) {
+  const int64_t step = NiceStep(std::max<int64_t>(max, 1));
+  return {(std::max<int64_t>(max, 1) + step - 1) / step * step, step, 1, ""};
+}
+
+// Seconds shown as minutes, or as hours once they reach three.
+Axis TimeAxis(int64_t max_seconds) {
+  const bool hours = max_seconds >= 3 * 3600;
+  const int64_t unit = hours ? 3600 : 60;
+  Axis axis = CountAxis((max_seconds + unit - 1) / unit);
+  return {axis.top * unit, axis.step * unit, unit, hours ? "h" : "m"};
+}
+
+class Svg {
+ public:
+  Svg(const char *label, double height) {
+    text_ = "<svg viewBox=\"0 0 " + Units(kChartWidth) + " " + Units(height) +
+            "\" role=\"img\" aria-label=\"" + label + "\">\n";
+  }
+  void Line(const char *cls, double x1, double y1, double x2, double y2) {
+    text_ += "<line class=\"" + std::string(cls) + "\" x1=\"" + Units(x1) +
+             "\" y1=\"" + Units(y1) + "\" x2=\"" + Units(x2) + "\" y2=\"" +
+             Units(y2) + "\"/>\n";
+  }
+  void Rect(const char *cls, double x, double y, double w, double h) {
+    text_ += "<rect class=\"" + std::string(cls) + "\" x=\"" + Units(x) +
+             "\" y=\"" + Units(y) + "\" width=\"" + Units(w) + "\" height=\"" +
+             Units(h) + "\"/>";
+  }
+  // text is escaped here.
+  void Text(const char *cls, const char *anchor, double x, double y,
+            const std::string &text) {
+    text_ += "<text";
+    if (*cls != '\0') text_ += " class=\"" + std::string(cls) + "\"";
+    text_ += " text-anchor=\"" + std::string(anchor) + "\" x=\"" + Units(x) +
+             "\" y=\"" + Units(y) + "\">" + EscapeForHtml(text) + "</text>";
+  }
+  void OpenBar(const Bar &bar) {
+    text_ += "<g class=\"bar\" data-key=\"" + EscapeForHtml(bar.key) +
+             "\" data-value=\"" + std::to_string(bar.Total()) + "\"><title>" +
+             EscapeForHtml(bar.title) + "</title>";
+  }
+  void CloseBar() { text_ += "</g>\n"; }
+  std::string Done() { return text_ + "</svg>\n"; }
+
+ private:
+  std::string text_;
+};
+
+// Grid lines with their labels, and the axis.
+void DrawGrid(const Axis &axis, double left, double right, double bottom,
+              double top, Svg *svg) {
+  for (int64_t v = axis.step; v <= axis.top; v += axis.step) {
+    const double y = bottom - double(v) / double(axis.top) * (bottom - top);
+    svg->Line("grid", left, y, right, y);
+    svg->Text("", "end", left - 4, y + 4,
+              std::to_string(v / axis.unit) + axis.suffix);
+  }
+  svg->Line("axis", left, bottom, right, bottom);
+  svg->Text("", "end", left - 4, bottom + 4, "0");
+}
+
+// Vertical bars, one per group, stacked when there are two series.
+std::string ColumnChart(const char *label, const std::vector<Bar> &bars,
+                        const Series &series, const Axis &axis) {
+  Svg svg(label, kChartHeight);
+  DrawGrid(axis, kPlotLeft, kPlotRight, kPlotBottom, kPlotTop, &svg);
+  const double slot =
+      (kPlotRight - kPlotLeft) / double(std::max<std::size_t>(bars.size(), 1));
+  std::size_t longest_label = 1, longest_figure = 1;
+  for (const Bar &bar : bars) {
+    longest_label = std::max(longest_label, bar.label.size());
+    longest_figure = std::max(longest_figure, bar.figure.size());
+  }
+  // Every label_every-th bar is labelled, so that labels never overlap.
+  const auto label_every =
+      std::size_t(double(longest_label + 1) * kLabelCharWidth / slot + 1);
+  const bool figures = double(longest_figure) * kLabelCharWidth * 0.85 <= slot;
+  const double scale = (kPlotBottom - kPlotTop) / double(axis.top);
+  for (std::size_t i = 0; i < bars.size(); ++i) {
+    const Bar &bar = bars[i];
+    const double x = kPlotLeft + double(i) * slot + slot * 0.1;
+    const double width = std::max(slot * 0.8, 0.5);
+    svg.OpenBar(bar);
+    double y = kPlotBottom;
+    for (int s = 0; s < series.count; ++s) {
+      const double h = double(bar.parts[s]) * scale;
+      y -= h;
+      svg.Rect(series.classes[s], x, y, width, h);
+    }
+    if (figures && bar.Total() != 0) {
+      svg.Text("figure", "middle", x + width / 2, y - 3, bar.figure);
+    }
+    svg.CloseBar();
+    if (i % label_every == 0) {
+      svg.Text("", "middle", x + width / 2, kPlotBottom + 16, bar.label);
+    }
+  }
+  return svg.Done();
+}
+
+// Horizontal bars, one per remote, made and received calls stacked.
+std::string RemoteChart(const std::vector<Bar> &bars) {
+  const double height = kPlotTop + double(bars.size()) * kRemoteRowHeight + 20;
+  const double bottom = height - 20;
+  int64_t max = 1;
+  for (const Bar &bar : bars) max = std::max(max, bar.Total());
+  const Axis axis = CountAxis(max);
+  const double right = kPlotRight - 32;
+  Svg svg("Remotes with the most sessions", height);
+  for (int64_t v = axis.step; v <= axis.top; v += axis.step) {
+    const double x = kRemoteBarLeft +
+                     double(v) / double(axis.top) * (right - kRemoteBarLeft);
+    svg.Line("grid", x, kPlotTop - 6, x, bottom);
+    svg.Text("", "middle", x, bottom + 16, std::to_string(v));
+  }
+  svg.Line("axis", kRemoteBarLeft, kPlotTop - 6, kRemoteBarLeft, bottom);
+  const double scale = (right - kRemoteBarLeft) / double(axis.top);
+  for (std::size_t i = 0; i < bars.size(); ++i) {
+    const Bar &bar = bars[i];
+    const double y = kPlotTop + double(i) * kRemoteRowHeight;
+    svg.OpenBar(bar);
+    double x = kRemoteBarLeft;
+    for (int s = 0; s < 2; ++s) {
+      const double w = double(bar.parts[s]) * scale;
+      svg.Rect(s == 0 ? "out" : "in", x, y, w, kRemoteRowHeight - 6);
+      x += w;
+    }
+    svg.Text("figure", "start", x + 4, y + 12, bar.figure);
+    svg.CloseBar();
+    svg.Text("", "end", kRemoteBarLeft - 6, y + 12, bar.label);
+  }
+  return svg.Done();
+}
+
+std::string Legend() {
+  return "<p class=\"legend\"><span class=\"key out\"></span>calls made"
+         "<span class=\"key in\"></span>calls received</p>\n";
+}
+
+std::string SessionsTitle(const std::string &group, const TotalsRow &row) {
+  return group + ": " + Count(row.sessions) + " sessions, " +
+         Count(row.outgoing) + " made, " + Count(row.incoming) + " received";
+}
+
+std::string Section(const char *id, const char *heading,
+                    const std::string &body) {
+  return std::string("<section id=\"") + id + "\">\n<h2>" + heading +
+         "</h2>\n" + body + "</section>\n";
+}
+
+std::string Table(const char *caption, const char *heading,
+                  const std::vector<TotalsRow> &rows) {
+  std::string t = std::string("<div class=\"scroll\"><table><caption>") +
+                  caption + "</caption>\n<thead><tr><th>" + heading +
+                  "</th><th>Sessions</th><th>In</th><th>Out</th>"
+                  "<th>Online</th><th>End first</th><th>End second</th>"
+                  "<th>Mean speed</th></tr></thead>\n<tbody>\n";
+  for (const TotalsRow &row : rows) {
+    t += "<tr><td>" + EscapeForHtml(row.group) + "</td><td>" +
+         Count(row.sessions) + "</td><td>" + Count(row.incoming) + "</td><td>" +
+         Count(row.outgoing) + "</td><td>" +
+         FormatDuration(row.online_seconds) + "</td><td>" +
+         std::to_string(row.end_first_total) + "</td><td>" +
+         std::to_string(row.end_second_total) + "</td><td>" +
+         std::to_string(row.MeanSpeed()) + "</td></tr>\n";
+  }
+  return t + "</tbody></table></div>\n";
+}
+
+class HtmlReport : public Report {
+ public:
+  HtmlReport(TimeZone zone, std::string scope,
+             std::function<void(const std::string &)> write)
+      : zone_(zone),
+        scope_(std::move(scope)),
+        write_(std::move(write)),
+        by_day_(Grouping::kDay, zone),
+        by_hour_(Grouping::kHour, zone),
+        by_month_(Grouping::kMonth, zone),
+        by_remote_(Grouping::kRemote, zone) {}
+
+  void Session(const SessionRecord &record) override {
+    by_day_.Add(record);
+    by_hour_.Add(record);
+    by_month_.Add(record);
+    by_remote_.Add(record);
+    if (record.StartTime == 0) return;
+    if (!has_start_ || record.StartTime < first_) first_ = record.StartTime;
+    if (!has_start_ || record.StartTime > last_) last_ = record.StartTime;
+    has_start_ = true;
+  }
+
+  void Finish() override { write_(Document()); }
+
+ private:
+  std::string Document() const {
+    const std::vector<TotalsRow> days = by_day_.Rows();
+    const std::vector<TotalsRow> hours = by_hour_.Rows();
+    const std::vector<TotalsRow> months = by_month_.Rows();
+    const std::vector<TotalsRow> remotes = by_remote_.Rows();
+    TotalsRow all;
+    for (const TotalsRow &row : remotes) all.Add(row);
+
+    std::string d =
+        "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta "
+        "charset=\"utf-8\">\n<meta name=\"viewport\" "
+        "content=\"width=device-width, initial-scale=1\">\n"
+        "<title>Quenrix sessions</title>\n<style>";
+    d += kStyle;
+    d += "</style>\n</head>\n<body>\n<main>\n<h1>Quenrix sessions</h1>\n";
+    d += "<p class=\"scope\">Times in " +
+         std::string(zone_ == TimeZone::kUtc ? "UTC" : "local time") + ". " +
+         EscapeForHtml(scope_) + "</p>\n";
+    d += Section("summary", "Summary", Summary(all, remotes.size()));
+    if (all.sessions != 0) d += Charts(days, hours, remotes);
+    d += Section("tables", "Totals",
+                 Table("By day", "Day", days) +
+                     Table("By hour of the start", "Hour", hours) +
+                     Table("By month", "Month", months) +
+                     Table("By remote", "Remote", remotes));
+    return d + "</main>\n</body>\n</html>\n";
+  }
+
+  std::string Summary(const TotalsRow &all, std::size_t remote_count) const {
+    std::string s = "<dl class=\"summary\">\n";
+    const auto item = [&s](const char *term, const std::string &value) {
+      s += std::string("<div><dt>") + term + "</dt><dd>" + value +
+           "</dd></div>\n";
+    };
+    item("Sessions", Count(all.sessions) + " (" + Count(all.outgoing) +
+                         " made, " + Count(all.incoming) + " received)");
+    std::string online = FormatDuration(all.online_seconds);
+    if (all.negative_durations != 0) {
+      online += " (" + Count(all.negative_durations) +
+                " with a negative duration left out)";
+    }
+    item("Time online", online);
+    item("Remotes", Count(remote_count));
+    if (has_start_) {
+      item("First start", FormatTime(first_, zone_));
+      item("Last start", FormatTime(last_, zone_));
+    }
+    if (by_day_.without_start() != 0) {
+      item("Without a start time",
+           Count(by_day_.without_start()) + " (not in the charts by time)");
+    }
+    item("Mean connect speed", std::to_string(all.MeanSpeed()));
+    return s + "</dl>\n";
+  }
+
+  std::string Charts(const std::vector<TotalsRow> &days,
+                     const std::vector<TotalsRow> &hours,
+                     const std::vector<TotalsRow> &remotes) const {
+    std::vector<Bar> online, calls;
+    int64_t max_online = 0, max_calls = 0;
+    for (const TotalsRow &row : DaysCharted(days)) {
+      Bar bar;
+      bar.key = row.group;
+      bar.label = row.group.substr(5);  // "01-08"
+      bar.parts[0] = row.online_seconds;
+      bar.figure = HoursMinutes(row.online_seconds);
+      bar.title =
+          row.group + ": " + FormatDuration(row.online_seconds) + " online";
+      online.push_back(bar);
+      bar.parts[0] = int64_t(row.outgoing);
+      bar.parts[1] = int64_t(row.incoming);
+      bar.figure = Count(row.sessions);
+      bar.title = SessionsTitle(row.group, row);
+      calls.push_back(bar);
+      max_online = std::max(max_online, row.online_seconds);
+      max_calls = std::max(max_calls, int64_t(row.sessions));
+    }
+    std::vector<Bar> by_hour(24);
+    int64_t max_hour = 0;
+    for (std::size_t h = 0; h < by_hour.size(); ++h) {
+      char name[4];
+      std::snprintf(name, sizeof name, "%02u", unsigned(h));
+      by_hour[h].key = by_hour[h].label = name;
+      by_hour[h].title = SessionsTitle(name, TotalsRow{});
+      by_hour[h].figure = "0";
+    }
+    for (const TotalsRow &row : hours) {
+      Bar &bar = by_hour[std::size_t(std::stoi(row.group))];
+      bar.parts[0] = int64_t(row.outgoing);
+      bar.parts[1] = int64_t(row.incoming);
+      bar.figure = Count(row.sessions);
+      bar.title = SessionsTitle(row.group, row);
+      max_hour = std::max(max_hour, int64_t(row.sessions));
+    }
+    std::vector<Bar> top;
+    for (std::size_t i = 0; i < remotes.size() && i < kRemotesCharted; ++i) {
+      const TotalsRow &row = remotes[i];
+      Bar bar;
+      bar.key = row.group;
+      bar.label = row.group.size() <= kRemoteLabelLength
+                      ? row.group
+                      : row.group.substr(0, kRemoteLabelLength - 1) + "~";
+      bar.parts[0] = int64_t(row.outgoing);
+      bar.parts[1] = int64_t(row.incoming);
+      bar.figure = Count(row.sessions);
+      bar.title = SessionsTitle(row.group, row);
+      top.push_back(bar);
+    }
+    const Series single = {1, {"online", ""}};
+    const Series stacked = {2, {"out", "in"}};
+    return Section("online-per-day", "Time online per day",
+                   ColumnChart("Time online per day", online, single,
+                               TimeAxis(max_online))) +
+           Section("sessions-per-day", "Sessions per day",
+                   Legend() + ColumnChart("Sessions per day", calls, stacked,
+                                          CountAxis(max_calls))) +
+           Section("calls-by-hour", "Calls by hour of the day",
+                   Legend() + ColumnChart("Calls by hour of the day", by_hour,
+                                          stacked, CountAxis(max_hour))) +
+           Section("top-remotes", "Remotes with the most sessions",
+                   Legend() + RemoteChart(top));
+  }
+
+  // Every day from the first to the last, those without a session as
+  // empty rows; only the days with sessions when the span is too long.
+  std::vector<TotalsRow> DaysCharted(const std::vector<TotalsRow> &days) const {
+    if (days.empty()) return days;
+    const int64_t first = DayOf(ReadClock(first_, zone_));
+    const int64_t last = DayOf(ReadClock(last_, zone_));
+    if (last - first >= kMaxDaysFilled) return days;
+    std::vector<TotalsRow> filled;
+    std::size_t next = 0;
+    for (int64_t day = first; day <= last; ++day) {
+      TotalsRow row;
+      const Date date = DateOfDay(day);
+      char name[24];
+      std::snprintf(name, sizeof name, "%04lld-%02u-%02u",
+                    static_cast<long long>(date.year), date.month, date.day);
+      if (next < days.size() && days[next].group == name) {
+        row = days[next++];
+      } else {
+        row.group = name;
+      }
+      filled.push_back(row);
+    }
+    return filled;
+  }
+
+  TimeZone zone_;
+  std::string scope_;
+  std::function<void(const std::string &)> write_;
+  Totals by_day_, by_hour_, by_month_, by_remote_;
+  bool has_start_ = false;
+  LogTime first_ = 0;
+  LogTime last_ = 0;
+};
+
+bool WriteWhole(const std::string &path, const std::string &text) {
+  std::FILE *file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return false;
+  const bool written =
+      std::fwrite(text.data(), 1, text.size(), file) == text.size();
+  return std::fclose(file) == 0 && written;
+}
+
+}  // namespace
+
+std::string EscapeForHtml(const std::string &s) {
+  std::string out;
+  for (const char ch : EscapeForText(s)) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (ch) {
+      case '&':
+        out += "&amp;";
+        break;
+      case '<':
+        out += "&lt;";
+        break;
+      case '>':
+        out += "&gt;";
+        break;
+      case '"':
+        out += "&quot;";
+        break;
+      case '\'':
+        out += "&#39;";
+        break;
+      default:
+        if (c < 0x80) {
+          out += ch;
+        } else {  // Latin-1 as UTF-8: two bytes
+          out += static_cast<char>(0xc0 | (c >> 6));
+          out += static_cast<char>(0x80 | (c & 0x3f));
+        }
+    }
+  }
+  return out;
+}
+
+std::unique_ptr<Report> MakeHtmlReport(const std::string &path, TimeZone zone,
+                                       const std::string &scope,
+                                       std::string *error) {
+  return std::make_unique<HtmlReport>(
+      zone, scope, [path, error](const std::string &document) {
+        if (!WriteWhole(path, document)) *error = "cannot write " + path;
+      });
+}
+
+std::unique_ptr<Report> MakeHtmlDocument(TimeZone zone,
+                                         const std::string &scope,
+                                         std::string *document) {
+  return std::make_unique<HtmlReport>(
+      zone, scope, [document](const std::string &text) { *document = text; });
+}
+
+}  // namespace kyv_lister

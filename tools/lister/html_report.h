@@ -1,0 +1,37 @@
+// A report to look at: one self-contained HTML file with the summary, inline
+// SVG charts (time online and sessions per day, calls by hour of day, the
+// remotes with the most sessions) and the totals tables under them. It has
+// no script, loads nothing, fits a phone's width and prints.
+#ifndef KYV_TOOLS_LISTER_HTML_REPORT_H
+#define KYV_TOOLS_LISTER_HTML_REPORT_H
+
+#include <memory>
+#include <string>
+
+#include "lister/report.h"
+#include "lister/wall_clock.h"
+
+namespace kyv_lister {
+
+// Text from a log as HTML character data or an attribute value: markup
+// characters as references, controls as C escapes, bytes from 128 up read as
+// Latin-1 and written as UTF-8.
+std::string EscapeForHtml(const std::string &s);
+
+// The report, written whole to path when the sessions are done, so that a
+// run that fails leaves an earlier report as it was. scope is a line of
+// plain text under the title (the filters, say). When the file cannot be
+// written, *error gets a one-line reason; it stays empty otherwise.
+std::unique_ptr<Report> MakeHtmlReport(const std::string &path, TimeZone zone,
+                                       const std::string &scope,
+                                       std::string *error);
+
+// The document alone, for tests: the sessions given to report, then
+// Finish(), leave it in *document.
+std::unique_ptr<Report> MakeHtmlDocument(TimeZone zone,
+                                         const std::string &scope,
+                                         std::string *document);
+
+}  // namespace kyv_lister
+
+#endif

@@ -1,0 +1,269 @@
+#include "lister/totals.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+namespace kyv_lister {
+namespace {
+
+constexpr int64_t kSecondsPerHour = 3600;
+constexpr int64_t kDaysPerWeek = 7;
+// 1970-01-01 was a Thursday, day 3 of an ISO week counted from Monday = 0.
+constexpr int64_t kEpochWeekday = 3;
+
+constexpr struct {
+  const char *name;
+  const char *heading;
+  Grouping grouping;
+} kGroupings[] = {
+    {"day", "Day", Grouping::kDay},          {"week", "Week", Grouping::kWeek},
+    {"month", "Month", Grouping::kMonth},    {"hour", "Hour", Grouping::kHour},
+    {"remote", "Remote", Grouping::kRemote},
+};
+
+const char *Heading(Grouping grouping) {
+  for (const auto &g : kGroupings) {
+    if (g.grouping == grouping) return g.heading;
+  }
+  return "";
+}
+
+// Division and remainder rounded down, for keys of times before 1970.
+// REQUIRES: b > 0.
+int64_t FloorDiv(int64_t a, int64_t b) { return a / b - (a % b < 0 ? 1 : 0); }
+int64_t FloorMod(int64_t a, int64_t b) { return a - FloorDiv(a, b) * b; }
+
+// The ISO week of a day as year * 100 + week: the week belongs to the year
+// of its Thursday.
+int64_t IsoWeekKey(int64_t day) {
+  const int64_t thursday =
+      day - FloorMod(day + kEpochWeekday, kDaysPerWeek) + 3;
+  const int64_t year = DateOfDay(thursday).year;
+  return year * 100 + (thursday - DaysFromCivil(year, 1, 1)) / kDaysPerWeek + 1;
+}
+
+int64_t TimeKey(Grouping grouping, WallSeconds wall) {
+  const int64_t day = DayOf(wall);
+  switch (grouping) {
+    case Grouping::kDay:
+      return day;
+    case Grouping::kWeek:
+      return IsoWeekKey(day);
+    case Grouping::kMonth: {
+      const Date date = DateOfDay(day);
+      return date.year * 12 + date.month - 1;
+    }
+    case Grouping::kHour:
+    case Grouping::kRemote:
+      break;
+  }
+  return SecondOfDay(wall) / kSecondsPerHour;
+}
+
+std::string TimeGroupName(Grouping grouping, int64_t key) {
+  char text[64];
+  switch (grouping) {
+    case Grouping::kDay: {
+      const Date date = DateOfDay(key);
+      std::snprintf(text, sizeof text, "%04" PRId64 "-%02u-%02u", date.year,
+                    date.month, date.day);
+      break;
+    }
+    case Grouping::kWeek:
+      std::snprintf(text, sizeof text, "%04" PRId64 "-W%02" PRId64,
+                    FloorDiv(key, 100), FloorMod(key, 100));
+      break;
+    case Grouping::kMonth:
+      std::snprintf(text, sizeof text, "%04" PRId64 "-%02" PRId64,
+                    FloorDiv(key, 12), FloorMod(key, 12) + 1);
+      break;
+    case Grouping::kHour:
+    case Grouping::kRemote:
+      std::snprintf(text, sizeof text, "%02" PRId64, key);
+      break;
+  }
+  return text;
+}
+
+// A report that adds the sessions up and writes the rows at the end.
+class TotalsReport : public Report {
+ public:
+  TotalsReport(Grouping grouping, Format format, TimeZone zone, std::FILE *out)
+      : totals_(grouping, zone),
+        grouping_(grouping),
+        format_(format),
+        out_(out) {}
+  void Session(const SessionRecord &record) override { totals_.Add(record); }
+  void Finish() override {
+    const std::vector<TotalsRow> rows = totals_.Rows();
+    switch (format_) {
+      case Format::kCsv:
+        WriteCsv(rows);
+        return;
+      case Format::kJson:
+        WriteJson(rows);
+        return;
+      case Format::kText:
+        break;
+    }
+    WriteTable(rows);
+  }
+
+ private:
+  void WriteCsv(const std::vector<TotalsRow> &rows) {
+    std::fputs(
+        "group,sessions,incoming,outgoing,online_seconds,end_first_total,"
+        "end_second_total,mean_speed,negative_durations\n",
+        out_);
+    for (const TotalsRow &row : rows) {
+      std::fprintf(out_,
+                   "%s,%" PRIu64 ",%" PRIu64 ",%" PRIu64 ",%" PRId64 ",%" PRId64
+                   ",%" PRId64 ",%" PRId64 ",%" PRIu64 "\n",
+                   QuoteForCsv(row.group).c_str(), row.sessions, row.incoming,
+                   row.outgoing, row.online_seconds, row.end_first_total,
+                   row.end_second_total, row.MeanSpeed(),
+                   row.negative_durations);
+    }
+  }
+
+  void WriteJson(const std::vector<TotalsRow> &rows) {
+    for (const TotalsRow &row : rows) {
+      std::fprintf(
+          out_,
+          "{\"group\":%s,\"sessions\":%" PRIu64 ",\"incoming\":%" PRIu64
+          ",\"outgoing\":%" PRIu64 ",\"online_seconds\":%" PRId64
+          ",\"end_first_total\":%" PRId64 ",\"end_second_total\":%" PRId64
+          ",\"mean_speed\":%" PRId64 ",\"negative_durations\":%" PRIu64 "}\n",
+          QuoteForJson(row.group).c_str(), row.sessions, row.incoming,
+          row.outgoing, row.online_seconds, row.end_first_total,
+          row.end_second_total, row.MeanSpeed(), row.negative_durations);
+    }
+  }
+
+  void WriteTable(const std::vector<TotalsRow> &rows) {
+    TotalsRow all;
+    all.group = "All";
+    std::vector<std::string> names;
+    std::size_t width = std::strlen(Heading(grouping_));
+    for (const TotalsRow &row : rows) {
+      all.Add(row);
+      names.push_back(EscapeForText(row.group));
+      width = std::max(width, names.back().size());
+    }
+    const int w = int(width);
+    std::fprintf(out_, "%-*s  %8s  %6s  %6s  %10s  %9s  %10s  %10s\n", w,
+                 Heading(grouping_), "Sessions", "In", "Out", "Online",
+                 "End first", "End second", "Mean speed");
+    for (std::size_t i = 0; i < rows.size(); ++i)
+      WriteLine(w, names[i], rows[i]);
+    if (!rows.empty()) WriteLine(w, all.group, all);
+    if (totals_.without_start() != 0) {
+      std::fprintf(out_, "(%" PRIu64 " without a start time left out)\n",
+                   totals_.without_start());
+    }
+    if (all.negative_durations != 0) {
+      std::fprintf(out_,
+                   "(%" PRIu64
+                   " with a negative duration left out of the time online)\n",
+                   all.negative_durations);
+    }
+  }
+
+  void WriteLine(int width, const std::string &name, const TotalsRow &row) {
+    std::fprintf(out_,
+                 "%-*s  %8" PRIu64 "  %6" PRIu64 "  %6" PRIu64
+                 "  %10s  %9" PRId64 "  %10" PRId64 "  %10" PRId64 "\n",
+                 width, name.c_str(), row.sessions, row.incoming, row.outgoing,
+                 FormatDuration(row.online_seconds).c_str(),
+                 row.end_first_total, row.end_second_total, row.MeanSpeed());
+  }
+
+  Totals totals_;
+  Grouping grouping_;
+  Format format_;
+  std::FILE *out_;
+};
+
+}  // namespace
+
+bool ParseGrouping(const char *text, Grouping *grouping) {
+  for (const auto &g : kGroupings) {
+    if (std::strcmp(text, g.name) == 0) {
+      *grouping = g.grouping;
+      return true;
+    }
+  }
+  return false;
+}
+
+void TotalsRow::Add(const SessionRecord &record) {
+  ++sessions;
+  ++(record.Direction == 'I' ? incoming : outgoing);
+  if (record.Duration >= 0) {
+    online_seconds += record.Duration;
+  } else {
+    ++negative_durations;
+  }
+  end_first_total += record.EndFirstNumber;
+  end_second_total += record.EndSecondNumber;
+  speed_total += record.ConnectSpeed;
+}
+
+void TotalsRow::Add(const TotalsRow &row) {
+  sessions += row.sessions;
+  incoming += row.incoming;
+  outgoing += row.outgoing;
+  online_seconds += row.online_seconds;
+  negative_durations += row.negative_durations;
+  end_first_total += row.end_first_total;
+  end_second_total += row.end_second_total;
+  speed_total += row.speed_total;
+}
+
+int64_t TotalsRow::MeanSpeed() const {
+  if (sessions == 0) return 0;
+  return std::llround(double(speed_total) / double(sessions));
+}
+
+void Totals::Add(const SessionRecord &record) {
+  if (grouping_ == Grouping::kRemote) {
+    by_remote_[RemoteName(record)].Add(record);
+    return;
+  }
+  if (record.StartTime == 0) {
+    ++without_start_;
+    return;
+  }
+  by_time_[TimeKey(grouping_, ReadClock(record.StartTime, zone_))].Add(record);
+}
+
+std::vector<TotalsRow> Totals::Rows() const {
+  std::vector<TotalsRow> rows;
+  if (grouping_ != Grouping::kRemote) {
+    for (const auto &[key, row] : by_time_) {
+      rows.push_back(row);
+      rows.back().group = TimeGroupName(grouping_, key);
+    }
+    return rows;
+  }
+  for (const auto &[name, row] : by_remote_) {
+    rows.push_back(row);
+    rows.back().group = name;
+  }
+  std::sort(rows.begin(), rows.end(),
+            [](const TotalsRow &a, const TotalsRow &b) {
+              return a.sessions != b.sessions ? a.sessions > b.sessions
+                                              : a.group < b.group;
+            });
+  return rows;
+}
+
+std::unique_ptr<Report> MakeTotalsReport(Grouping grouping, Format format,
+                                         TimeZone zone, std::FILE *out) {
+  return std::make_unique<TotalsReport>(grouping, format, zone, out);
+}
+
+}  // namespace kyv_lister

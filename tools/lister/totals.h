@@ -1,0 +1,73 @@
+// Totals of sessions by period or by remote: the figures a sysop accounts
+// for (calls, time online, the end line's numbers, the connect speed).
+#ifndef KYV_TOOLS_LISTER_TOTALS_H
+#define KYV_TOOLS_LISTER_TOTALS_H
+
+#include <cstdint>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "Kyv_Quenrix.h"
+#include "lister/options.h"
+#include "lister/report.h"
+#include "lister/wall_clock.h"
+
+namespace kyv_lister {
+
+enum class Grouping { kDay, kWeek, kMonth, kHour, kRemote };
+
+// Reads "day", "week", "month", "hour" or "remote".
+bool ParseGrouping(const char *text, Grouping *grouping);
+
+struct TotalsRow {
+  // "2026-01-08", "2026-W02", "2026-01", "08" (hour of the start), or the
+  // remote's word.
+  std::string group;
+  uint64_t sessions = 0;
+  uint64_t incoming = 0;
+  uint64_t outgoing = 0;
+  // The durations that are not negative, as the summary counts them; the
+  // others are counted apart.
+  int64_t online_seconds = 0;
+  uint64_t negative_durations = 0;
+  int64_t end_first_total = 0;
+  int64_t end_second_total = 0;
+  int64_t speed_total = 0;
+
+  void Add(const SessionRecord &record);
+  void Add(const TotalsRow &row);
+  // The mean connect speed, rounded; 0 for no session.
+  int64_t MeanSpeed() const;
+};
+
+// Adds sessions up by group.
+class Totals {
+ public:
+  Totals(Grouping grouping, TimeZone zone) : grouping_(grouping), zone_(zone) {}
+  void Add(const SessionRecord &record);
+  // Time groups in the order of their keys; remotes by sessions, most
+  // first, equal counts by name.
+  std::vector<TotalsRow> Rows() const;
+  // Sessions that a time grouping left out for want of a start time.
+  uint64_t without_start() const { return without_start_; }
+
+ private:
+  Grouping grouping_;
+  TimeZone zone_;
+  // Time groups by a key that sorts as the group's name does.
+  std::map<int64_t, TotalsRow> by_time_;
+  std::unordered_map<std::string, TotalsRow> by_remote_;
+  uint64_t without_start_ = 0;
+};
+
+// One line per group instead of the sessions: a table, CSV or JSON lines.
+std::unique_ptr<Report> MakeTotalsReport(Grouping grouping, Format format,
+                                         TimeZone zone, std::FILE *out);
+
+}  // namespace kyv_lister
+
+#endif

@@ -1,0 +1,62 @@
+#include "lister/wall_clock.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "lister/report.h"
+
+namespace kyv_lister {
+
+int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day) {
+  // Counted from 0000-03-01, so that the leap day ends a year.
+  const int64_t y = month <= 2 ? year - 1 : year;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const int64_t yoe = y - era * 400;
+  const int64_t mp = month > 2 ? month - 3 : month + 9;
+  const int64_t doy = (153 * mp + 2) / 5 + day - 1;
+  const int64_t doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + doe - 719468;
+}
+
+unsigned DaysInMonth(int64_t year, unsigned month) {
+  static constexpr unsigned kDays[12] = {31, 28, 31, 30, 31, 30,
+                                         31, 31, 30, 31, 30, 31};
+  const bool leap = year % 4 == 0 && (year % 100 != 0 || year % 400 == 0);
+  return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+WallSeconds ReadClock(LogTime time, TimeZone zone) {
+  std::tm fields{};
+  if (zone == TimeZone::kUtc || !LocalTimeFields(time, &fields)) return time;
+  return DaysFromCivil(int64_t{fields.tm_year} + 1900,
+                       unsigned(fields.tm_mon + 1), unsigned(fields.tm_mday)) *
+             kSecondsPerDay +
+         fields.tm_hour * 3600 + fields.tm_min * 60 + fields.tm_sec;
+}
+
+int64_t DayOf(WallSeconds wall) {
+  const int64_t day = wall / kSecondsPerDay;
+  return wall % kSecondsPerDay < 0 ? day - 1 : day;
+}
+
+int64_t SecondOfDay(WallSeconds wall) {
+  return wall - DayOf(wall) * kSecondsPerDay;
+}
+
+std::string FormatTime(LogTime time, TimeZone zone) {
+  if (zone == TimeZone::kUtc) return FormatUtc(time);
+  const WallSeconds wall = ReadClock(time, zone);
+  const Date date = DateOfDay(DayOf(wall));
+  const int64_t second = SecondOfDay(wall);
+  const int64_t east = wall - time;
+  const int64_t offset = east < 0 ? -east : east;
+  char text[48];
+  std::snprintf(
+      text, sizeof text, "%04" PRId64 "-%02u-%02uT%02u:%02u:%02u%c%02u:%02u",
+      date.year, date.month, date.day, unsigned(second / 3600),
+      unsigned(second / 60 % 60), unsigned(second % 60), east < 0 ? '-' : '+',
+      unsigned(offset / 3600), unsigned(offset / 60 % 60));
+  return text;
+}
+
+}  // namespace kyv_lister
