@@ -22,15 +22,24 @@ static_assert(sizeof(InstallationRecord::Name) >= sizeof kInstallationName);
 // The configured log file is read with one more byte than its field, so
 // that a value too long for the field shows as such instead of being cut.
 constexpr std::size_t kConfiguredCapacity = kPathCapacity + 1;
+// The Windows profile functions take no path of 260 characters or more
+// (MAX_PATH with its terminator); every build keeps to that, so that all
+// agree on which installations they report.
+constexpr std::size_t kConfigPathLimit = 260;
 
-// Writes head followed by tail into out. False when the two and the
-// terminator do not fit: a shortened path would name another file.
-bool JoinPath(const char *head, const char *tail, char (&out)[kPathCapacity]) {
-  const std::size_t head_length = std::strlen(head);
-  const std::size_t tail_length = std::strlen(tail);
-  if (head_length + tail_length >= kPathCapacity) return false;
-  std::memcpy(out, head, head_length);
-  std::memcpy(out + head_length, tail, tail_length + 1);
+// Writes home, a separator when home is not empty and lacks one, and name
+// into out. False when the path does not fit: a shortened path would name
+// another file.
+bool JoinPath(const char *home, const char *name, char (&out)[kPathCapacity]) {
+  const std::size_t home_length = std::strlen(home);
+  const bool add_separator =
+      home_length > 0 && !IsPathSeparator(home[home_length - 1]);
+  const std::size_t head_length = home_length + (add_separator ? 1 : 0);
+  const std::size_t name_length = std::strlen(name);
+  if (head_length + name_length >= kPathCapacity) return false;
+  std::memcpy(out, home, home_length);
+  if (add_separator) out[home_length] = PathSeparator();
+  std::memcpy(out + head_length, name, name_length + 1);
   return true;
 }
 
@@ -49,12 +58,12 @@ void FindInstallation(InstallationRecord *records) {
       ReadMachineString(kKeyPath, kHomeValue, home, sizeof home);
   char config_path[kPathCapacity];
   char default_log_path[kPathCapacity];
-  // The home directory is taken to end with its separator; a missing one
-  // leaves the bare file names.
+  // A missing home directory leaves the bare file names.
   if (home_read == RegistryRead::kNoKey ||
       home_read == RegistryRead::kTooLong ||
       !JoinPath(home, kConfigFileName, config_path) ||
-      !JoinPath(home, kDefaultLogFileName, default_log_path)) {
+      !JoinPath(home, kDefaultLogFileName, default_log_path) ||
+      std::strlen(config_path) >= kConfigPathLimit) {
     entry.Found = 0;
     return;
   }
@@ -86,7 +95,8 @@ void FindInstallation(InstallationRecord *records) {
 int32_t SwitchLogOn(const InstallationRecord &record) {
   // A record that is not what the discovery wrote is refused rather than
   // read beyond its fields.
-  if (!IsTerminated(record.LogPath) || !IsTerminated(record.ConfigPath)) {
+  if (!IsTerminated(record.LogPath) || !IsTerminated(record.ConfigPath) ||
+      std::strlen(record.ConfigPath) >= kConfigPathLimit) {
     return 0;
   }
   return WriteProfileEntry(record.ConfigPath, kSection, kLogFileKey,

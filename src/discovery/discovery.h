@@ -12,15 +12,18 @@ namespace kyv {
 // key "LogFileName" of section "PathNames" of its "quenrix.ini". Fills
 // records[0] and sets records[1].Found = 0; when there is no installation
 // writes only records[0].Found = 0.
-// A home directory or configured log file whose path does not fit its
-// 1024-byte field is never cut short: such an installation is not reported
-// (records[0].Found = 0 and nothing else written).
+// A home directory without its trailing separator is given one. A path
+// that does not fit its 1024-byte field is never cut short, and a
+// configuration path of 260 characters or more cannot be opened by the
+// Windows profile functions: in both cases the installation is not
+// reported (records[0].Found = 0 and nothing else written).
 // REQUIRES: room for two entries.
 void FindInstallation(InstallationRecord *records);
 
 // Writes record.LogPath as "LogFileName" of section "PathNames" into the
 // file record.ConfigPath; 1 when written, 0 otherwise. The record is not
-// changed. A record whose path fields lack their terminator gives 0.
+// changed. A record whose path fields lack their terminator, or whose
+// configuration path is 260 characters or more, gives 0.
 int32_t SwitchLogOn(const InstallationRecord &record);
 
 }  // namespace kyv

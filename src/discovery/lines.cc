@@ -11,11 +11,11 @@ constexpr std::size_t kByteOrderMarkLength = sizeof kByteOrderMark - 1;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
+}  // namespace
+
 char FoldCase(char c) {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
 }
-
-}  // namespace
 
 TextLine CutLine(const char *p, const char *end) {
   const std::size_t size = static_cast<std::size_t>(end - p);
@@ -50,6 +50,17 @@ bool EqualsIgnoringCase(const char *begin, const char *end, const char *text) {
     if (*text == '\0' || FoldCase(*begin) != FoldCase(*text)) return false;
   }
   return *text == '\0';
+}
+
+bool FindBracketed(const TextLine &line, const char **begin, const char **end) {
+  const char *open = SkipBlanks(line.begin, line.end);
+  if (open == line.end || *open != '[') return false;
+  const char *close = line.end;
+  while (close > open + 1 && close[-1] != ']') --close;
+  if (close == open + 1) return false;
+  *begin = open + 1;
+  *end = close - 1;
+  return true;
 }
 
 const char *SkipByteOrderMark(const char *begin, const char *end) {

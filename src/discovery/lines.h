@@ -26,9 +26,17 @@ const char *SkipBlanks(const char *p, const char *end);
 // The end of [begin, end) without its trailing blanks.
 const char *TrimTrailingBlanks(const char *begin, const char *end);
 
+// c with a to z made upper case; other bytes, 128 up included, as they are.
+char FoldCase(char c);
+
 // True when [begin, end) equals text, letters A to Z compared without
 // regard to case.
 bool EqualsIgnoringCase(const char *begin, const char *end, const char *text);
+
+// The text between a line's "[" (its first character but blanks) and its
+// last "]", as section and key names may hold brackets. False when the line
+// has no such pair.
+bool FindBracketed(const TextLine &line, const char **begin, const char **end);
 
 // Where [begin, end) starts after a UTF-8 byte-order mark, if it has one.
 const char *SkipByteOrderMark(const char *begin, const char *end);

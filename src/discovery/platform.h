@@ -12,9 +12,11 @@
 namespace kyv {
 
 // Opens HKEY_LOCAL_MACHINE\key_path for reading only, reads its string
-// value `name` into buffer and closes the key again. On every outcome but
-// kRead the buffer holds "". A value stored without its terminator is
-// terminated here; one that leaves no room for the terminator is kTooLong.
+// value `name` into buffer and closes the key again. A value of any type
+// but a string (one to be expanded is expanded) is kNoValue. On every
+// outcome but kRead the buffer holds "". A value stored without its
+// terminator is terminated here; one that leaves no room for the terminator
+// is kTooLong.
 // REQUIRES: capacity > 0.
 RegistryRead ReadMachineString(const char *key_path, const char *name,
                                char *buffer, std::size_t capacity);
@@ -31,6 +33,14 @@ std::size_t ReadProfileEntry(const char *path, const char *section,
 // value, creating the section or the file as needed. True when written.
 bool WriteProfileEntry(const char *path, const char *section, const char *key,
                        const char *value);
+
+// The separator put between a folder and a file name: "\" under Windows,
+// "/" elsewhere.
+char PathSeparator();
+
+// Whether a folder's path ending in c already ends with its separator:
+// "\" or "/" under Windows, "/" elsewhere.
+bool IsPathSeparator(char c);
 
 }  // namespace kyv
 

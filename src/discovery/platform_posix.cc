@@ -1,10 +1,18 @@
 // The stand-ins where there is no Windows: the registry is a text file in
 // the registry editor's export format, found through KYV_REGISTRY_FILE; the
-// profile functions read and write the INI file itself, and a write
-// replaces the file atomically so that a crash or a full disk never leaves
-// a half-written configuration behind.
+// profile functions read and write the INI file itself.
+//
+// A write keeps the file whole through a crash and keeps its owner, group,
+// mode and links. The common case, a file of one link that a new file can
+// stand in for exactly, is replaced atomically (a new file renamed over
+// it). Otherwise the file is rewritten in place, after a whole copy of it
+// was put beside it; the copy goes once the file is written. The next
+// write takes a copy left behind by a crash as the file's content.
+#include <dirent.h>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -25,13 +33,23 @@ namespace {
 constexpr char kRegistryFileVariable[] = "KYV_REGISTRY_FILE";
 constexpr char kDefaultRegistryFile[] = "/etc/kyv/registry.reg";
 constexpr char kMachineRoot[] = "HKEY_LOCAL_MACHINE";
+// A larger registry or configuration file is not read: each is held in
+// memory whole, and a real one is a few KB.
+constexpr off_t kMaxFileSize = off_t{1} << 20;
 // A new configuration file gets these permissions, less the umask.
 constexpr mode_t kNewFileMode = 0666;
 constexpr mode_t kPrivateMode = S_IRUSR | S_IWUSR;
 constexpr mode_t kPermissionBits = 07777;
 constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
-// Names tried for the temporary file before the write is given up.
-constexpr int kTemporaryNameAttempts = 100;
+// Names tried for a scratch file, and opens of a file renamed meanwhile,
+// before the write is given up.
+constexpr int kAttempts = 100;
+// Scratch files are "<file>.kyv-<pid>-<n>" with a suffix: a replacement or
+// copy being written, or a whole copy kept during a rewrite in place.
+constexpr char kScratchInfix[] = ".kyv-";
+constexpr char kTemporarySuffix[] = ".tmp";
+constexpr char kCopySuffix[] = ".copy";
+constexpr char kAccessAcl[] = "system.posix_acl_access";
 
 enum class FileRead { kRead, kMissing, kFailed };
 
@@ -41,15 +59,20 @@ struct FileBytes {
   struct stat status = {};
 };
 
-bool ReadAll(int fd, FileBytes *file) {
-  if (file->status.st_size < 0) return false;
+// Reads the regular file open at fd whole, unless it is over the limit.
+bool ReadOpenFile(int fd, FileBytes *file) {
+  if (fstat(fd, &file->status) != 0 || !S_ISREG(file->status.st_mode) ||
+      file->status.st_size < 0 || file->status.st_size > kMaxFileSize) {
+    return false;
+  }
   const auto expected = static_cast<std::size_t>(file->status.st_size);
   file->data.reset(new (std::nothrow) char[expected + 1]);
   if (file->data == nullptr) return false;
   // A file that shrinks meanwhile is taken as far as it goes.
   std::size_t size = 0;
   while (size < expected) {
-    const ssize_t got = read(fd, file->data.get() + size, expected - size);
+    const ssize_t got = pread(fd, file->data.get() + size, expected - size,
+                              static_cast<off_t>(size));
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) return false;
     if (got == 0) break;
@@ -59,15 +82,14 @@ bool ReadAll(int fd, FileBytes *file) {
   return true;
 }
 
-// Reads the regular file at path whole. Opened without blocking, so that a
-// FIFO in its place is refused rather than waited on.
+// Opened without blocking, so that a FIFO in the file's place is refused
+// rather than waited on.
 FileRead ReadWholeFile(const char *path, FileBytes *file) {
   const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT ? FileRead::kMissing : FileRead::kFailed;
-  const bool read_whole = fstat(fd, &file->status) == 0 &&
-                          S_ISREG(file->status.st_mode) && ReadAll(fd, file);
+  const bool read = ReadOpenFile(fd, file);
   close(fd);
-  return read_whole ? FileRead::kRead : FileRead::kFailed;
+  return read ? FileRead::kRead : FileRead::kFailed;
 }
 
 // A file or folder without any write permission is read-only, for root as
@@ -92,19 +114,48 @@ bool FolderOf(const char *path, char (&folder)[PATH_MAX]) {
   return true;
 }
 
-// Creates a file of a name not yet taken beside target; -1 on failure.
+const char *BaseNameOf(const char *path) {
+  const char *slash = std::strrchr(path, '/');
+  return slash == nullptr ? path : slash + 1;
+}
+
+// "<target>.kyv-<pid>-<attempt><suffix>"; false when it does not fit.
+bool ScratchName(const char *target, int attempt, const char *suffix,
+                 char (&name)[PATH_MAX]) {
+  const int length =
+      std::snprintf(name, PATH_MAX, "%s%s%ld-%d%s", target, kScratchInfix,
+                    static_cast<long>(getpid()), attempt, suffix);
+  return length >= 0 && length < PATH_MAX;
+}
+
+// Creates a temporary file of a name not yet taken beside target; -1 on
+// failure. *attempt is the number in its name.
 int CreateTemporary(const char *target, mode_t mode,
-                    char (&temporary)[PATH_MAX]) {
-  for (int attempt = 0; attempt < kTemporaryNameAttempts; ++attempt) {
-    const int length =
-        std::snprintf(temporary, PATH_MAX, "%s.%ld-%d.tmp", target,
-                      static_cast<long>(getpid()), attempt);
-    if (length < 0 || length >= PATH_MAX) return -1;
+                    char (&temporary)[PATH_MAX], int *attempt) {
+  for (*attempt = 0; *attempt < kAttempts; ++*attempt) {
+    if (!ScratchName(target, *attempt, kTemporarySuffix, temporary)) return -1;
     const int fd =
         open(temporary, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
     if (fd >= 0 || errno != EEXIST) return fd;
   }
   return -1;
+}
+
+// Whether name is "<base>.kyv-<digits>-<digits><suffix>".
+bool IsScratchOf(const char *name, const char *base, const char *suffix) {
+  const std::size_t base_length = std::strlen(base);
+  const std::size_t infix_length = sizeof kScratchInfix - 1;
+  if (std::strncmp(name, base, base_length) != 0 ||
+      std::strncmp(name + base_length, kScratchInfix, infix_length) != 0) {
+    return false;
+  }
+  const char *p = name + base_length + infix_length;
+  for (int number = 0; number < 2; ++number) {
+    const char *digits = p;
+    while (*p >= '0' && *p <= '9') ++p;
+    if (p == digits || (number == 0 && *p++ != '-')) return false;
+  }
+  return std::strcmp(p, suffix) == 0;
 }
 
 bool WriteToFd(void *context, const char *bytes, std::size_t size) {
@@ -119,8 +170,26 @@ bool WriteToFd(void *context, const char *bytes, std::size_t size) {
   return true;
 }
 
-// Makes the rename itself durable; a folder that cannot be synced changes
-// nothing about the write having succeeded.
+struct FileAt {
+  int fd;
+  off_t offset;
+};
+
+bool WriteAtOffset(void *context, const char *bytes, std::size_t size) {
+  auto *at = static_cast<FileAt *>(context);
+  while (size > 0) {
+    const ssize_t put = pwrite(at->fd, bytes, size, at->offset);
+    if (put < 0 && errno == EINTR) continue;
+    if (put <= 0) return false;
+    bytes += put;
+    size -= static_cast<std::size_t>(put);
+    at->offset += put;
+  }
+  return true;
+}
+
+// Makes renames and removals durable; a folder that cannot be synced
+// changes nothing about the write having succeeded.
 void SyncFolder(const char *folder) {
   const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return;
@@ -132,41 +201,260 @@ struct FreeDeleter {
   void operator()(char *p) const { std::free(p); }
 };
 
-// Writes the new file beside target, then renames it over target. The old
-// file stays as it was until the rename.
-bool ReplaceProfile(const char *target, const char *section, const char *key,
-                    const char *value) {
-  FileBytes old;
-  const FileRead read = ReadWholeFile(target, &old);
-  if (read == FileRead::kFailed) return false;
-  const bool exists = read == FileRead::kRead;
-  if (exists && !IsWritable(target, old.status.st_mode)) return false;
+struct DirCloser {
+  void operator()(DIR *d) const { closedir(d); }
+};
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) close(fd_);
+  }
+  Fd(const Fd &) = delete;
+  Fd &operator=(const Fd &) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+// Opens target and locks it, so that no other write of this library runs
+// on it meanwhile. A file renamed away while waiting is opened again.
+int OpenLocked(const char *target) {
+  for (int attempt = 0; attempt < kAttempts; ++attempt) {
+    const int fd = open(target, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return -1;
+    struct stat locked;
+    struct stat named;
+    if (flock(fd, LOCK_EX) == 0 && fstat(fd, &locked) == 0 &&
+        stat(target, &named) == 0 && named.st_dev == locked.st_dev &&
+        named.st_ino == locked.st_ino) {
+      return fd;
+    }
+    close(fd);
+  }
+  errno = EAGAIN;
+  return -1;
+}
+
+// The newest copy of this user's that an interrupted write left beside
+// target, into copy; false when there is none.
+bool FindLeftCopy(const char *folder, const char *target,
+                  char (&copy)[PATH_MAX]) {
+  copy[0] = '\0';
+  const std::unique_ptr<DIR, DirCloser> dir(opendir(folder));
+  if (dir == nullptr) return false;
+  const char *base = BaseNameOf(target);
+  struct timespec newest = {};
+  while (const dirent *entry = readdir(dir.get())) {
+    struct stat status;
+    // Only a copy this user made is trusted to hold the file's content.
+    if (!IsScratchOf(entry->d_name, base, kCopySuffix) ||
+        fstatat(dirfd(dir.get()), entry->d_name, &status,
+                AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISREG(status.st_mode) || status.st_uid != geteuid()) {
+      continue;
+    }
+    const bool newer = copy[0] == '\0' ||
+                       status.st_mtim.tv_sec > newest.tv_sec ||
+                       (status.st_mtim.tv_sec == newest.tv_sec &&
+                        status.st_mtim.tv_nsec > newest.tv_nsec);
+    char path[PATH_MAX];
+    const int length =
+        std::snprintf(path, PATH_MAX, "%s/%s", folder, entry->d_name);
+    if (newer && length >= 0 && length < PATH_MAX) {
+      std::memcpy(copy, path, static_cast<std::size_t>(length) + 1);
+      newest = status.st_mtim;
+    }
+  }
+  return copy[0] != '\0';
+}
+
+// Removes the temporary files beside target, and the copies of this user.
+void RemoveLeftovers(const char *folder, const char *target) {
+  const std::unique_ptr<DIR, DirCloser> dir(opendir(folder));
+  if (dir == nullptr) return;
+  const char *base = BaseNameOf(target);
+  while (const dirent *entry = readdir(dir.get())) {
+    struct stat status;
+    const bool remove = IsScratchOf(entry->d_name, base, kTemporarySuffix) ||
+                        (IsScratchOf(entry->d_name, base, kCopySuffix) &&
+                         fstatat(dirfd(dir.get()), entry->d_name, &status,
+                                 AT_SYMLINK_NOFOLLOW) == 0 &&
+                         status.st_uid == geteuid());
+    if (remove) unlinkat(dirfd(dir.get()), entry->d_name, 0);
+  }
+}
+
+// Reads a copy left behind; never through a symbolic link.
+bool ReadCopy(const char *copy, FileBytes *file) {
+  const Fd fd(open(copy, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  return fd.get() >= 0 && ReadOpenFile(fd.get(), file) &&
+         file->status.st_uid == geteuid();
+}
+
+// Gives the file open at fd the owner, group and mode of wanted; false
+// when they are not all what wanted has.
+bool TakeOwnerAndMode(int fd, const struct stat &wanted) {
+  // The owner first: a change of owner clears the set-id bits.
+  struct stat got;
+  return fchown(fd, wanted.st_uid, wanted.st_gid) == 0 &&
+         fchmod(fd, wanted.st_mode & kPermissionBits) == 0 &&
+         fstat(fd, &got) == 0 && got.st_uid == wanted.st_uid &&
+         got.st_gid == wanted.st_gid &&
+         (got.st_mode & kPermissionBits) == (wanted.st_mode & kPermissionBits);
+}
+
+enum class Replace { kWritten, kCannotKeep, kFailed };
+
+// Writes the new file made from [text, text + size) beside target, then
+// renames it over target; keep is the status of the file replaced, null
+// for a new file. The old file stays as it was until the rename.
+Replace ReplaceAtomically(const char *target, const char *text,
+                          std::size_t size, const struct stat *keep,
+                          const char *section, const char *key,
+                          const char *value) {
+  char temporary[PATH_MAX];
+  int attempt;
+  int fd =
+      CreateTemporary(target, keep != nullptr ? kPrivateMode : kNewFileMode,
+                      temporary, &attempt);
+  if (fd < 0) return Replace::kFailed;
+  const ByteSink sink = {WriteToFd, &fd};
+  bool ok = WriteProfileValue(text, size, section, key, value, sink);
+  // After the write, which would clear the set-id bits again.
+  if (ok && keep != nullptr && !TakeOwnerAndMode(fd, *keep)) {
+    close(fd);
+    unlink(temporary);
+    return Replace::kCannotKeep;
+  }
+  ok = ok && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  ok = ok && rename(temporary, target) == 0;
+  if (!ok) {
+    unlink(temporary);
+    return Replace::kFailed;
+  }
+  return Replace::kWritten;
+}
+
+// Puts a whole copy of old beside target under a copy's name; written as a
+// temporary first, so that a copy found later is always whole.
+bool KeepCopy(const char *target, const char *folder, const FileBytes &old,
+              char (&copy)[PATH_MAX]) {
+  char temporary[PATH_MAX];
+  int attempt;
+  int fd = CreateTemporary(target, kPrivateMode, temporary, &attempt);
+  if (fd < 0) return false;
+  bool ok = WriteToFd(&fd, old.data.get(), old.size);
+  ok = ok && fsync(fd) == 0;
+  ok = close(fd) == 0 && ok;
+  // link, unlike rename, never takes the name of an older copy.
+  bool linked = false;
+  for (int n = attempt; ok && !linked && n < attempt + kAttempts; ++n) {
+    ok = ScratchName(target, n, kCopySuffix, copy);
+    linked = ok && link(temporary, copy) == 0;
+    ok = ok && (linked || errno == EEXIST);
+  }
+  unlink(temporary);
+  if (linked) SyncFolder(folder);
+  return linked;
+}
+
+// Ends a write from the start of the file: cuts it where the write ended.
+bool EndOverwrite(bool written, const FileAt &at) {
+  return written && ftruncate(at.fd, at.offset) == 0 && fsync(at.fd) == 0;
+}
+
+// A write by a user who may not set them back clears the set-user-id bit,
+// and the set-group-id bit of a group-executable file.
+bool WouldLoseSetIdBits(mode_t mode) {
+  const bool cleared =
+      (mode & S_ISUID) != 0 || ((mode & S_ISGID) != 0 && (mode & S_IXGRP) != 0);
+  return cleared && geteuid() != 0;
+}
+
+// Rewrites target in place, so its links, owner and group stay; copy names
+// a whole copy of old beside it, or is "" and one is made first. On a
+// failure the old content is put back, and a copy made here stays only
+// when that failed too.
+bool RewriteInPlace(const char *target, const char *folder,
+                    const FileBytes &old, const struct stat &locked,
+                    const char *section, const char *key, const char *value,
+                    const char *copy) {
+  if (WouldLoseSetIdBits(locked.st_mode)) return false;
+  const Fd fd(open(target, O_WRONLY | O_NONBLOCK | O_CLOEXEC));
+  struct stat opened;
+  if (fd.get() < 0 || fstat(fd.get(), &opened) != 0 ||
+      opened.st_dev != locked.st_dev || opened.st_ino != locked.st_ino) {
+    return false;
+  }
+  char made[PATH_MAX] = "";
+  if (copy[0] == '\0' && !KeepCopy(target, folder, old, made)) return false;
+  FileAt at = {fd.get(), 0};
+  const ByteSink sink = {WriteAtOffset, &at};
+  if (EndOverwrite(WriteProfileValue(old.data.get(), old.size, section, key,
+                                     value, sink),
+                   at)) {
+    return true;
+  }
+  at.offset = 0;
+  if (EndOverwrite(WriteAtOffset(&at, old.data.get(), old.size), at) &&
+      made[0] != '\0') {
+    unlink(made);
+  }
+  return false;
+}
+
+bool WriteExisting(const char *target, const char *folder, const char *section,
+                   const char *key, const char *value) {
+  const Fd fd(OpenLocked(target));
+  if (fd.get() < 0) return false;
+  FileBytes file;
+  if (!ReadOpenFile(fd.get(), &file) ||
+      !IsWritable(target, file.status.st_mode)) {
+    return false;
+  }
+  // A copy left by a crash holds the file as it was before that write.
+  char copy[PATH_MAX];
+  FileBytes kept;
+  const bool from_copy = FindLeftCopy(folder, target, copy);
+  if (from_copy && !ReadCopy(copy, &kept)) return false;
+  const FileBytes &old = from_copy ? kept : file;
+
+  // A new file could carry neither an access list nor the other links.
+  const bool replaceable = file.status.st_nlink == 1 &&
+                           fgetxattr(fd.get(), kAccessAcl, nullptr, 0) < 0;
+  const Replace done =
+      replaceable ? ReplaceAtomically(target, old.data.get(), old.size,
+                                      &file.status, section, key, value)
+                  : Replace::kCannotKeep;
+  if (done == Replace::kFailed) return false;
+  if (done == Replace::kCannotKeep &&
+      !RewriteInPlace(target, folder, old, file.status, section, key, value,
+                      copy)) {
+    return false;
+  }
+  RemoveLeftovers(folder, target);
+  SyncFolder(folder);
+  return true;
+}
+
+bool WriteProfileFile(const char *target, const char *section, const char *key,
+                      const char *value) {
   char folder[PATH_MAX];
   struct stat folder_status;
   if (!FolderOf(target, folder) || stat(folder, &folder_status) != 0 ||
       !IsWritable(folder, folder_status.st_mode)) {
     return false;
   }
-  char temporary[PATH_MAX];
-  int fd =
-      CreateTemporary(target, exists ? kPrivateMode : kNewFileMode, temporary);
-  if (fd < 0) return false;
-  bool ok = true;
-  if (exists) {
-    // Only root may give the file back to its owner; the mode is kept
-    // always.
-    static_cast<void>(fchown(fd, old.status.st_uid, old.status.st_gid) == 0);
-    ok = fchmod(fd, old.status.st_mode & kPermissionBits) == 0;
+  struct stat status;
+  if (stat(target, &status) == 0 || errno != ENOENT) {
+    return WriteExisting(target, folder, section, key, value);
   }
-  const ByteSink sink = {WriteToFd, &fd};
-  ok =
-      ok && WriteProfileValue(exists ? old.data.get() : "",
-                              exists ? old.size : 0, section, key, value, sink);
-  ok = ok && fsync(fd) == 0;
-  ok = close(fd) == 0 && ok;
-  ok = ok && rename(temporary, target) == 0;
-  if (!ok) {
-    unlink(temporary);
+  if (ReplaceAtomically(target, "", 0, nullptr, section, key, value) !=
+      Replace::kWritten) {
     return false;
   }
   SyncFolder(folder);
@@ -201,14 +489,18 @@ std::size_t ReadProfileEntry(const char *path, const char *section,
 
 bool WriteProfileEntry(const char *path, const char *section, const char *key,
                        const char *value) {
-  // A symbolic link stays one: the file it names is replaced.
+  // A symbolic link stays one: the file it names is written.
   struct stat link_status;
   if (lstat(path, &link_status) == 0 && S_ISLNK(link_status.st_mode)) {
     const std::unique_ptr<char, FreeDeleter> target(realpath(path, nullptr));
     return target != nullptr &&
-           ReplaceProfile(target.get(), section, key, value);
+           WriteProfileFile(target.get(), section, key, value);
   }
-  return ReplaceProfile(path, section, key, value);
+  return WriteProfileFile(path, section, key, value);
 }
+
+char PathSeparator() { return '/'; }
+
+bool IsPathSeparator(char c) { return c == '/'; }
 
 }  // namespace kyv

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <new>
 
 #include "discovery/platform.h"
 
@@ -23,6 +25,23 @@ bool FitsAnsiPath(const char *path) {
   return std::strlen(path) < static_cast<std::size_t>(MAX_PATH);
 }
 
+// Replaces the %NAME% references in the terminated text in buffer by the
+// environment's values. kTooLong when the result does not fit.
+RegistryRead ExpandInPlace(char *buffer, DWORD room) {
+  const std::unique_ptr<char[]> source(new (std::nothrow) char[room]);
+  if (source == nullptr) {
+    buffer[0] = '\0';
+    return RegistryRead::kNoValue;
+  }
+  std::memcpy(source.get(), buffer, std::strlen(buffer) + 1);
+  const DWORD needed = ExpandEnvironmentStringsA(source.get(), buffer, room);
+  if (needed == 0 || needed > room) {
+    buffer[0] = '\0';
+    return needed == 0 ? RegistryRead::kNoValue : RegistryRead::kTooLong;
+  }
+  return RegistryRead::kRead;
+}
+
 }  // namespace
 
 RegistryRead ReadMachineString(const char *key_path, const char *name,
@@ -37,18 +56,23 @@ RegistryRead ReadMachineString(const char *key_path, const char *name,
   }
   const DWORD room = ToDword(capacity);
   DWORD stored = room;
+  DWORD type = REG_NONE;
   const LONG status = RegQueryValueExA(
-      key, name, nullptr, nullptr, reinterpret_cast<BYTE *>(buffer), &stored);
+      key, name, nullptr, &type, reinterpret_cast<BYTE *>(buffer), &stored);
   RegCloseKey(key);
-  if (status == ERROR_MORE_DATA) {
+  // Only a string counts; a value of another type is as good as missing.
+  const bool is_string = type == REG_SZ || type == REG_EXPAND_SZ;
+  if (is_string && status == ERROR_MORE_DATA) {
     buffer[0] = '\0';
     return RegistryRead::kTooLong;
   }
-  if (status != ERROR_SUCCESS || stored > room) {
+  if (!is_string || status != ERROR_SUCCESS || stored > room) {
     buffer[0] = '\0';
     return RegistryRead::kNoValue;
   }
-  return TerminateStoredString(buffer, stored, room);
+  const RegistryRead read = TerminateStoredString(buffer, stored, room);
+  if (read != RegistryRead::kRead || type == REG_SZ) return read;
+  return ExpandInPlace(buffer, room);
 }
 
 std::size_t ReadProfileEntry(const char *path, const char *section,
@@ -72,5 +96,9 @@ bool WriteProfileEntry(const char *path, const char *section, const char *key,
   return FitsAnsiPath(path) &&
          WritePrivateProfileStringA(section, key, value, path) != FALSE;
 }
+
+char PathSeparator() { return '\\'; }
+
+bool IsPathSeparator(char c) { return c == '\\' || c == '/'; }
 
 }  // namespace kyv

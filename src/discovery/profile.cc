@@ -12,16 +12,14 @@ constexpr char kLf[] = "\n";
 constexpr char kLineBreaks[] = "\r\n";
 
 // The name of a section line "[ name ]" without the blanks inside the
-// brackets, which close at the line's last "]". False for other lines.
+// brackets. False for other lines.
 bool ReadSectionName(const TextLine &line, const char **begin,
                      const char **end) {
-  const char *open = SkipBlanks(line.begin, line.end);
-  if (open == line.end || *open != '[') return false;
-  const char *close = line.end;
-  while (close > open + 1 && close[-1] != ']') --close;
-  if (close == open + 1) return false;
-  *begin = SkipBlanks(open + 1, close - 1);
-  *end = TrimTrailingBlanks(*begin, close - 1);
+  const char *inside_begin;
+  const char *inside_end;
+  if (!FindBracketed(line, &inside_begin, &inside_end)) return false;
+  *begin = SkipBlanks(inside_begin, inside_end);
+  *end = TrimTrailingBlanks(*begin, inside_end);
   return true;
 }
 

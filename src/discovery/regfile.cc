@@ -10,10 +10,6 @@ namespace {
 constexpr const char *kHeaders[] = {"Windows Registry Editor Version 5.00",
                                     "REGEDIT4"};
 
-char FoldCase(char c) {
-  return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-}
-
 // One character of a quoted text at p, where \\ and \" stand for one
 // character. Returns the position after it and stores the character in *c;
 // returns p itself at the closing quote, and null when the line ends before
@@ -29,22 +25,18 @@ const char *NextQuotedChar(const char *p, const char *end, char *c) {
   return p + 1;
 }
 
-// True when the line is the bracketed line of root\path. The path runs to
-// the last "]" of the line, as key names may hold brackets.
+// True when the line is the bracketed line of root\path.
 bool IsKeyLine(const TextLine &line, const char *root, const char *path) {
-  const char *p = SkipBlanks(line.begin, line.end);
-  if (p == line.end || *p != '[') return false;
-  const char *close = line.end;
-  while (close > p && close[-1] != ']') --close;
-  if (close == p) return false;  // no "]" after the "["
-  const char *name_end = close - 1;
+  const char *begin;
+  const char *end;
+  if (!FindBracketed(line, &begin, &end)) return false;
   const std::size_t root_length = std::strlen(root);
-  ++p;
-  if (static_cast<std::size_t>(name_end - p) <= root_length ||
-      !EqualsIgnoringCase(p, p + root_length, root) || p[root_length] != '\\') {
+  if (static_cast<std::size_t>(end - begin) <= root_length ||
+      !EqualsIgnoringCase(begin, begin + root_length, root) ||
+      begin[root_length] != '\\') {
     return false;
   }
-  return EqualsIgnoringCase(p + root_length + 1, name_end, path);
+  return EqualsIgnoringCase(begin + root_length + 1, end, path);
 }
 
 bool IsAnyKeyLine(const TextLine &line) {
@@ -73,6 +65,44 @@ bool ReadValueName(const char *p, const char *end, const char *name,
   }
   *after = p + 1;
   return equal && *name == '\0';
+}
+
+bool EndsWithBackslash(const TextLine &line) {
+  const char *end = TrimTrailingBlanks(line.begin, line.end);
+  return end > line.begin && end[-1] == '\\';
+}
+
+// True for a value line "name"=hex:... or "name"=hex(n):... (or @=...)
+// that ends with "\": the export wraps long binary data so, and the lines
+// after it, up to one that does not end with "\", belong to that value.
+bool OpensHexContinuation(const TextLine &line) {
+  const char *p = SkipBlanks(line.begin, line.end);
+  if (p == line.end) return false;
+  const char *after = nullptr;
+  if (*p == '@') {
+    after = p + 1;
+  } else if (*p == '"') {
+    ReadValueName(p + 1, line.end, "", &after);
+  }
+  if (after == nullptr) return false;
+  p = SkipBlanks(after, line.end);
+  if (p == line.end || *p != '=') return false;
+  p = SkipBlanks(p + 1, line.end);
+  if (line.end - p < 4 || !EqualsIgnoringCase(p, p + 3, "hex") ||
+      (p[3] != ':' && p[3] != '(')) {
+    return false;
+  }
+  return EndsWithBackslash(line);
+}
+
+// Where the text goes on after the continuation lines at p.
+const char *SkipContinuation(const char *p, const char *end) {
+  while (p < end) {
+    const TextLine line = CutLine(p, end);
+    p = line.next;
+    if (!EndsWithBackslash(line)) break;
+  }
+  return p;
 }
 
 // Outcome of one value line for the name asked for.
@@ -142,6 +172,10 @@ RegistryRead ReadRegistryString(const char *text, std::size_t size,
     if (IsAnyKeyLine(line)) {
       in_key = IsKeyLine(line, root, path);
       key_found = key_found || in_key;
+      continue;
+    }
+    if (OpensHexContinuation(line)) {
+      p = SkipContinuation(p, end);
       continue;
     }
     if (!in_key) continue;

@@ -12,7 +12,8 @@
 // is a line "Name"="text", where \\ stands for a backslash and \" for a
 // quote. Key paths and value names compare without regard to case, as in
 // the registry. Values of other kinds (dword:, hex:) and malformed lines
-// are passed over.
+// are passed over, a hex value with the lines that continue it (each line
+// but its last ending in "\").
 #ifndef KYV_DISCOVERY_REGFILE_H
 #define KYV_DISCOVERY_REGFILE_H
 

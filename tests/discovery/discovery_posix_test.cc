@@ -1,14 +1,18 @@
-// The stand-ins' files: where the registry file is found, and how a write
-// replaces the configuration file.
+// The stand-ins' files: where the registry file is found, how a write
+// replaces or rewrites the configuration file, and what it keeps.
+#include <fcntl.h>
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 
 #include "discovery/installation.h"
@@ -45,6 +49,51 @@ mode_t ModeOf(const std::string &path) {
   return status.st_mode;
 }
 
+struct stat StatusOf(const std::string &path) {
+  struct stat status = {};
+  EXPECT_EQ(lstat(path.c_str(), &status), 0) << path;
+  return status;
+}
+
+// Runs work in a child process, switched to uid and gid (with gid its only
+// group) when uid is not -1. Returns the child's exit status, or 128 plus
+// the signal that ended it.
+int InChild(const std::function<bool()> &work, uid_t uid = uid_t(-1),
+            gid_t gid = gid_t(-1)) {
+  const pid_t child = fork();
+  if (child == 0) {
+    if (uid != uid_t(-1) &&
+        (setgroups(1, &gid) != 0 || setresgid(gid, gid, gid) != 0 ||
+         setresuid(uid, uid, uid) != 0)) {
+      _exit(2);
+    }
+    _exit(work() ? 1 : 0);
+  }
+  int status = 0;
+  if (child < 0 || waitpid(child, &status, 0) != child) return -1;
+  return WIFSIGNALED(status) ? 128 + WTERMSIG(status) : WEXITSTATUS(status);
+}
+
+// Makes the file at path size bytes long without writing them.
+void Stretch(const std::string &path, off_t size) {
+  const int fd = open(path.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0) << path;
+  EXPECT_EQ(ftruncate(fd, size), 0) << path;
+  close(fd);
+}
+
+// The file written with the file size limit set to limit bytes, in a child
+// that the limit's signal ends.
+int WriteUnderSizeLimit(const std::string &path, rlim_t limit) {
+  return InChild([&] {
+    std::signal(SIGXFSZ, SIG_DFL);
+    struct rlimit small = {limit, limit};
+    return setrlimit(RLIMIT_FSIZE, &small) == 0 &&
+           kyv::WriteProfileEntry(path.c_str(), "PathNames", "LogFileName",
+                                  "E:\\NEW");
+  });
+}
+
 class StandIns : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -56,6 +105,27 @@ class StandIns : public ::testing::Test {
   void TearDown() override {
     chmod(folder_.c_str(), 0755);
     kyv_test::ClearScratch();
+  }
+  // An empty folder with the configuration file holding content, given a
+  // second name outside the folder when linked. Returns that name.
+  std::string StartOver(const std::string &content, bool linked) {
+    kyv_test::ClearScratch();
+    std::filesystem::create_directory(folder_);
+    WriteFile(config_, content);
+    const std::string other = kyv_test::ScratchRoot() + "linked.ini";
+    if (linked) {
+      EXPECT_EQ(link(config_.c_str(), other.c_str()), 0);
+    }
+    return other;
+  }
+  // The folder's entries but the configuration file and name.
+  std::string Beside(const std::string &name = "quenrix.ini") const {
+    std::string others;
+    for (const auto &entry : std::filesystem::directory_iterator(folder_)) {
+      const std::string entry_name = entry.path().filename().string();
+      if (entry_name != name) others += entry_name + " ";
+    }
+    return others;
   }
   bool Write(const char *value) {
     return kyv::WriteProfileEntry(config_.c_str(), "PathNames", "LogFileName",
@@ -153,23 +223,34 @@ TEST_F(StandIns, FailedWriteLeavesTheFileAsItWas) {
   }
 }
 
-TEST_F(StandIns, WriteCutShortLeavesTheOldFileAndNoTemporary) {
-  // As on a full disk: the new file cannot be written whole.
-  const std::string content =
-      "[PathNames]\nLogFileName=E:\\OLD\n" + std::string(4000, ';') + "\n";
-  WriteFile(config_, content);
-  struct rlimit kept;
-  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &kept), 0);
-  struct rlimit small = kept;
-  small.rlim_cur = 1000;
-  const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
-  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
-  const bool written = Write("E:\\NEW");
-  setrlimit(RLIMIT_FSIZE, &kept);
-  std::signal(SIGXFSZ, old_handler);
-  EXPECT_FALSE(written);
-  EXPECT_EQ(ReadFile(config_), content);
-  EXPECT_EQ(EntriesIn(folder_), 1u);
+// As on a full disk: the new file cannot be written whole. A file
+// rewritten in place (it has a second link) gets its old content back.
+TEST_F(StandIns, WriteCutShortLeavesTheOldFileAndNothingBeside) {
+  const std::string content = "[PathNames]\n" + std::string(4000, ';') + "\n";
+  const struct {
+    const char *name;
+    bool linked;
+    rlim_t limit;
+  } cases[] = {
+      {"replaced", false, 1000},
+      {"in place, the copy fitting", true, content.size() + 5},
+  };
+  for (const auto &c : cases) {
+    const std::string other = StartOver(content, c.linked);
+    struct rlimit kept;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &kept), 0);
+    struct rlimit small = kept;
+    small.rlim_cur = c.limit;
+    const auto old_handler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    const bool written = Write("E:\\NEW");
+    setrlimit(RLIMIT_FSIZE, &kept);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(written) << c.name;
+    EXPECT_EQ(ReadFile(config_), content) << c.name;
+    EXPECT_EQ(StatusOf(config_).st_nlink, c.linked ? 2u : 1u) << c.name;
+    EXPECT_EQ(Beside(), "") << c.name;
+  }
 }
 
 TEST_F(StandIns, ConfigurationThatIsNoRegularFile) {
@@ -186,6 +267,200 @@ TEST_F(StandIns, ConfigurationThatIsNoRegularFile) {
   std::filesystem::remove(config_);
   std::filesystem::create_directory(config_);
   EXPECT_FALSE(Write("E:\\NEW")) << "a folder";
+}
+
+TEST_F(StandIns, HardLinkedFileStaysOneFile) {
+  WriteFile(config_, "[PathNames]\nLogFileName=E:\\OLD\n");
+  const std::string other = kyv_test::ScratchRoot() + "linked.ini";
+  ASSERT_EQ(link(config_.c_str(), other.c_str()), 0);
+  const ino_t inode = StatusOf(config_).st_ino;
+  ASSERT_TRUE(Write("E:\\NEW"));
+  EXPECT_EQ(ReadFile(config_), "[PathNames]\nLogFileName=E:\\NEW\n");
+  EXPECT_EQ(ReadFile(other), ReadFile(config_));
+  EXPECT_EQ(StatusOf(config_).st_ino, inode);
+  EXPECT_EQ(StatusOf(config_).st_nlink, 2u);
+  EXPECT_EQ(Beside(), "") << "the copy was left";
+}
+
+// A write that a crash interrupts leaves the file whole (a new file not
+// yet renamed over it), or a whole copy beside a file rewritten in part.
+// The next write removes what was left, and starts from the copy.
+TEST_F(StandIns, NextWriteClearsWhatAnInterruptedWriteLeft) {
+  // The new value is longer than the old, so the new file is too.
+  const std::string content =
+      "[PathNames]\nLogFileName=E:\\O\n" + std::string(4000, ';') + "\n";
+  const std::string expected =
+      "[PathNames]\nLogFileName=E:\\NEW\n" + std::string(4000, ';') + "\n";
+  const struct {
+    const char *name;
+    bool linked;      // a second link: the file is rewritten in place
+    rlim_t limit;     // the file size limit that ends the first write
+    bool file_whole;  // the file after the crash is the old one
+  } cases[] = {
+      {"replacement cut short", false, 1000, true},
+      {"copy cut short", true, 1000, true},
+      {"rewrite in place cut short", true, content.size() + 1, false},
+  };
+  for (const auto &c : cases) {
+    const std::string other = StartOver(content, c.linked);
+
+    EXPECT_EQ(WriteUnderSizeLimit(config_, c.limit), 128 + SIGXFSZ) << c.name;
+    EXPECT_NE(Beside(), "") << c.name << ": nothing left to clear";
+    EXPECT_EQ(ReadFile(config_) == content, c.file_whole) << c.name;
+
+    ASSERT_TRUE(Write("E:\\NEW")) << c.name;
+    EXPECT_EQ(ReadFile(config_), expected) << c.name;
+    if (c.linked) {
+      EXPECT_EQ(ReadFile(other), expected) << c.name;
+    }
+    EXPECT_EQ(Beside(), "") << c.name;
+  }
+}
+
+TEST_F(StandIns, OnlyTheLibrarysOwnLeftoversBesideTheFileGo) {
+  WriteFile(config_, "[PathNames]\nLogFileName=E:\\OLD\n");
+  const std::string gone[] = {"quenrix.ini.kyv-17-0.tmp",
+                              "quenrix.ini.kyv-4711-12.tmp"};
+  const std::string kept[] = {
+      "quenrix.ini.kyv-17-0.tmp.keep", "quenrix.ini.kyv-17-.tmp",
+      "quenrix.ini.kyv--0.tmp",        "quenrix.ini.kyv-x-0.tmp",
+      "quenrix.ini.kyv-17-0",          "quenrix.ini.17-0.tmp",
+      "other.ini.kyv-17-0.tmp",        "quenrix.inix.kyv-17-0.tmp",
+      "quenrix.ini.kyv-17-0.copyx",
+  };
+  for (const auto &name : gone) WriteFile(folder_ + name, "x");
+  for (const auto &name : kept) WriteFile(folder_ + name, "x");
+  std::filesystem::create_directory(folder_ + "sub");
+  WriteFile(folder_ + "sub/quenrix.ini.kyv-17-0.tmp", "x");
+  ASSERT_TRUE(Write("E:\\NEW"));
+  for (const auto &name : gone) {
+    EXPECT_FALSE(std::filesystem::exists(folder_ + name)) << name;
+  }
+  for (const auto &name : kept) {
+    EXPECT_TRUE(std::filesystem::exists(folder_ + name)) << name;
+  }
+  EXPECT_TRUE(
+      std::filesystem::exists(folder_ + "sub/quenrix.ini.kyv-17-0.tmp"));
+}
+
+// A copy beside the file is taken as its content only when it is a file
+// of the writer's own.
+TEST_F(StandIns, ForeignCopyIsNeverTakenForTheFile) {
+  const std::string content = "[PathNames]\nLogFileName=E:\\OLD\n";
+  WriteFile(config_, content);
+  const std::string planted = kyv_test::ScratchRoot() + "planted.ini";
+  WriteFile(planted, "[Evil]\nX=1\n");
+  const std::string copy = folder_ + "quenrix.ini.kyv-17-0.copy";
+  ASSERT_EQ(symlink(planted.c_str(), copy.c_str()), 0);
+  ASSERT_TRUE(Write("E:\\NEW"));
+  EXPECT_EQ(ReadFile(config_), "[PathNames]\nLogFileName=E:\\NEW\n");
+  if (geteuid() != 0) return;  // a file of another user needs root
+  std::filesystem::remove(copy);
+  WriteFile(copy, "[Evil]\nX=1\n");
+  ASSERT_EQ(chown(copy.c_str(), 4321, 5678), 0);
+  ASSERT_TRUE(Write("E:\\NEWER"));
+  EXPECT_EQ(ReadFile(config_), "[PathNames]\nLogFileName=E:\\NEWER\n");
+  EXPECT_TRUE(std::filesystem::exists(copy)) << "another user's file went";
+}
+
+// The registry file and the configuration file are read whole, so a file
+// over 1 MiB is not read at all: as a file that cannot be read.
+TEST_F(StandIns, FilesOverTheSizeLimitAreNotRead) {
+  constexpr off_t kLimit = off_t{1} << 20;
+  const std::string registry = kyv_test::ScratchRoot() + "big.reg";
+  const std::string kept = std::getenv("KYV_REGISTRY_FILE");
+  setenv("KYV_REGISTRY_FILE", registry.c_str(), 1);
+  const struct {
+    const char *name;
+    off_t size;  // stretched to this size, unwritten bytes read as NULs
+    bool read;
+  } cases[] = {
+      {"at the limit", kLimit, true},
+      {"one byte over", kLimit + 1, false},
+      {"4 GiB", off_t{4} << 30, false},
+  };
+  for (const auto &c : cases) {
+    WriteFile(registry,
+              "REGEDIT4\n[HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrevel\\Quenrix]\n"
+              "\"HomeDir\"=\"/srv/q/\"\n");
+    Stretch(registry, c.size);
+    const std::string content = "[PathNames]\nLogFileName=E:\\OLD\n";
+    WriteFile(config_, content);
+    Stretch(config_, c.size);
+
+    char home[64];
+    EXPECT_EQ(kyv::ReadMachineString(kKeyPath, "HomeDir", home, sizeof home),
+              c.read ? RegistryRead::kRead : RegistryRead::kNoKey)
+        << c.name;
+    char value[64];
+    kyv::ReadProfileEntry(config_.c_str(), "PathNames", "LogFileName", "(none)",
+                          value, sizeof value);
+    EXPECT_STREQ(value, c.read ? "E:\\OLD" : "(none)") << c.name;
+    EXPECT_EQ(Write("E:\\NEW"), c.read) << c.name;
+    if (!c.read) {
+      EXPECT_EQ(StatusOf(config_).st_size, c.size) << c.name;
+      EXPECT_EQ(Beside(), "") << c.name;
+    }
+  }
+  setenv("KYV_REGISTRY_FILE", kept.c_str(), 1);
+}
+
+// A file that its owner 1234 shares with group 5678, written by another
+// member of the group, by its owner, or by a stranger.
+TEST_F(StandIns, WriteKeepsOwnerGroupAndMode) {
+  if (geteuid() != 0) {
+    GTEST_SKIP() << "files of other users, and switching to them, need root";
+  }
+  constexpr uid_t kOwner = 1234;
+  constexpr gid_t kGroup = 5678;
+  constexpr uid_t kMember = 4321;
+  constexpr gid_t kOtherGroup = 9999;
+  // Everyone may put files in the folder: only the file's own permissions
+  // decide.
+  ASSERT_EQ(chmod(kyv_test::ScratchRoot().c_str(), 0755), 0);
+  const std::string content = "[PathNames]\nLogFileName=E:\\OLD\n";
+  const struct {
+    const char *name;
+    mode_t mode;
+    uid_t uid;
+    gid_t gid;
+    bool written;
+    bool same_inode;
+  } cases[] = {
+      {"member, 660", 0660, kMember, kGroup, true, true},
+      {"member, set-group-id without group execute", 02660, kMember, kGroup,
+       true, true},
+      {"member, set-user-id would be lost", 04660, kMember, kGroup, false,
+       true},
+      {"member, set-group-id would be lost", 02670, kMember, kGroup, false,
+       true},
+      {"owner", 0660, kOwner, kGroup, true, false},
+      {"owner, set-user-id", 04660, kOwner, kGroup, true, false},
+      {"owner outside the file's group", 0660, kOwner, kOtherGroup, true, true},
+      {"stranger", 0660, kMember, kOtherGroup, false, true},
+  };
+  for (const auto &c : cases) {
+    kyv_test::ClearScratch();
+    ASSERT_EQ(mkdir(folder_.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(folder_.c_str(), 0777), 0);
+    WriteFile(config_, content);
+    ASSERT_EQ(chown(config_.c_str(), kOwner, kGroup), 0);
+    ASSERT_EQ(chmod(config_.c_str(), c.mode), 0);
+    const struct stat before = StatusOf(config_);
+
+    EXPECT_EQ(InChild([&] { return Write("E:\\NEW"); }, c.uid, c.gid),
+              c.written ? 1 : 0)
+        << c.name;
+    const struct stat after = StatusOf(config_);
+    EXPECT_EQ(ReadFile(config_),
+              c.written ? "[PathNames]\nLogFileName=E:\\NEW\n" : content)
+        << c.name;
+    EXPECT_EQ(after.st_uid, kOwner) << c.name;
+    EXPECT_EQ(after.st_gid, kGroup) << c.name;
+    EXPECT_EQ(after.st_mode & 07777, c.mode) << c.name;
+    EXPECT_EQ(after.st_ino == before.st_ino, c.same_inode) << c.name;
+    EXPECT_EQ(Beside(), "") << c.name;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 // scratch folder (drive D: under Windows).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <cstdio>
@@ -23,6 +24,8 @@ using kyv_test::ReadFile;
 using kyv_test::ScratchRoot;
 
 constexpr std::size_t kPathCapacity = sizeof(InstallationRecord::LogPath);
+// A configuration path this long is beyond the Windows profile functions.
+constexpr std::size_t kLongPathLength = 260;
 
 // The two entries a host passes, with guard bytes around them.
 struct GuardedRecords {
@@ -91,6 +94,18 @@ void WriteFile(const std::string &path, const std::string &content) {
   std::filesystem::last_write_time(path, past);
 }
 
+// Writes the file where the platform can; long paths may fail under
+// Windows.
+void TryWriteFile(const std::string &path, const std::string &content) {
+  std::error_code ignored;
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path(),
+                                      ignored);
+  FILE *file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) return;
+  std::fwrite(content.data(), 1, content.size(), file);
+  std::fclose(file);
+}
+
 class Discovery : public ::testing::Test {
  protected:
   void SetUp() override { kyv_test::ClearScratch(); }
@@ -110,9 +125,10 @@ TEST_F(Discovery, ReportsPathsFromHomeDirectoryAndConfiguration) {
   const struct {
     const char *name;
     const char *home;    // inside the scratch folder
-    const char *config;  // content of home + "quenrix.ini"; null: no file
+    const char *config;  // content of the home's "quenrix.ini"; null: none
     const char *log;     // expected LogPath; null: the default in home
     int32_t log_enabled;
+    bool separator_added = false;  // home lacks its trailing separator
   } cases[] = {
       {"configured log", "MAIL/",
        "[PathNames]\r\nLogFileName=E:\\LOGS\\X.LOG\r\n", "E:\\LOGS\\X.LOG", 69},
@@ -122,9 +138,10 @@ TEST_F(Discovery, ReportsPathsFromHomeDirectoryAndConfiguration) {
       {"value naming a folder", "MAIL/",
        "[PathNames]\r\nLogFileName=E:\\LOGS\\\r\n", nullptr, 0},
       {"empty value", "MAIL/", "[PathNames]\r\nLogFileName=\r\n", nullptr, 0},
-      {"home without separator", "MAIL", nullptr, nullptr, 0},
+      {"home without separator", "MAIL", nullptr, nullptr, 0, true},
       {"home without separator, its file read", "MAIL",
-       "[PathNames]\r\nLogFileName=E:\\LOGS\\X.LOG\r\n", "E:\\LOGS\\X.LOG", 69},
+       "[PathNames]\r\nLogFileName=E:\\LOGS\\X.LOG\r\n", "E:\\LOGS\\X.LOG", 69,
+       true},
       {"first character from 128 up", "MAIL/",
        "[PathNames]\r\nLogFileName=\xC4:\\LOGS\\X.LOG\r\n",
        "\xC4:\\LOGS\\X.LOG", -60},
@@ -141,8 +158,10 @@ TEST_F(Discovery, ReportsPathsFromHomeDirectoryAndConfiguration) {
   for (const auto &c : cases) {
     kyv_test::ClearScratch();
     const std::string home = InScratch(c.home);
-    const std::string config_path = home + "quenrix.ini";
-    const std::string log = c.log ? c.log : home + "quenrix.log";
+    const std::string folder =
+        c.separator_added ? home + kyv_test::PathSeparator() : home;
+    const std::string config_path = folder + "quenrix.ini";
+    const std::string log = c.log ? c.log : folder + "quenrix.log";
     kyv_test::SetHomeDir(home);
     if (c.config != nullptr) WriteFile(config_path, c.config);
 
@@ -172,19 +191,23 @@ TEST_F(Discovery, KeyAbsentWritesOnlyFirstFound) {
 }
 
 // A path that does not fit its 1024-byte field is never reported cut
-// short: the installation is not reported, and nothing beyond the first
-// Found is written.
+// short, and one of 260 characters or more cannot be handed to the Windows
+// profile functions: the installation is not reported, and nothing beyond
+// the first Found is written.
 TEST_F(Discovery, PathsTooLongForTheirFieldsAreNotReported) {
   const std::size_t kFileNameLength = std::strlen("quenrix.ini");
   const struct {
     const char *name;
-    std::size_t home_length;        // a home directory of this many 'H'
+    std::size_t home_length;        // a home directory of this length, its
+                                    // separator included; 0 for "MAIL/"
     std::size_t configured_length;  // a configured log of this many 'L'; 0
-                                    // for none (home is then in scratch)
+                                    // for none
     bool reported;
   } cases[] = {
+      {"configuration path of 259 characters", 259 - kFileNameLength, 8, true},
+      {"configuration path of 260 characters", 260 - kFileNameLength, 8, false},
       {"home and file name filling the field",
-       kPathCapacity - 1 - kFileNameLength, 0, true},
+       kPathCapacity - 1 - kFileNameLength, 0, false},
       {"home one too long for the file name", kPathCapacity - kFileNameLength,
        0, false},
       {"home filling the field alone", kPathCapacity - 1, 0, false},
@@ -195,13 +218,26 @@ TEST_F(Discovery, PathsTooLongForTheirFieldsAreNotReported) {
   };
   for (const auto &c : cases) {
     kyv_test::ClearScratch();
-    const std::string home = c.home_length > 0 ? std::string(c.home_length, 'H')
-                                               : InScratch("MAIL/");
+    // A long home is one folder of 'H' inside the scratch folder.
+    const std::size_t padding =
+        c.home_length - std::min(c.home_length, ScratchRoot().size() + 1);
+    const std::string home = c.home_length > 0
+                                 ? ScratchRoot() + std::string(padding, 'H') +
+                                       kyv_test::PathSeparator()
+                                 : InScratch("MAIL/");
+    ASSERT_TRUE(c.home_length == 0 || home.size() == c.home_length) << c.name;
     kyv_test::SetHomeDir(home);
     const std::string configured(c.configured_length, 'L');
     if (c.configured_length > 0) {
-      WriteFile(home + "quenrix.ini",
-                "[PathNames]\r\nLogFileName=" + configured + "\r\n");
+      const std::string text =
+          "[PathNames]\r\nLogFileName=" + configured + "\r\n";
+      // Windows has no file at a path of 260 characters or more; natively
+      // there is one, and it must not be read either.
+      if (home.size() + kFileNameLength < kLongPathLength) {
+        WriteFile(home + "quenrix.ini", text);
+      } else {
+        TryWriteFile(home + "quenrix.ini", text);
+      }
     }
 
     const auto records = Search();
@@ -282,6 +318,21 @@ TEST_F(Discovery, EnableLogFailureLeavesFileAsItWas) {
   std::strcpy(record.ConfigPath, InScratch("NOPE/quenrix.ini").c_str());
   EXPECT_EQ(kyv_test::Plugin().EnableLog(&record), 0) << "missing folder";
   EXPECT_FALSE(std::filesystem::exists(InScratch("NOPE")));
+
+  // A path of 260 characters, beyond the Windows profile functions.
+  const std::string long_folder =
+      InScratch(std::string(260 - 12 - ScratchRoot().size(), 'H'));
+  const std::string long_path =
+      long_folder + kyv_test::PathSeparator() + "quenrix.ini";
+  ASSERT_EQ(long_path.size(), 260u);
+  TryWriteFile(long_path, content);
+  std::strcpy(record.ConfigPath, long_path.c_str());
+  EXPECT_EQ(kyv_test::Plugin().EnableLog(&record), 0) << "260 characters";
+  if (kyv_test::PathSeparator() == '/') {  // only there could it be made
+    EXPECT_EQ(ReadFile(long_path), content) << "260 characters";
+  }
+  std::error_code ignored;
+  std::filesystem::remove_all(long_folder, ignored);
 
   std::strcpy(record.ConfigPath, config_path.c_str());
   {

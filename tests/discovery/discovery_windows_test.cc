@@ -1,5 +1,5 @@
 // What only the real registry can hold: values stored without their
-// terminator, and values of other types.
+// terminator, values of other types, and strings to be expanded.
 #define WIN32_LEAN_AND_MEAN
 #define NOMINMAX
 #include <gtest/gtest.h>
@@ -29,9 +29,15 @@ void StoreHomeDir(DWORD type, const std::string &bytes) {
   RegCloseKey(key);
 }
 
+// Only a string counts as the home directory, one to be expanded
+// expanded; a value of any other type is as good as missing, which leaves
+// the bare file names.
 TEST(RealRegistry, HomeDirReadAsStoredTerminatedOrNot) {
   const std::string home = kyv_test::ScratchRoot() + "MAIL\\";
   const std::string full(kPathCapacity, 'H');
+  ASSERT_TRUE(SetEnvironmentVariableA("KYV_TEST_DRIVE", "D:\\"));
+  ASSERT_TRUE(SetEnvironmentVariableA("KYV_TEST_LONG", full.c_str()));
+  const std::string dword("\x44\x3A\x5C\x00", 4);  // "D:\" as a number
   const struct {
     const char *name;
     DWORD type;
@@ -39,11 +45,20 @@ TEST(RealRegistry, HomeDirReadAsStoredTerminatedOrNot) {
     const char *config;  // expected ConfigPath; null: not reported
   } cases[] = {
       {"without terminator", REG_SZ, home, "D:\\MAIL\\quenrix.ini"},
-      {"binary, no terminator", REG_BINARY, home, "D:\\MAIL\\quenrix.ini"},
+      {"without its separator", REG_SZ, "D:\\MAIL", "D:\\MAIL\\quenrix.ini"},
+      {"ending in a slash", REG_SZ, "D:\\MAIL/", "D:\\MAIL/quenrix.ini"},
       {"expandable string", REG_EXPAND_SZ, home + '\0',
        "D:\\MAIL\\quenrix.ini"},
+      {"expandable string, expanded", REG_EXPAND_SZ,
+       std::string("%KYV_TEST_DRIVE%MAIL\\") + '\0', "D:\\MAIL\\quenrix.ini"},
+      {"expanded beyond the field", REG_EXPAND_SZ,
+       std::string("%KYV_TEST_LONG%") + '\0', nullptr},
       {"filling the buffer without terminator", REG_SZ, full, nullptr},
-      {"binary filling the buffer", REG_BINARY, full, nullptr},
+      {"binary", REG_BINARY, home, "quenrix.ini"},
+      {"binary filling the buffer", REG_BINARY, full, "quenrix.ini"},
+      {"binary beyond the buffer", REG_BINARY, full + full, "quenrix.ini"},
+      {"number", REG_DWORD, dword, "quenrix.ini"},
+      {"list of strings", REG_MULTI_SZ, home + '\0' + '\0', "quenrix.ini"},
   };
   for (const auto &c : cases) {
     StoreHomeDir(c.type, c.bytes);
@@ -58,6 +73,8 @@ TEST(RealRegistry, HomeDirReadAsStoredTerminatedOrNot) {
       EXPECT_STREQ(records[0].ConfigPath, c.config) << c.name;
     }
   }
+  SetEnvironmentVariableA("KYV_TEST_DRIVE", nullptr);
+  SetEnvironmentVariableA("KYV_TEST_LONG", nullptr);
   kyv_test::RemoveKey();
 }
 

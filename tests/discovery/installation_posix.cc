@@ -26,6 +26,8 @@ class ProcessFolder {
       std::abort();
     }
     base_ = pattern;
+    // Open to other users, whom some tests switch to.
+    chmod(base_.c_str(), 0755);
     root_ = base_ + "/drive/";
     registry_ = base_ + "/registry.reg";
     std::filesystem::create_directory(root_);

@@ -99,15 +99,34 @@ TEST(HasRegistryHeader, AcceptsTheTwoExportHeadersOnTheFirstLine) {
 constexpr char kHeader[] = "Windows Registry Editor Version 5.00\r\n\r\n";
 constexpr char kKey[] = "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrevel\\Quenrix]\r\n";
 
+struct ValueCase {
+  const char *name;
+  std::string text;
+  RegistryRead expected;
+  const char *value;
+};
+
+// Reads HomeDir from each case's text, held in a buffer of its size.
+template <std::size_t N>
+void ExpectValues(const ValueCase (&cases)[N]) {
+  for (const auto &c : cases) {
+    ExactBytes bytes(c.text);
+    char buffer[64];
+    std::memset(buffer, 'x', sizeof buffer);
+    EXPECT_STREQ(
+        NameOf(kyv::ReadRegistryString(
+            bytes.get(), bytes.size(), "HKEY_LOCAL_MACHINE",
+            "SOFTWARE\\Ostrevel\\Quenrix", "HomeDir", buffer, sizeof buffer)),
+        NameOf(c.expected))
+        << c.name;
+    EXPECT_STREQ(buffer, c.value) << c.name;
+  }
+}
+
 TEST(ReadRegistryString, FindsStringValueOfTheKey) {
   const std::string key = std::string(kHeader) + kKey;
   const std::string long_line(100000, 'z');
-  const struct {
-    const char *name;
-    std::string text;
-    RegistryRead expected;
-    const char *value;
-  } cases[] = {
+  const ValueCase cases[] = {
       {"plain", key + "\"HomeDir\"=\"D:\\\\MAIL\\\\\"\r\n", RegistryRead::kRead,
        "D:\\MAIL\\"},
       {"REGEDIT4 and line feeds",
@@ -202,18 +221,52 @@ TEST(ReadRegistryString, FindsStringValueOfTheKey) {
        RegistryRead::kNoValue, ""},
       {"text ends inside the name", key + "\"Home", RegistryRead::kNoValue, ""},
   };
-  for (const auto &c : cases) {
-    ExactBytes bytes(c.text);
-    char buffer[64];
-    std::memset(buffer, 'x', sizeof buffer);
-    EXPECT_STREQ(
-        NameOf(kyv::ReadRegistryString(
-            bytes.get(), bytes.size(), "HKEY_LOCAL_MACHINE",
-            "SOFTWARE\\Ostrevel\\Quenrix", "HomeDir", buffer, sizeof buffer)),
-        NameOf(c.expected))
-        << c.name;
-    EXPECT_STREQ(buffer, c.value) << c.name;
-  }
+  ExpectValues(cases);
+}
+
+// The export wraps long hex data onto indented lines after a trailing
+// "\"; whatever those lines hold belongs to that value.
+TEST(ReadRegistryString, ContinuationLinesBelongToTheirHexValue) {
+  const std::string key = std::string(kHeader) + kKey;
+  const ValueCase cases[] = {
+      {"value inside hex data",
+       key + "\"Bin\"=hex:01,02,\\\r\n  \"HomeDir\"=\"/evil/\"\r\n"
+             "\"HomeDir\"=\"/real/\"\r\n",
+       RegistryRead::kRead, "/real/"},
+      {"several continuation lines, blanks after the backslash",
+       key + "\"Bin\"=hex:01,\\  \r\n  02,\\\r\n  \"HomeDir\"=\"/evil/\",\\\r\n"
+             "  03\r\n\"HomeDir\"=\"/real/\"\r\n",
+       RegistryRead::kRead, "/real/"},
+      {"key line inside hex data",
+       key + "\"Bin\"=hex:01,\\\r\n"
+             "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrevel\\Other]\r\n"
+             "\"HomeDir\"=\"/real/\"\r\n",
+       RegistryRead::kRead, "/real/"},
+      {"the key inside another key's hex data",
+       std::string(kHeader) +
+           "[HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrevel\\Other]\r\n"
+           "\"Bin\"=hex(7):41,00,\\\r\n" +
+           kKey + "\"HomeDir\"=\"/evil/\"\r\n",
+       RegistryRead::kNoKey, ""},
+      {"default value's hex data",
+       key + "@=hex:00,\\\n\"HomeDir\"=\"/evil/\"\n\"HomeDir\"=\"/real/\"\n",
+       RegistryRead::kRead, "/real/"},
+      {"expandable string in hex is no string",
+       key + "\"HomeDir\"=hex(2):2f,00,\\\r\n  \"HomeDir\"=\"/evil/\"\r\n",
+       RegistryRead::kNoValue, ""},
+      {"text ends in hex data", key + "\"Bin\"=hex:01,\\\r\n  \"HomeDir\"=\\",
+       RegistryRead::kNoValue, ""},
+      {"hex data ended by its last line",
+       key + "\"Bin\"=hex:01,\\\r\n  02\r\n\"HomeDir\"=\"/real/\"\r\n",
+       RegistryRead::kRead, "/real/"},
+      {"a string never continues",
+       key + "\"Other\"=\"a\\\r\n\"HomeDir\"=\"/real/\"\r\n",
+       RegistryRead::kRead, "/real/"},
+      {"dword never continues",
+       key + "\"Other\"=dword:1\\\r\n\"HomeDir\"=\"/real/\"\r\n",
+       RegistryRead::kRead, "/real/"},
+  };
+  ExpectValues(cases);
 }
 
 TEST(ReadRegistryString, ValueMustFitWithItsTerminator) {
