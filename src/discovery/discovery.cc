@@ -22,9 +22,8 @@ static_assert(sizeof(InstallationRecord::Name) >= sizeof kInstallationName);
 // The configured log file is read with one more byte than its field, so
 // that a value too long for the field shows as such instead of being cut.
 constexpr std::size_t kConfiguredCapacity = kPathCapacity + 1;
-// The Windows profile functions take no path of 260 characters or more
-// (MAX_PATH with its terminator); every build keeps to that, so that all
-// agree on which installations they report.
+// A configuration path this long or longer is beyond the Windows profile
+// functions (MAX_PATH); every build keeps to that, so all report the same.
 constexpr std::size_t kConfigPathLimit = 260;
 
 // Writes home, a separator when home is not empty and lacks one, and name
@@ -51,8 +50,8 @@ bool IsTerminated(const char (&field)[kPathCapacity]) {
 
 void FindInstallation(InstallationRecord *records) {
   InstallationRecord &entry = records[0];
-  // The paths are put together here first: an installation whose paths do
-  // not fit the record is not reported at all, and nothing of it is written.
+  // Built apart first: nothing of an installation that does not fit is
+  // written.
   char home[kPathCapacity];
   const RegistryRead home_read =
       ReadMachineString(kKeyPath, kHomeValue, home, sizeof home);
@@ -93,8 +92,7 @@ void FindInstallation(InstallationRecord *records) {
 }
 
 int32_t SwitchLogOn(const InstallationRecord &record) {
-  // A record that is not what the discovery wrote is refused rather than
-  // read beyond its fields.
+  // Refused rather than read beyond its fields.
   if (!IsTerminated(record.LogPath) || !IsTerminated(record.ConfigPath) ||
       std::strlen(record.ConfigPath) >= kConfigPathLimit) {
     return 0;

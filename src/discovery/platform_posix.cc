@@ -2,12 +2,11 @@
 // the registry editor's export format, found through KYV_REGISTRY_FILE; the
 // profile functions read and write the INI file itself.
 //
-// A write keeps the file whole through a crash and keeps its owner, group,
-// mode and links. The common case, a file of one link that a new file can
-// stand in for exactly, is replaced atomically (a new file renamed over
-// it). Otherwise the file is rewritten in place, after a whole copy of it
-// was put beside it; the copy goes once the file is written. The next
-// write takes a copy left behind by a crash as the file's content.
+// A write keeps the file whole through a crash, and its owner, group, mode
+// and links. A file that a new one can stand in for exactly is replaced
+// (the new file renamed over it); any other is rewritten in place after a
+// whole copy was put beside it, which the next write starts from when a
+// crash left it.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -249,11 +248,13 @@ bool FindLeftCopy(const char *folder, const char *target,
   struct timespec newest = {};
   while (const dirent *entry = readdir(dir.get())) {
     struct stat status;
-    // Only a copy this user made is trusted to hold the file's content.
+    // Only a copy this user made is trusted to hold the file's content. One
+    // of two links is still being made, and the file was not touched yet.
     if (!IsScratchOf(entry->d_name, base, kCopySuffix) ||
         fstatat(dirfd(dir.get()), entry->d_name, &status,
                 AT_SYMLINK_NOFOLLOW) != 0 ||
-        !S_ISREG(status.st_mode) || status.st_uid != geteuid()) {
+        !S_ISREG(status.st_mode) || status.st_nlink != 1 ||
+        status.st_uid != geteuid()) {
       continue;
     }
     const bool newer = copy[0] == '\0' ||
@@ -291,7 +292,7 @@ void RemoveLeftovers(const char *folder, const char *target) {
 bool ReadCopy(const char *copy, FileBytes *file) {
   const Fd fd(open(copy, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
   return fd.get() >= 0 && ReadOpenFile(fd.get(), file) &&
-         file->status.st_uid == geteuid();
+         file->status.st_nlink == 1 && file->status.st_uid == geteuid();
 }
 
 // Gives the file open at fd the owner, group and mode of wanted; false

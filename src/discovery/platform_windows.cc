@@ -18,9 +18,8 @@ DWORD ToDword(std::size_t size) {
   return static_cast<DWORD>(std::min<std::size_t>(size, MAXDWORD));
 }
 
-// The ANSI profile functions take paths shorter than MAX_PATH; Wine's
-// overrun a buffer of that size on a longer bare file name. A longer path
-// is treated as a file that cannot be opened.
+// The ANSI profile functions take paths shorter than MAX_PATH (Wine's
+// overrun a buffer on a longer one): a longer path cannot be opened.
 bool FitsAnsiPath(const char *path) {
   return std::strlen(path) < static_cast<std::size_t>(MAX_PATH);
 }

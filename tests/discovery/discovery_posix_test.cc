@@ -6,9 +6,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -280,6 +282,52 @@ TEST_F(StandIns, HardLinkedFileStaysOneFile) {
   EXPECT_EQ(StatusOf(config_).st_ino, inode);
   EXPECT_EQ(StatusOf(config_).st_nlink, 2u);
   EXPECT_EQ(Beside(), "") << "the copy was left";
+}
+
+// An access list that lets user 4321 write the file, in the kernel's
+// format: a version, then entries of tag, permissions and id.
+std::string AccessList() {
+  const uint32_t kNoId = 0xFFFFFFFF;
+  const struct {
+    uint16_t tag;
+    uint16_t permissions;
+    uint32_t id;
+  } entries[] = {
+      {0x01, 6, kNoId},  // owner
+      {0x02, 6, 4321},   // user 4321
+      {0x04, 4, kNoId},  // group
+      {0x10, 6, kNoId},  // mask
+      {0x20, 0, kNoId},  // others
+  };
+  std::string bytes;
+  const auto put = [&bytes](uint32_t value, int size) {
+    for (int i = 0; i < size; ++i) {
+      bytes += static_cast<char>((value >> (8 * i)) & 0xFF);
+    }
+  };
+  put(2, 4);
+  for (const auto &entry : entries) {
+    put(entry.tag, 2);
+    put(entry.permissions, 2);
+    put(entry.id, 4);
+  }
+  return bytes;
+}
+
+TEST_F(StandIns, FileWithAnAccessListKeepsIt) {
+  WriteFile(config_, "[PathNames]\nLogFileName=E:\\OLD\n");
+  const std::string list = AccessList();
+  if (setxattr(config_.c_str(), "system.posix_acl_access", list.data(),
+               list.size(), 0) != 0) {
+    GTEST_SKIP() << "the file system here takes no access lists";
+  }
+  const ino_t inode = StatusOf(config_).st_ino;
+  ASSERT_TRUE(Write("E:\\NEW"));
+  EXPECT_EQ(ReadFile(config_), "[PathNames]\nLogFileName=E:\\NEW\n");
+  EXPECT_EQ(StatusOf(config_).st_ino, inode);
+  EXPECT_EQ(getxattr(config_.c_str(), "system.posix_acl_access", nullptr, 0),
+            static_cast<ssize_t>(list.size()));
+  EXPECT_EQ(Beside(), "");
 }
 
 // A write that a crash interrupts leaves the file whole (a new file not

@@ -57,24 +57,24 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   if (size == 0) return 0;
   // The first byte chooses the value's length; the value's characters come
   // next, the file is the rest.
-  std::size_t valueLength = data[0] % (kMaxValue + 1);
-  if (valueLength > size - 1) valueLength = size - 1;
+  std::size_t value_length = data[0] % (kMaxValue + 1);
+  if (value_length > size - 1) value_length = size - 1;
   std::string value;
-  for (std::size_t i = 0; i < valueLength; ++i) {
+  for (std::size_t i = 0; i < value_length; ++i) {
     value += kValueAlphabet[data[1 + i] % (sizeof kValueAlphabet - 1)];
   }
-  const std::size_t fileSize = size - 1 - valueLength;
-  std::unique_ptr<char[]> file(new char[fileSize == 0 ? 1 : fileSize]);
-  if (fileSize != 0) std::memcpy(file.get(), data + 1 + valueLength, fileSize);
+  const std::size_t file_size = size - 1 - value_length;
+  std::unique_ptr<char[]> file(new char[file_size == 0 ? 1 : file_size]);
+  if (file_size != 0) std::memcpy(file.get(), data + 1 + value_length, file_size);
 
-  (void)Read(file.get(), fileSize, 1);
-  (void)Read(file.get(), fileSize, 4);
+  (void)Read(file.get(), file_size, 1);
+  (void)Read(file.get(), file_size, 4);
 
   std::string written;
   const kyv::ByteSink sink{Append, &written};
-  Check(kyv::WriteProfileValue(file.get(), fileSize, kSection, kKey,
+  Check(kyv::WriteProfileValue(file.get(), file_size, kSection, kKey,
                                value.c_str(), sink));
-  Check(ChangesOneLine(std::string(file.get(), fileSize), written));
+  Check(ChangesOneLine(std::string(file.get(), file_size), written));
   Check(Read(written.data(), written.size(), 1024) == value);
   return 0;
 }
