@@ -140,6 +140,13 @@ int CreateTemporary(const char *target, mode_t mode,
   return -1;
 }
 
+// Past the digits at p; null when there are none.
+const char *AfterDigits(const char *p) {
+  const char *digits = p;
+  while (*p >= '0' && *p <= '9') ++p;
+  return p == digits ? nullptr : p;
+}
+
 // Whether name is "<base>.kyv-<digits>-<digits><suffix>".
 bool IsScratchOf(const char *name, const char *base, const char *suffix) {
   const std::size_t base_length = std::strlen(base);
@@ -148,13 +155,10 @@ bool IsScratchOf(const char *name, const char *base, const char *suffix) {
       std::strncmp(name + base_length, kScratchInfix, infix_length) != 0) {
     return false;
   }
-  const char *p = name + base_length + infix_length;
-  for (int number = 0; number < 2; ++number) {
-    const char *digits = p;
-    while (*p >= '0' && *p <= '9') ++p;
-    if (p == digits || (number == 0 && *p++ != '-')) return false;
-  }
-  return std::strcmp(p, suffix) == 0;
+  const char *p = AfterDigits(name + base_length + infix_length);
+  if (p == nullptr || *p != '-') return false;
+  p = AfterDigits(p + 1);
+  return p != nullptr && std::strcmp(p, suffix) == 0;
 }
 
 bool WriteToFd(void *context, const char *bytes, std::size_t size) {

@@ -365,6 +365,45 @@ TEST_F(StandIns, NextWriteClearsWhatAnInterruptedWriteLeft) {
   }
 }
 
+// Processes writing one file at once take turns: the file always ends as
+// one of them wrote it, whole, and nothing is left beside it.
+TEST_F(StandIns, ConcurrentWritesTakeTurns) {
+  constexpr int kWriters = 4;
+  constexpr int kWrites = 40;
+  // Values of different lengths, so that a mixed write shows.
+  const auto ValueOf = [](int writer) {
+    return "E:\\" + std::string(1 + 7 * static_cast<std::size_t>(writer),
+                                static_cast<char>('a' + writer));
+  };
+  const std::string tail = std::string(3000, ';') + "\n";
+  for (const bool linked : {false, true}) {
+    StartOver("[PathNames]\nLogFileName=E:\\\n" + tail, linked);
+    pid_t writers[kWriters];
+    for (int w = 0; w < kWriters; ++w) {
+      writers[w] = fork();
+      if (writers[w] == 0) {
+        const std::string value = ValueOf(w);
+        bool all = true;
+        for (int i = 0; i < kWrites; ++i) all = Write(value.c_str()) && all;
+        _exit(all ? 0 : 1);
+      }
+    }
+    for (const pid_t writer : writers) {
+      int status = 0;
+      ASSERT_EQ(waitpid(writer, &status, 0), writer);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << linked;
+    }
+    bool whole = false;
+    const std::string now = ReadFile(config_);
+    for (int w = 0; w < kWriters; ++w) {
+      whole = whole ||
+              now == "[PathNames]\nLogFileName=" + ValueOf(w) + "\n" + tail;
+    }
+    EXPECT_TRUE(whole) << linked << ": " << now.substr(0, 80);
+    EXPECT_EQ(Beside(), "") << linked;
+  }
+}
+
 TEST_F(StandIns, OnlyTheLibrarysOwnLeftoversBesideTheFileGo) {
   WriteFile(config_, "[PathNames]\nLogFileName=E:\\OLD\n");
   const std::string gone[] = {"quenrix.ini.kyv-17-0.tmp",
