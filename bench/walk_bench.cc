@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "host/plugin_host.h"
-#include "lister/blocked_walk.h"
+#include "support/memory_source.h"
 #include "loggen/log_generator.h"
 
 namespace {

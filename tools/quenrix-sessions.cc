@@ -1,24 +1,38 @@
-// quenrix-sessions: lists the sessions of a Quenrix log. It loads the
-// plug-in from beside itself, as a host does, and walks the log with it.
+// quenrix-sessions: lists the sessions of Quenrix logs. It loads the
+// plug-in from beside itself, as a host does, and walks each log with it.
+#include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "host/plugin_host.h"
 #include "lister/blocked_walk.h"
+#include "lister/console.h"
+#include "lister/exit_status.h"
 #include "lister/log_file.h"
 #include "lister/options.h"
+#include "lister/overlap.h"
 #include "lister/progress.h"
 #include "lister/report.h"
-#include "lister/terminal.h"
+
+#ifndef KYV_VERSION
+#error "the build gives the project's version as KYV_VERSION"
+#endif
 
 namespace {
 
 using namespace kyv_lister;
 
-constexpr char kSampleLogName[] = "sample.log";
 constexpr char kRegistryKey[] =
     "HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrevel\\Quenrix";
+
+// Set by SIGINT and SIGTERM while a log is followed.
+volatile std::sig_atomic_t g_stop_following = 0;
+
+extern "C" void StopFollowing(int) { g_stop_following = 1; }
 
 int Fail(int status, const std::string &message) {
   std::fprintf(stderr, "quenrix-sessions: %s\n", message.c_str());
@@ -33,15 +47,61 @@ std::string Field(const char (&field)[N]) {
   return std::string(field, n);
 }
 
+// Standard output after a write: the system's reason once a write failed,
+// kept from the first failure on.
+class OutputCheck {
+ public:
+  bool Failed() {
+    if (failed_) return true;
+    if (!std::ferror(stdout)) return false;
+    const int error = errno;
+    failed_ = true;
+    reason_ = error != 0 ? std::strerror(error) : "write error";
+    return true;
+  }
+  // Flushes standard output and says whether everything was written.
+  bool Flushed() {
+    if (!failed_ && std::fflush(stdout) != 0) Failed();
+    return !Failed();
+  }
+  int Report() const {
+    return Fail(kExitOutputFailed, "cannot write the listing: " + reason_);
+  }
+
+ private:
+  bool failed_ = false;
+  std::string reason_;
+};
+
+// Writes text to standard output, all of it or fails with status 1.
+int WriteAll(const std::string &text) {
+  OutputCheck output;
+  std::fputs(text.c_str(), stdout);
+  return output.Flushed() ? kExitListed : output.Report();
+}
+
+std::string VersionText(const kyv_host::PluginApi &api,
+                        const std::string &library) {
+  std::string text = std::string("quenrix-sessions ") + KYV_VERSION + "\n";
+  PluginInfo info{};
+  info.Size = sizeof info;
+  if (api.GetPluginInfo(&info) == 0 || info.Name == nullptr ||
+      info.Description == nullptr) {
+    return text + "plug-in " + library + ": GetPluginInfo gave nothing\n";
+  }
+  return text + "plug-in " + library + ": " + info.Name + " (" +
+         info.Description + "), " + std::to_string(info.Info1) + "/" +
+         std::to_string(info.Info2) + "\n";
+}
+
 // Asks the library where the log is, and says where it looked.
 int FindLogWithAutoSearch(const kyv_host::PluginApi &api, std::string *path) {
   InstallationRecord records[2] = {};
   api.AutoSearch(records);
   if (records[0].Found == 0) {
     return Fail(kExitNoInstallation,
-                std::string("no Quenrix installation found (looked for "
-                            "the registry key ") +
-                    kRegistryKey + ", value HomeDir)");
+                "no Quenrix installation found (looked for " +
+                    RegistryKeySource(kRegistryKey) + ", value HomeDir)");
   }
   *path = Field(records[0].LogPath);
   std::fprintf(
@@ -51,6 +111,10 @@ int FindLogWithAutoSearch(const kyv_host::PluginApi &api, std::string *path) {
       records[0].LogEnabled != 0 ? "switched on in the configuration"
                                  : "not switched on; the default file name");
   return kExitListed;
+}
+
+std::string ShownName(const std::string &path) {
+  return path == kStandardInput ? "standard input" : path;
 }
 
 int OpenLog(const std::string &path, LogFile *file) {
@@ -68,80 +132,181 @@ int OpenLog(const std::string &path, LogFile *file) {
   return Fail(kExitUnreadable, "cannot read " + path + ": " + reason);
 }
 
-int ListSessions(const kyv_host::PluginApi &api, const Options &options,
-                 const std::string &path) {
+// The logs of one run, walked one after the other into one report.
+class Listing {
+ public:
+  Listing(const kyv_host::PluginApi &api, const Options &options)
+      : api_(api), options_(options) {}
+
+  // Lists one log; follow: wait for it to grow at its end. Returns the exit
+  // status of this log.
+  int List(const std::string &path, bool last, bool follow);
+  // The summary, after the last log; the status of the whole run.
+  int Finish(int status);
+  bool output_failed() { return output_.Failed(); }
+
+ private:
+  int Walk(LogFile &file, const std::string &path, bool follow);
+  void Session(const SessionRecord &record, LogFile &file, bool follow);
+  Report &report() {
+    if (!report_) report_ = MakeReport(options_.format, stdout);
+    return *report_;
+  }
+
+  const kyv_host::PluginApi &api_;
+  const Options &options_;
+  std::unique_ptr<Report> report_;  // made once a log has been judged
+  OverlapFilter overlap_;
+  OutputCheck output_;
+};
+
+void Listing::Session(const SessionRecord &record, LogFile &file, bool follow) {
+  if (overlap_.SeenBefore(record)) return;
+  report().Session(record);
+  if (follow) std::fflush(stdout);
+  if (output_.Failed()) file.RequestStop();
+}
+
+int Listing::List(const std::string &path, bool last, bool follow) {
   LogFile file;
   if (const int status = OpenLog(path, &file); status != kExitListed) {
     return status;
   }
-  Progress progress(StandardErrorIsTerminal(), file.size());
+  overlap_.StartFile(last);
+  if (follow) file.Follow(&g_stop_following);
+  return Walk(file, path, follow);
+}
+
+int Listing::Walk(LogFile &file, const std::string &path, bool follow) {
+  // The progress line never shares a terminal with the listing.
+  Progress progress(StandardErrorIsTerminal() && !StandardOutputIsTerminal(),
+                    file.size());
   file.set_on_progress(
       [&progress](std::uintmax_t done) { progress.Update(done); });
   WalkLimits limits;
-  if (options.block_size != 0) limits.block_size = options.block_size;
-
-  std::unique_ptr<Report> report;
+  if (options_.block_size != 0) limits.block_size = options_.block_size;
+  const std::string name = ShownName(path);
+  TestBlockFunction test_block = api_.TestBlock;
   WalkStats stats;
-  const WalkStatus status = WalkLog(
-      file, api.GetItem, api.TestBlock, limits,
-      [&](const SessionRecord &record) {
-        // The header waits for TestBlock's answer.
-        if (!report) report = MakeReport(options.format, stdout);
-        report->Session(record);
-      },
-      &stats);
+  WalkStatus status;
+  for (;;) {
+    status = WalkLog(
+        file, api_.GetItem, test_block, limits,
+        [&](const SessionRecord &record) { Session(record, file, follow); },
+        &stats);
+    if (status != WalkStatus::kRestarted) break;
+    // A rotated log starts empty or with a line being written: only the
+    // first file is judged by TestBlock.
+    test_block = nullptr;
+    std::fprintf(stderr, "quenrix-sessions: %s %s; reading it from the start\n",
+                 name.c_str(), file.change().c_str());
+  }
   progress.Finish();
   switch (status) {
     case WalkStatus::kDone:
+    case WalkStatus::kRestarted:
       break;
+    case WalkStatus::kStopped:
+      return kExitOutputFailed;
     case WalkStatus::kEmpty:
-      return Fail(kExitEmpty, path + " is empty");
+      if (follow) break;
+      return Fail(kExitEmpty, name + " is empty");
     case WalkStatus::kNotALog:
-      return Fail(kExitNotALog, path +
+      return Fail(kExitNotALog, name +
                                     " is not a Quenrix log (TestBlock "
                                     "found no stamped line in its first "
                                     "MiB)");
     case WalkStatus::kReadError:
       return Fail(kExitUnreadable,
-                  "cannot read " + path + ": " + file.read_error());
+                  "cannot read " + name + ": " + file.read_error());
     case WalkStatus::kBadPosition:
       return Fail(kExitLibrary,
                   "the library's GetItem answered with a position outside "
                   "the text it was given");
+    case WalkStatus::kChanged:
+      report();
+      return Fail(kExitLogChanged,
+                  name + " " + file.change() + "; its listing is partial");
   }
-  if (!report) report = MakeReport(options.format, stdout);
-  report->Finish();
-  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
-    return Fail(kExitOutputFailed, "cannot write the listing");
+  report();
+  if (stats.incomplete != 0 && !follow) {
+    std::fprintf(stderr,
+                 "quenrix-sessions: %s ends inside a line (%zu bytes "
+                 "without a line feed), left out until it is complete\n",
+                 name.c_str(), stats.incomplete);
   }
   return kExitListed;
+}
+
+int Listing::Finish(int status) {
+  if (report_ && !output_.Failed()) report_->Finish();
+  if (!output_.Flushed()) return output_.Report();
+  return status;
+}
+
+// The logs to list, or an exit status other than kExitListed.
+int ChooseLogs(const kyv_host::PluginApi &api, const Options &options,
+               std::vector<std::string> *paths) {
+  *paths = options.log_paths;
+  if (options.auto_search) {
+    std::string path;
+    const int status = FindLogWithAutoSearch(api, &path);
+    paths->assign(1, path);
+    return status;
+  }
+  if (paths->empty()) {
+    if (StandardInputIsTerminal()) {
+      std::fputs(kUsage, stderr);
+      return kExitUsage;
+    }
+    paths->assign(1, kStandardInput);
+  }
+  return kExitListed;
+}
+
+int Run(const std::vector<std::string> &args) {
+  std::vector<const char *> argv;
+  for (const std::string &arg : args) argv.push_back(arg.c_str());
+  Options options;
+  std::string error;
+  if (!ParseOptions(int(argv.size()), argv.data(), &options, &error)) {
+    return Fail(kExitUsage, error + " (see --help)");
+  }
+  if (options.help) return WriteAll(kUsage);
+
+  kyv_host::PluginApi api;
+  std::string library;
+  if (!kyv_host::LoadPluginBesideProgram(&api, &library, &error)) {
+    return Fail(kExitLibrary, error);
+  }
+  if (options.version) return WriteAll(VersionText(api, library));
+
+  std::vector<std::string> paths;
+  if (const int status = ChooseLogs(api, options, &paths);
+      status != kExitListed) {
+    return status;
+  }
+  const bool follow_last = options.follow && paths.back() != kStandardInput;
+  if (follow_last) {
+    std::signal(SIGINT, StopFollowing);
+    std::signal(SIGTERM, StopFollowing);
+  }
+  Listing listing(api, options);
+  int status = kExitListed;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const bool last = i + 1 == paths.size();
+    const int file_status = listing.List(paths[i], last, last && follow_last);
+    if (listing.output_failed()) break;
+    // A library that misbehaves is not asked about the other logs.
+    if (file_status == kExitLibrary) return file_status;
+    if (status == kExitListed) status = file_status;
+  }
+  return listing.Finish(status);
 }
 
 }  // namespace
 
 int main(int argc, char **argv) {
-  Options options;
-  std::string error;
-  if (!ParseOptions(argc, argv, &options, &error)) {
-    return Fail(kExitUsage, error + " (see --help)");
-  }
-  if (options.help) {
-    std::fputs(kUsage, stdout);
-    return kExitListed;
-  }
-  kyv_host::PluginApi api;
-  const std::string dir = kyv_host::ExecutableDir();
-  if (!kyv_host::LoadPlugin(dir + kyv_host::PluginFileName(), &api, &error)) {
-    return Fail(kExitLibrary, error);
-  }
-  std::string path = options.log_path;
-  if (options.auto_search) {
-    if (const int status = FindLogWithAutoSearch(api, &path);
-        status != kExitListed) {
-      return status;
-    }
-  } else if (path.empty()) {
-    path = dir + kSampleLogName;
-  }
-  return ListSessions(api, options, path);
+  PrepareStandardStreams();
+  return Run(CommandLineArguments(argc, argv));
 }

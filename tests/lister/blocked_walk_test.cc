@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "loggen/log_generator.h"
+#include "support/memory_source.h"
 #include "support/test_support.h"
 
 namespace {
@@ -44,11 +45,33 @@ std::string Describe(const SessionRecord &r) {
   return described;
 }
 
-// The reference: GetItem from each returned position over the whole text,
-// with NUL bytes read as line feeds as the blocked walk reads them.
-std::vector<std::string> WalkWholeText(std::string text) {
+// The text as the lister hands it to the library: NUL bytes read as line
+// feeds, every line feed with the CRs before it made CR LF, and a last line
+// without a line feed left out.
+std::string AsHanded(std::string text) {
   std::replace(text.begin(), text.end(), '\0', '\n');
-  kyv_test::ExactText exact(text);
+  std::string handed;
+  std::size_t crs = 0;
+  for (const char c : text) {
+    if (c == '\r') {
+      ++crs;
+      continue;
+    }
+    if (c == '\n') {
+      handed += "\r\n";
+    } else {
+      handed.append(crs, '\r');
+      handed += c;
+    }
+    crs = 0;
+  }
+  return handed.substr(0, handed.rfind('\n') + 1);
+}
+
+// The reference: GetItem from each returned position over the whole text,
+// as the lister hands it.
+std::vector<std::string> WalkWholeText(const std::string &log) {
+  kyv_test::ExactText exact(AsHanded(log));
   std::vector<std::string> listed;
   const char *p = exact.get();
   SessionRecord record{};
@@ -58,15 +81,21 @@ std::vector<std::string> WalkWholeText(std::string text) {
   return listed;
 }
 
+// The walk's listing; *status null: the walk must reach the log's end.
 std::vector<std::string> WalkInBlocks(const std::string &text,
                                       const WalkLimits &limits,
-                                      WalkStats *stats) {
+                                      WalkStats *stats,
+                                      WalkStatus *status = nullptr) {
   MemorySource source(text);
   std::vector<std::string> listed;
-  const WalkStatus status = kyv_lister::WalkLog(
+  const WalkStatus walked = kyv_lister::WalkLog(
       source, kyv_test::Plugin().GetItem, kyv_test::Plugin().TestBlock, limits,
       [&](const SessionRecord &r) { listed.push_back(Describe(r)); }, stats);
-  EXPECT_EQ(status, WalkStatus::kDone);
+  if (status != nullptr) {
+    *status = walked;
+  } else {
+    EXPECT_EQ(walked, WalkStatus::kDone);
+  }
   return listed;
 }
 
@@ -88,12 +117,13 @@ WalkLimits SmallLimits() {
   return limits;
 }
 
-// The most a walk may hold: a window, a line being read and a block, with
-// room for the buffer's growth.
+// The most a walk may hold: a window, a line being read and a block as
+// read, with room for the buffer's growth and for a block whose line feeds
+// all become CR LF.
 std::size_t MemoryBound(const WalkLimits &limits) {
   const std::size_t held =
       std::max(limits.window_max + limits.line_max, limits.test_bytes);
-  return 2 * (held + limits.block_size) + 64;
+  return 2 * (held + 2 * limits.block_size) + limits.block_size + 64;
 }
 
 const std::size_t kBlockSizes[] = {1,   7,    40,   64,    100,
@@ -213,6 +243,160 @@ TEST(BlockedWalk, CutsLinesLongerThanTheLimit) {
   EXPECT_LE(stats.peak_buffer, MemoryBound(limits));
 }
 
+// Line ends as a copy to another system leaves them: LF alone, or CR CR LF
+// after converting twice.
+std::string WithLineEnds(const std::string &text, const char *line_end) {
+  std::string converted;
+  std::size_t from = 0;
+  for (std::size_t lf; (lf = text.find("\r\n", from)) != std::string::npos;
+       from = lf + 2) {
+    converted.append(text, from, lf - from).append(line_end);
+  }
+  return converted.append(text, from, std::string::npos);
+}
+
+TEST(BlockedWalk, ListsConvertedLineEndsAsTheOriginal) {
+  const std::string sample = SampleLog();
+  const std::string realistic = GenerateLog(LogKind::kRealistic, 128 * 1024, 3);
+  for (const std::string *original : {&sample, &realistic}) {
+    const std::vector<std::string> listed = WalkWholeText(*original);
+    std::string mixed = WithLineEnds(*original, "\n");
+    // Some lines of each kind in one file, and a lone CR inside a line.
+    mixed.replace(mixed.find('\n'), 1, "\r\r\r\n");
+    mixed.insert(mixed.find("Modem initialised") + 5, 1, '\r');
+    const struct {
+      const char *name;
+      std::string text;
+    } cases[] = {
+        {"LF alone", WithLineEnds(*original, "\n")},
+        {"CR CR LF", WithLineEnds(*original, "\r\r\n")},
+        {"mixed", mixed},
+    };
+    for (const auto &c : cases) {
+      for (const std::size_t block : {std::size_t{1}, std::size_t{2},
+                                      std::size_t{333}, std::size_t{1} << 20}) {
+        WalkLimits limits = SmallLimits();
+        limits.block_size = block;
+        WalkStats stats;
+        EXPECT_EQ(WalkInBlocks(c.text, limits, &stats), listed)
+            << c.name << ", blocks of " << block;
+      }
+    }
+  }
+}
+
+// A log that is still being written: whatever byte it has got to, it lists
+// a prefix of what the whole log lists, and holds back the last line while
+// it has no line feed.
+TEST(BlockedWalk, ListsAPrefixOfTheWholeListingForAnyPrefix) {
+  const std::string sample = SampleLog();
+  const std::string realistic = GenerateLog(LogKind::kRealistic, 64 * 1024, 4);
+  const struct {
+    const char *name;
+    const std::string &text;
+    std::size_t step;  // every step-th cut, and every cut in end lines
+  } cases[] = {{"sample log", sample, 1}, {"realistic", realistic, 31}};
+  for (const auto &c : cases) {
+    WalkStats stats;
+    const std::vector<std::string> whole =
+        WalkInBlocks(c.text, WalkLimits{}, &stats);
+    ASSERT_EQ(whole, WalkWholeText(c.text)) << c.name;
+    for (std::size_t cut = 0; cut <= c.text.size(); ++cut) {
+      const std::size_t line = c.text.rfind('\n', cut == 0 ? 0 : cut - 1);
+      const std::size_t line_start = line == std::string::npos ? 0 : line + 1;
+      const bool in_end_line =
+          line_start + 15 < c.text.size() &&
+          c.text.compare(line_start + 15, 17, "End EMSI session:") == 0;
+      if (cut % c.step != 0 && !in_end_line) continue;
+      const std::string prefix = c.text.substr(0, cut);
+      WalkLimits limits = SmallLimits();
+      limits.block_size = 1 + cut % 97;
+      // TestBlock judges a stamped line only when more text follows it.
+      WalkStatus status;
+      const std::vector<std::string> listed =
+          WalkInBlocks(prefix, limits, &stats, &status);
+      ASSERT_LE(listed.size(), whole.size()) << c.name << ", cut at " << cut;
+      EXPECT_TRUE(std::equal(listed.begin(), listed.end(), whole.begin()))
+          << c.name << ", cut at " << cut;
+      if (cut <= c.text.find('\n') + 1) continue;
+      EXPECT_EQ(status, WalkStatus::kDone) << c.name << ", cut at " << cut;
+      EXPECT_EQ(stats.incomplete, cut - line_start)
+          << c.name << ", cut at " << cut;
+    }
+  }
+}
+
+// A log that grows while it is read: each time the walk has listed all it
+// could, the source checks that this is all the log so far lists, and the
+// next piece arrives.
+class GrowingSource : public kyv_lister::ByteSource {
+ public:
+  GrowingSource(const std::string &text, std::size_t piece,
+                const std::vector<std::string> &listed)
+      : text_(text), piece_(piece), listed_(listed) {}
+  bool Read(char *buffer, std::size_t size, std::size_t *count) override {
+    *count = std::min(size, visible_ - at_);
+    std::memcpy(buffer, text_.data() + at_, *count);
+    at_ += *count;
+    return true;
+  }
+  kyv_lister::SourceEnd AtEnd() override {
+    if (listed_ != WalkWholeText(text_.substr(0, visible_))) ++late_;
+    if (visible_ == text_.size()) return kyv_lister::SourceEnd::kEnd;
+    ++growths_;
+    visible_ = std::min(visible_ + piece_, text_.size());
+    return kyv_lister::SourceEnd::kGrown;
+  }
+  std::size_t growths() const { return growths_; }
+  std::size_t late() const { return late_; }
+
+ private:
+  const std::string &text_;
+  const std::size_t piece_;
+  const std::vector<std::string> &listed_;
+  std::size_t visible_ = 0;
+  std::size_t at_ = 0;
+  std::size_t growths_ = 0;
+  std::size_t late_ = 0;
+};
+
+TEST(BlockedWalk, ListsEachSessionOnceItsEndLineIsWholeAsTheLogGrows) {
+  const std::string sample = SampleLog();
+  const std::vector<std::string> whole = WalkWholeText(sample);
+  for (const std::size_t piece :
+       {std::size_t{7}, std::size_t{50}, std::size_t{700}, std::size_t{5000}}) {
+    std::vector<std::string> listed;
+    GrowingSource source(sample, piece, listed);
+    WalkStats stats;
+    const WalkStatus status = kyv_lister::WalkLog(
+        source, kyv_test::Plugin().GetItem, kyv_test::Plugin().TestBlock,
+        SmallLimits(),
+        [&](const SessionRecord &r) { listed.push_back(Describe(r)); }, &stats);
+    EXPECT_EQ(status, WalkStatus::kDone) << "pieces of " << piece;
+    EXPECT_EQ(listed, whole) << "pieces of " << piece;
+    EXPECT_GE(source.growths(), sample.size() / piece);
+    EXPECT_EQ(source.late(), 0u) << "pieces of " << piece;
+  }
+}
+
+// A log whose source ends in the given way.
+class EndingSource : public MemorySource {
+ public:
+  EndingSource(const std::string &text, kyv_lister::SourceEnd end)
+      : MemorySource(text), end_(end) {}
+  kyv_lister::SourceEnd AtEnd() override { return end_; }
+
+ private:
+  kyv_lister::SourceEnd end_;
+};
+
+// A source that asks the walk to stop from the first session on.
+class StoppingSource : public MemorySource {
+ public:
+  using MemorySource::MemorySource;
+  bool StopRequested() const override { return true; }
+};
+
 const char *KYV_CALL AnswersItsOwnStart(const char *text, SessionRecord *) {
   return text;
 }
@@ -236,6 +420,17 @@ TEST(BlockedWalk, ReportsWhatStopsIt) {
             WalkStatus::kNotALog);
   EXPECT_EQ(walk(failing, kyv_test::Plugin().GetItem), WalkStatus::kReadError);
   EXPECT_EQ(walk(sample_source, AnswersItsOwnStart), WalkStatus::kBadPosition);
+  const kyv_lister::SourceEnd ends[] = {kyv_lister::SourceEnd::kChanged,
+                                        kyv_lister::SourceEnd::kRestarted};
+  const WalkStatus statuses[] = {WalkStatus::kChanged, WalkStatus::kRestarted};
+  for (int i = 0; i < 2; ++i) {
+    EndingSource ending(sample, ends[i]);
+    EXPECT_EQ(walk(ending, kyv_test::Plugin().GetItem), statuses[i]);
+    EndingSource empty_ending(empty, ends[i]);
+    EXPECT_EQ(walk(empty_ending, kyv_test::Plugin().GetItem), statuses[i]);
+  }
+  StoppingSource stopping(sample);
+  EXPECT_EQ(walk(stopping, kyv_test::Plugin().GetItem), WalkStatus::kStopped);
 }
 
 }  // namespace

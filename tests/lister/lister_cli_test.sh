@@ -2,9 +2,10 @@
 # Drives the session lister as a user does, on the native build or, through
 # the emulator, the Windows .exe under Wine.
 # usage: lister_cli_test.sh EMULATOR LISTER FAKE_LIBRARY EXPECTED_DIR WORK_DIR
+#                           VERSION
 # EMULATOR is empty for a native build.
 set -uo pipefail
-emulator=$1 lister=$2 fake_library=$3 expected=$4 work=$5
+emulator=$1 lister=$2 fake_library=$3 expected=$4 work=$5 version=$6
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -14,16 +15,20 @@ library_name=$(basename "$fake_library")
 # The library fixes the year of a stamp from today; every stamp of the sample
 # log is in January, which always belongs to the current year.
 year=$(date -u +%Y)
+want_listing=$(sed "s/YYYY/$year/g" "$expected/sample_listing.txt")
 
-# run ARGS...: runs the lister; sets status, out (CR stripped) and err.
+# launch ARGS...: the lister, through the emulator when there is one.
+launch() {
+  if [[ -n $emulator ]]; then "$emulator" "$@"; else "$@"; fi
+}
+
+# run [--program P] [--stdin FILE] ARGS...: runs the lister; sets status,
+# out (CR stripped) and err. Standard input is empty unless given.
 run() {
-  local prog=$lister
+  local prog=$lister input=/dev/null
   if [[ ${1-} == --program ]]; then prog=$2; shift 2; fi
-  if [[ -n $emulator ]]; then
-    "$emulator" "$prog" "$@" >"$work/out" 2>"$work/err"
-  else
-    "$prog" "$@" >"$work/out" 2>"$work/err"
-  fi
+  if [[ ${1-} == --stdin ]]; then input=$2; shift 2; fi
+  launch "$prog" "$@" <"$input" >"$work/out" 2>"$work/err"
   status=$?
   out=$(tr -d '\r' <"$work/out")
   err=$(tr -d '\r' <"$work/err")
@@ -52,11 +57,21 @@ expect_error() {  # NAME STATUS MESSAGE-PART ARGS...
   [[ $(grep -c . <<<"$err") == 1 ]] || fail "$name: not one line: $err"
 }
 
+# The session lines of a text listing: from the second line to the blank.
+sessions_of() { sed -n '2,/^$/p' <<<"$1" | sed '/^$/d'; }
+
 # The listings, in each format, by default and from a path.
-expect_listing "sample log" sample_listing.txt
 expect_listing "sample log by path" sample_listing.txt "$sample"
 expect_listing "csv" sample_listing.csv --csv "$sample"
-expect_listing "json" sample_listing.jsonl --json
+expect_listing "json" sample_listing.jsonl --json "$sample"
+expect_listing "block size after =" sample_listing.txt --block-size=100 "$sample"
+# Standard input: named "-", or without LOG when it is not a terminal.
+expect_listing "- reads standard input" sample_listing.txt --stdin "$sample" -
+expect_listing "no LOG reads standard input" sample_listing.txt \
+  --stdin "$sample"
+cat "$sample" | launch "$lister" >"$work/out" 2>"$work/err"
+[[ $? == 0 && $(tr -d '\r' <"$work/out") == "$want_listing" ]] ||
+  fail "a pipe: $(cat "$work/err")"
 # The block size changes nothing, down to a few lines.
 for block in 40 100 1000; do
   expect_listing "blocks of $block bytes" sample_listing.txt \
@@ -71,6 +86,80 @@ offset=$(grep -b -a -m1 '^09.01 08:04:07' "$sample" | cut -d: -f1)
   tail -c +"$((offset + 1))" "$sample"
 } >"$work/crashed.log"
 expect_listing "NUL bytes" sample_listing.txt "$work/crashed.log"
+
+# Line ends converted on the way to another system list what the original
+# lists.
+tr -d '\r' <"$sample" >"$work/lf.log"
+sed 's/\r$/\r\r/' "$sample" >"$work/crcrlf.log"
+expect_listing "LF line ends" sample_listing.txt "$work/lf.log"
+expect_listing "CR CR LF line ends" sample_listing.txt "$work/crcrlf.log"
+
+# A log still being written, cut inside its last end line: the sessions
+# before it, and one line saying that the last line is left out.
+at=$(grep -a -b -o 'session: 59/273' "$sample" | cut -d: -f1)
+head -c "$((at + 13))" "$sample" >"$work/growing.log"
+run "$work/growing.log"
+want_sessions=$(sessions_of "$want_listing")
+[[ $status == 0 && $(sessions_of "$out") == "$(head -n 28 <<<"$want_sessions")" ]] ||
+  fail "cut inside the end line: status $status, listing:
+$(sessions_of "$out" | tail -2)"
+[[ $err == *"ends inside a line"* && $(grep -c . <<<"$err") == 1 ]] ||
+  fail "cut inside the end line: message '$err'"
+# Cut anywhere: the sessions are a prefix of the whole log's.
+for ((cut = 700; cut < $(wc -c <"$sample"); cut += 997)); do
+  head -c "$cut" "$sample" >"$work/cut.log"
+  run "$work/cut.log"
+  listed=$(sessions_of "$out")
+  [[ $status == 0 && $want_sessions == "$listed"* ]] ||
+    fail "cut at $cut: status $status, not a prefix ($err)"
+done
+
+# Rotated logs that overlap: each session once, in the order of the files.
+head -n 180 "$sample" >"$work/quenrix.log.2"
+tail -n +120 "$sample" >"$work/quenrix.log.1"
+expect_listing "overlapping logs" sample_listing.txt \
+  "$work/quenrix.log.2" "$work/quenrix.log.1" "$sample"
+# A file that fails does not stop the others; the run has its status.
+run "$work/quenrix.log.2" "$work/missing.log" "$work/quenrix.log.1"
+[[ $status == 4 && $out == "$want_listing" && $err == *"cannot find"* ]] ||
+  fail "a missing log among others: status $status ($err)"
+
+# A file name in characters beyond any one code page.
+cp "$sample" "$work/журнал ü.log"
+if [[ -n $emulator ]]; then
+  # The emulator's fixed C locale cannot carry such a name: Wine itself,
+  # with a UTF-8 locale.
+  env WINEPREFIX="${KYV_WINEPREFIX:?}" WINEDEBUG=-all LC_ALL=C.UTF-8 \
+    wine "$lister" "$work/журнал ü.log" >"$work/out" 2>"$work/err"
+else
+  "$lister" "$work/журнал ü.log" >"$work/out" 2>"$work/err"
+fi
+[[ $? == 0 && $(tr -d '\r' <"$work/out") == "$want_listing" ]] ||
+  fail "a non-ASCII file name: $(cat "$work/err")"
+
+# Output that cannot be written: the first failure ends the run with the
+# system's reason and status 1, for --help and --version too.
+for args in "$sample" --help --version; do
+  launch "$lister" $args >/dev/full 2>"$work/err"
+  status=$?
+  err=$(tr -d '\r' <"$work/err")
+  [[ $status == 1 && $err == *"cannot write"* ]] ||
+    fail "$args to a full device: status $status ($err)"
+  [[ -n $emulator || $err == *"No space left on device"* ]] ||
+    fail "$args to a full device: no reason given ($err)"
+done
+for ((i = 0; i < 100; ++i)); do cat "$sample"; done >"$work/long.log"
+launch "$lister" "$work/long.log" 2>"$work/err" | head -n 1 >/dev/null
+status=${PIPESTATUS[0]}
+err=$(tr -d '\r' <"$work/err")
+[[ $status == 1 && $err == *"cannot write the listing"* ]] ||
+  fail "a closed pipe: status $status ($err)"
+
+# --version: one version number, and the plug-in's own identity.
+run --version
+[[ $status == 0 && $out == "quenrix-sessions $version"* &&
+  $out == *"Quenrix (Plugin for Quenrix), 257/1"* ]] ||
+  fail "--version: status $status: $out"
 
 # Bad input: one line on standard error and the status of its kind.
 : >"$work/empty.log"
@@ -123,6 +212,73 @@ fi
 
 run --help
 [[ $status == 0 && $out == *"Exit status:"* ]] || fail "--help: status $status"
+run -h
+[[ $status == 0 && $out == *"--follow"* ]] || fail "-h: status $status"
+
+if [[ -z $emulator ]]; then
+  # No LOG, and standard input a terminal: the usage, status 2.
+  script -qec "$lister" /dev/null >"$work/out" 2>&1
+  status=$?
+  [[ $status == 2 && $(cat "$work/out") == *"usage:"* ]] ||
+    fail "no LOG at a terminal: status $status"
+  # Standard output and error one terminal: no progress line among the
+  # listing's lines.
+  script -qec "$lister --block-size 1 $work/long.log" /dev/null \
+    >"$work/out" 2>&1
+  [[ $(tr -d '\r' <"$work/out" | grep -c -v -e '@fidonet' -e '^$' \
+    -e '^Start' -e '^Sessions' -e '^Time' -e '^Remotes') == 0 ]] ||
+    fail "a terminal: lines other than the listing's"
+fi
+
+# --follow, natively: the lister lists what is appended to a log, goes on
+# from the start after the log is truncated, and ends on SIGINT or SIGTERM
+# with the summary and status 0. Each step waits for the lister by polling,
+# however slow the machine.
+wait_for() {  # DESCRIPTION CONDITION: polls the condition for up to 120 s
+  local i
+  for ((i = 0; i < 1200; ++i)); do
+    eval "$2" && return 0
+    sleep 0.1
+  done
+  fail "--follow: gave up waiting for $1"
+  return 1
+}
+# Session lines, text or CSV, not the summary's.
+count_sessions() { grep -c -E '@fidonet(  |,)' "${1:-$work/follow.out}"; }
+if [[ -z $emulator ]]; then
+  head -n 150 "$sample" >"$work/followed.log"
+  first=$(count_sessions <("$lister" "$work/followed.log"))
+  "$lister" --follow "$work/followed.log" >"$work/follow.out" \
+    2>"$work/follow.err" &
+  pid=$!
+  trap 'kill "$pid" 2>/dev/null' EXIT
+  wait_for "the first $first sessions" '(($(count_sessions) == first))'
+  tail -n +151 "$sample" >>"$work/followed.log"
+  wait_for "the appended sessions" '(($(count_sessions) == 29))'
+  : >"$work/followed.log"
+  wait_for "the truncation" \
+    'grep -q "reading it from the start" "$work/follow.err"'
+  cat "$sample" >>"$work/followed.log"
+  wait_for "the new log's sessions" '(($(count_sessions) == 58))'
+  kill -INT "$pid"
+  wait "$pid"
+  status=$?
+  [[ $status == 0 ]] || fail "--follow: status $status after SIGINT"
+  grep -q '^Sessions: 58 ' "$work/follow.out" ||
+    fail "--follow: no summary after SIGINT: $(tail -3 "$work/follow.out")"
+  [[ $(sessions_of "$(tr -d '\r' <"$work/follow.out")") == \
+    "$want_sessions"$'\n'"$want_sessions" ]] || fail "--follow: listing differs"
+  # --csv prints records alone; SIGTERM ends it as well.
+  "$lister" --follow --csv "$work/followed.log" >"$work/follow.out" \
+    2>"$work/follow.err" &
+  pid=$!
+  wait_for "the CSV records" '(($(count_sessions) == 29))'
+  kill -TERM "$pid"
+  wait "$pid"
+  status=$?
+  [[ $status == 0 && $(cat "$work/follow.out") == "$(cat "$expected/sample_listing.csv" | sed "s/YYYY/$year/g")" ]] ||
+    fail "--follow --csv: status $status, or more than the records"
+fi
 
 ((failures == 0)) && echo "all lister checks passed"
 ((failures == 0))

@@ -1,4 +1,4 @@
-// The lister's formatting of records and its command line.
+// The lister's formatting of records.
 #include "lister/report.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +8,6 @@
 #include <cstring>
 #include <string>
 #include <vector>
-
-#include "lister/options.h"
 
 namespace {
 
@@ -103,61 +101,6 @@ TEST(Report, WritesEachFormatSafely) {
     if (c.format == Format::kText)
       written = written.substr(written.find('\n') + 1);
     EXPECT_EQ(written, c.expected) << c.name;
-  }
-}
-
-TEST(Options, ParsesTheCommandLine) {
-  const struct {
-    std::vector<const char *> args;
-    bool ok;
-    Format format;
-    bool auto_search;
-    const char *log;
-    std::size_t block_size;
-  } cases[] = {
-      {{}, true, Format::kText, false, "", 0},
-      {{"x.log"}, true, Format::kText, false, "x.log", 0},
-      {{"--csv", "x.log"}, true, Format::kCsv, false, "x.log", 0},
-      {{"--json", "--auto"}, true, Format::kJson, true, "", 0},
-      {{"--block-size", "64", "--", "-x.log"},
-       true,
-       Format::kText,
-       false,
-       "-x.log",
-       64},
-      {{"--csv", "--json"}, false, Format::kText, false, "", 0},
-      {{"--auto", "x.log"}, false, Format::kText, false, "", 0},
-      {{"a.log", "b.log"}, false, Format::kText, false, "", 0},
-      {{"--bogus"}, false, Format::kText, false, "", 0},
-      {{"--block-size"}, false, Format::kText, false, "", 0},
-      {{"--block-size", "0"}, false, Format::kText, false, "", 0},
-      {{"--block-size", "12k"}, false, Format::kText, false, "", 0},
-      {{"--block-size", "99999999999999999999999"},
-       false,
-       Format::kText,
-       false,
-       "",
-       0},
-      {{""}, false, Format::kText, false, "", 0},
-  };
-  for (const auto &c : cases) {
-    std::vector<const char *> argv = {"quenrix-sessions"};
-    argv.insert(argv.end(), c.args.begin(), c.args.end());
-    std::string line;
-    for (const char *a : c.args) line += std::string(a) + " ";
-    kyv_lister::Options options;
-    std::string error;
-    const bool ok = kyv_lister::ParseOptions(int(argv.size()), argv.data(),
-                                             &options, &error);
-    ASSERT_EQ(ok, c.ok) << line << error;
-    if (!ok) {
-      EXPECT_FALSE(error.empty()) << line;
-      continue;
-    }
-    EXPECT_EQ(options.format, c.format) << line;
-    EXPECT_EQ(options.auto_search, c.auto_search) << line;
-    EXPECT_EQ(options.log_path, c.log) << line;
-    EXPECT_EQ(options.block_size, c.block_size) << line;
   }
 }
 

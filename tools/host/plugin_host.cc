@@ -29,4 +29,19 @@ bool LoadPlugin(const std::string &path, PluginApi *api, std::string *error) {
          FindExport(library, "GetItem", &api->GetItem, error);
 }
 
+bool LoadPluginBesideProgram(PluginApi *api, std::string *path,
+                             std::string *error) {
+  const std::string dir = ExecutableDir();
+  const std::string places[] = {dir,
+                                dir + ".." + dir.back() + "lib" + dir.back()};
+  std::string first_error;
+  for (const std::string &place : places) {
+    *path = place + PluginFileName();
+    if (LoadPlugin(*path, api, error)) return true;
+    if (first_error.empty()) first_error = *error;
+  }
+  *error = first_error;
+  return false;
+}
+
 }  // namespace kyv_host

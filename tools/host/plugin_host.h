@@ -31,6 +31,12 @@ std::string ExecutableDir();
 // loaded for the life of the process once loaded.
 bool LoadPlugin(const std::string &path, PluginApi *api, std::string *error);
 
+// Loads the library from beside the running program or, where it is
+// installed, from lib/ beside the program's bin/ folder. Sets *path to the
+// file loaded; on failure *error says why the first place failed.
+bool LoadPluginBesideProgram(PluginApi *api, std::string *path,
+                             std::string *error);
+
 }  // namespace kyv_host
 
 #endif

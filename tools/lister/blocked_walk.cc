@@ -8,37 +8,49 @@
 namespace kyv_lister {
 namespace {
 
-// The log's bytes from the walk's position on, read block by block. Holds
-// [begin, end) of buf, with one spare byte after end for a terminator.
+// The log's bytes from the walk's position on, read block by block, with
+// their line ends made CR LF. Holds [begin, end) of buf, with one spare byte
+// after end for a terminator; the lines there are whole up to lines_end().
 class LogBuffer {
  public:
   LogBuffer(ByteSource &source, const WalkLimits &limits, WalkStats *stats)
-      : source_(source), limits_(limits), stats_(stats) {}
+      : source_(source),
+        limits_(limits),
+        stats_(stats),
+        raw_(limits.block_size) {}
 
   char *data() { return buf_.data(); }
   std::size_t begin() const { return begin_; }
   std::size_t end() const { return end_; }
+  // After the last line feed held; never before begin.
+  std::size_t lines_end() const { return std::max(line_start_, begin_); }
+  // The bytes of a last line that has no line feed yet, CRs held back
+  // included.
+  std::size_t incomplete() const { return end_ - lines_end() + held_crs_; }
   bool at_eof() const { return eof_; }
   void set_begin(std::size_t begin) { begin_ = begin; }
+  // The source has more bytes after all.
+  void Resume() { eof_ = false; }
 
-  // Reads one more block, or learns that the log has ended. False on a
-  // read error.
+  // Reads one more block, or learns that the source has no more bytes for
+  // now. False on a read error.
   bool ReadBlock() {
     Compact();
-    const std::size_t want = end_ + limits_.block_size + 1;
-    if (buf_.size() < want) buf_.resize(want);
-    stats_->peak_buffer = std::max(stats_->peak_buffer, buf_.capacity());
     std::size_t count = 0;
-    if (!source_.Read(buf_.data() + end_, limits_.block_size, &count)) {
-      return false;
-    }
+    if (!source_.Read(raw_.data(), limits_.block_size, &count)) return false;
     if (count == 0) {
       eof_ = true;
       return true;
     }
     stats_->bytes_read += count;
+    ReplaceNuls(raw_.data(), count);
+    // Room for every line feed to become two bytes, and the CRs held back.
+    const std::size_t want = end_ + 2 * count + HeldCrsToWrite() + 1;
+    if (buf_.size() < want) buf_.resize(want);
+    stats_->peak_buffer =
+        std::max(stats_->peak_buffer, buf_.capacity() + raw_.capacity());
     char *fresh = buf_.data() + end_;
-    ReplaceNuls(fresh, count);
+    count = ConvertLineEnds(raw_.data(), count, fresh);
     if (dropping_) count = DropRestOfLongLine(fresh, count);
     end_ += count;
     CutLongLine(fresh, count);
@@ -66,11 +78,50 @@ class LogBuffer {
     }
   }
 
-  // Within a line that was cut: drops the fresh bytes up to its line feed
-  // and returns how many bytes are left, moved to the front of fresh.
+  // A run of CRs longer than a line is cut to its first line_max bytes
+  // either way, so no more of them than that are written.
+  std::size_t HeldCrsToWrite() const {
+    return std::min(held_crs_, limits_.line_max + 1);
+  }
+
+  // Copies n bytes from p to out, every line feed with the CRs before it
+  // written as CR LF, and returns how many bytes it wrote. CRs at the end
+  // of p are held back until the next byte shows whether they end a line.
+  std::size_t ConvertLineEnds(const char *p, std::size_t n, char *out) {
+    char *o = out;
+    const char *const stop = p + n;
+    while (p < stop) {
+      const char *lf = static_cast<const char *>(
+          std::memchr(p, '\n', std::size_t(stop - p)));
+      const char *line_end = lf != nullptr ? lf : stop;
+      const char *text_end = line_end;
+      while (text_end > p && text_end[-1] == '\r') --text_end;
+      if (text_end > p) {
+        // The CRs held back stand inside a line: they stay.
+        std::memset(o, '\r', HeldCrsToWrite());
+        o += HeldCrsToWrite();
+        held_crs_ = 0;
+        std::memcpy(o, p, std::size_t(text_end - p));
+        o += text_end - p;
+      }
+      if (lf == nullptr) {
+        held_crs_ += std::size_t(line_end - text_end);
+        break;
+      }
+      held_crs_ = 0;
+      *o++ = '\r';
+      *o++ = '\n';
+      p = lf + 1;
+    }
+    return std::size_t(o - out);
+  }
+
+  // Within a line that was cut: drops the fresh bytes up to its CR LF and
+  // returns how many bytes are left, moved to the front of fresh.
   std::size_t DropRestOfLongLine(char *fresh, std::size_t count) {
     const char *lf = static_cast<const char *>(std::memchr(fresh, '\n', count));
     if (lf == nullptr) return 0;
+    if (lf > fresh && lf[-1] == '\r') --lf;
     const std::size_t dropped = std::size_t(lf - fresh);
     std::memmove(fresh, lf, count - dropped);
     dropping_ = false;
@@ -95,10 +146,12 @@ class LogBuffer {
   ByteSource &source_;
   const WalkLimits &limits_;
   WalkStats *stats_;
+  std::vector<char> raw_;  // one block as read
   std::vector<char> buf_ = std::vector<char>(1);
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   std::size_t line_start_ = 0;  // where the unfinished last line begins
+  std::size_t held_crs_ = 0;    // CRs read but not yet written
   bool dropping_ = false;       // inside a cut line, before its line feed
   bool eof_ = false;
 };
@@ -113,30 +166,40 @@ const char *FindLastLineFeed(const char *from, const char *to) {
 
 // Where the window from buf's begin ends: after the last line feed before
 // begin + size, or after the first one from there on when a line is longer
-// than the window; at the log's end when that comes first. Reads blocks as
-// needed; false on a read error. The answer depends on the text alone.
+// than the window; after the last whole line when the source has no more
+// bytes. Reads blocks as needed; false on a read error. The answer depends
+// on the text alone.
 bool CutWindow(LogBuffer &buf, std::size_t size, std::size_t *window_end) {
+  // Bytes after begin known to hold no line feed past the window's limit:
+  // each byte is searched once however small the blocks are.
+  std::size_t searched = 0;
   for (;;) {
     const std::size_t begin = buf.begin();
     const std::size_t limit = begin + size;
     const std::size_t end = buf.end();
     if (buf.at_eof() && end <= limit) {
-      *window_end = end;
+      *window_end = buf.lines_end();
       return true;
     }
     if (end >= limit) {
       const char *base = buf.data();
-      const char *lf = FindLastLineFeed(base + begin, base + limit);
+      const char *lf = nullptr;
+      if (searched == 0) {
+        lf = FindLastLineFeed(base + begin, base + limit);
+        searched = size;
+      }
+      searched = std::min(searched, end - begin);
       if (lf == nullptr) {
         lf = static_cast<const char *>(
-            std::memchr(base + limit, '\n', end - limit));
+            std::memchr(base + begin + searched, '\n', end - begin - searched));
+        searched = end - begin;
       }
       if (lf != nullptr) {
         *window_end = std::size_t(lf - base) + 1;
         return true;
       }
       if (buf.at_eof()) {
-        *window_end = end;
+        *window_end = buf.lines_end();
         return true;
       }
     }
@@ -156,6 +219,48 @@ bool LooksLikeLog(LogBuffer &buf, TestBlockFunction test_block,
   return yes;
 }
 
+// What the walk does once the source has no more bytes: goes on when it has
+// grown, else returns how the walk ends (*go_on false).
+WalkStatus AskSourceAtEnd(ByteSource &source, LogBuffer &buf, bool *go_on) {
+  *go_on = false;
+  switch (source.AtEnd()) {
+    case SourceEnd::kGrown:
+      buf.Resume();
+      *go_on = true;
+      return WalkStatus::kDone;
+    case SourceEnd::kRestarted:
+      return WalkStatus::kRestarted;
+    case SourceEnd::kChanged:
+      return WalkStatus::kChanged;
+    case SourceEnd::kEnd:
+      break;
+  }
+  return WalkStatus::kDone;
+}
+
+// Reads the log's first bytes and has TestBlock (when not null) judge them:
+// test_bytes of them, or fewer once TestBlock says yes to all the source has
+// given so far. kDone when the walk goes on.
+WalkStatus JudgeFirstBytes(ByteSource &source, LogBuffer &buf,
+                           TestBlockFunction test_block,
+                           std::size_t test_bytes) {
+  for (;;) {
+    while (!buf.at_eof() && buf.end() < test_bytes) {
+      if (!buf.ReadBlock()) return WalkStatus::kReadError;
+    }
+    const bool judged =
+        buf.end() != 0 &&
+        (test_block == nullptr || LooksLikeLog(buf, test_block, test_bytes));
+    if (judged) return WalkStatus::kDone;
+    if (!buf.at_eof()) return WalkStatus::kNotALog;
+    bool go_on = false;
+    const WalkStatus status = AskSourceAtEnd(source, buf, &go_on);
+    if (go_on) continue;
+    if (status != WalkStatus::kDone) return status;
+    return buf.end() == 0 ? WalkStatus::kEmpty : WalkStatus::kNotALog;
+  }
+}
+
 }  // namespace
 
 WalkStatus WalkLog(ByteSource &source, GetItemFunction get_item,
@@ -164,13 +269,10 @@ WalkStatus WalkLog(ByteSource &source, GetItemFunction get_item,
                    WalkStats *stats) {
   *stats = WalkStats{};
   LogBuffer buf(source, limits, stats);
-  while (!buf.at_eof() && buf.end() < limits.test_bytes) {
-    if (!buf.ReadBlock()) return WalkStatus::kReadError;
-  }
-  if (buf.end() == 0) return WalkStatus::kEmpty;
-  if (test_block != nullptr &&
-      !LooksLikeLog(buf, test_block, limits.test_bytes)) {
-    return WalkStatus::kNotALog;
+  if (const WalkStatus status =
+          JudgeFirstBytes(source, buf, test_block, limits.test_bytes);
+      status != WalkStatus::kDone) {
+    return status;
   }
 
   std::size_t window = limits.window_min;
@@ -178,7 +280,7 @@ WalkStatus WalkLog(ByteSource &source, GetItemFunction get_item,
     std::size_t window_end = 0;
     if (!CutWindow(buf, window, &window_end)) return WalkStatus::kReadError;
     const std::size_t begin = buf.begin();
-    const bool final = buf.at_eof() && window_end == buf.end();
+    const bool final = buf.at_eof() && window_end == buf.lines_end();
 
     char *const text = buf.data();
     const char saved = text[window_end];
@@ -200,6 +302,7 @@ WalkStatus WalkLog(ByteSource &source, GetItemFunction get_item,
                            window >= limits.window_max;
       if (settled) {
         on_session(record);
+        if (source.StopRequested()) return WalkStatus::kStopped;
         const std::size_t span = at - begin;
         window = std::clamp(2 * span + limits.settle_margin, limits.window_min,
                             limits.window_max);
@@ -207,7 +310,11 @@ WalkStatus WalkLog(ByteSource &source, GetItemFunction get_item,
         continue;
       }
     } else if (final) {
-      return WalkStatus::kDone;
+      bool go_on = false;
+      const WalkStatus status = AskSourceAtEnd(source, buf, &go_on);
+      if (go_on) continue;
+      stats->incomplete = buf.incomplete();
+      return status;
     }
     if (window < limits.window_max) {
       window = std::min(2 * window, limits.window_max);

@@ -2,46 +2,55 @@
 
 #include <cerrno>
 #include <cstring>
-#include <filesystem>
-#include <system_error>
+
+#include "lister/options.h"
 
 namespace kyv_lister {
 
-LogFile::~LogFile() {
-  if (file_ != nullptr) std::fclose(file_);
+LogFile::~LogFile() { Close(); }
+
+void LogFile::Close() {
+  if (file_ != nullptr && !standard_input_) std::fclose(file_);
+  file_ = nullptr;
 }
 
 OpenResult LogFile::Open(const std::string &path, std::string *reason) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::file_status status = fs::status(path, ec);
-  if (status.type() == fs::file_type::not_found) {
-    *reason = "no such file";
-    return OpenResult::kMissing;
+  Close();
+  path_ = path;
+  done_ = 0;
+  facts_ = FileFacts{};
+  standard_input_ = path == kStandardInput;
+  if (standard_input_) {
+    file_ = stdin;
+    return OpenResult::kOpened;
   }
-  if (ec) {
-    *reason = ec.message();
-    return OpenResult::kUnreadable;
+  const FileFacts facts = LookUpPath(path, reason);
+  switch (facts.kind) {
+    case FileKind::kMissing:
+      *reason = "no such file";
+      return OpenResult::kMissing;
+    case FileKind::kError:
+      return OpenResult::kUnreadable;
+    case FileKind::kDirectory:
+      *reason = "is a directory";
+      return OpenResult::kDirectory;
+    case FileKind::kRegular:
+    case FileKind::kOther:
+      break;
   }
-  if (status.type() == fs::file_type::directory) {
-    *reason = "is a directory";
-    return OpenResult::kDirectory;
-  }
-  errno = 0;
-  file_ = std::fopen(path.c_str(), "rb");
+  bool missing = false;
+  file_ = OpenForReading(path, reason, &missing);
   if (file_ == nullptr) {
-    const int error = errno;
-    *reason = error != 0 ? std::strerror(error) : "cannot open";
-    return error == ENOENT ? OpenResult::kMissing : OpenResult::kUnreadable;
+    return missing ? OpenResult::kMissing : OpenResult::kUnreadable;
   }
-  if (status.type() == fs::file_type::regular) {
-    const std::uintmax_t size = fs::file_size(path, ec);
-    if (!ec) size_ = size;
-  }
+  // The open file itself: the path may have been replaced in between.
+  facts_ = LookUpOpenFile(file_);
   return OpenResult::kOpened;
 }
 
 bool LogFile::Read(char *buffer, std::size_t size, std::size_t *count) {
+  // A followed file may have grown after a read that found its end.
+  if (stop_ != nullptr) std::clearerr(file_);
   errno = 0;
   *count = std::fread(buffer, 1, size, file_);
   if (*count < size && std::ferror(file_)) {
@@ -52,6 +61,55 @@ bool LogFile::Read(char *buffer, std::size_t size, std::size_t *count) {
   done_ += *count;
   if (on_progress_) on_progress_(done_);
   return true;
+}
+
+std::string LogFile::Change() {
+  if (standard_input_ || facts_.kind != FileKind::kRegular) return {};
+  const FileFacts now = LookUpOpenFile(file_);
+  if (now.kind == FileKind::kRegular && now.size < done_) {
+    return "shrank while it was read (truncated or rewritten)";
+  }
+  std::string reason;
+  const FileFacts named = LookUpPath(path_, &reason);
+  if (named.kind == FileKind::kMissing) {
+    return "was removed or renamed while it was read";
+  }
+  if (named.kind != FileKind::kError && !SameFile(named, facts_)) {
+    return "was replaced by another file while it was read";
+  }
+  return {};
+}
+
+bool LogFile::Reopen() {
+  std::string reason;
+  bool missing = false;
+  std::FILE *file = OpenForReading(path_, &reason, &missing);
+  if (file == nullptr) return false;
+  Close();
+  file_ = file;
+  facts_ = LookUpOpenFile(file_);
+  done_ = 0;
+  return true;
+}
+
+SourceEnd LogFile::AtEnd() {
+  if (stop_ == nullptr) {
+    change_ = Change();
+    return change_.empty() ? SourceEnd::kEnd : SourceEnd::kChanged;
+  }
+  return WaitForChange();
+}
+
+SourceEnd LogFile::WaitForChange() {
+  for (;;) {
+    if (*stop_ != 0 || standard_input_) return SourceEnd::kEnd;
+    const FileFacts now = LookUpOpenFile(file_);
+    if (now.size > done_) return SourceEnd::kGrown;
+    change_ = Change();
+    // A log renamed away and not yet made anew is still read until then.
+    if (!change_.empty() && Reopen()) return SourceEnd::kRestarted;
+    PauseBeforeLookingAgain();
+  }
 }
 
 }  // namespace kyv_lister

@@ -21,86 +21,171 @@ bool ParseBlockSize(const char *text, std::size_t *size) {
   return true;
 }
 
+// Picks the output format; two different ones exclude each other.
+bool SetFormat(Format format, Options *options, std::string *error) {
+  if (options->format != Format::kText && options->format != format) {
+    *error = "--csv and --json exclude each other";
+    return false;
+  }
+  options->format = format;
+  return true;
+}
+
+// One option: its name, the name of its value (null when it takes none),
+// and what it does with the value.
+struct OptionSpec {
+  const char *name;
+  const char *value_name;
+  bool (*apply)(const char *value, Options *options, std::string *error);
+};
+
+const OptionSpec kOptionSpecs[] = {
+    {"--csv", nullptr,
+     [](const char *, Options *o, std::string *e) {
+       return SetFormat(Format::kCsv, o, e);
+     }},
+    {"--json", nullptr,
+     [](const char *, Options *o, std::string *e) {
+       return SetFormat(Format::kJson, o, e);
+     }},
+    {"--auto", nullptr,
+     [](const char *, Options *o, std::string *) {
+       o->auto_search = true;
+       return true;
+     }},
+    {"--follow", nullptr,
+     [](const char *, Options *o, std::string *) {
+       o->follow = true;
+       return true;
+     }},
+    {"--block-size", "BYTES",
+     [](const char *value, Options *o, std::string *e) {
+       if (ParseBlockSize(value, &o->block_size)) return true;
+       *e = std::string("bad block size ") + value + " (1 to 268435456 bytes)";
+       return false;
+     }},
+    {"--help", nullptr,
+     [](const char *, Options *o, std::string *) {
+       o->help = true;
+       return true;
+     }},
+    {"-h", nullptr,
+     [](const char *, Options *o, std::string *) {
+       o->help = true;
+       return true;
+     }},
+    {"--version", nullptr,
+     [](const char *, Options *o, std::string *) {
+       o->version = true;
+       return true;
+     }},
+};
+
+// The option arg names, with its value after "=" or in the next argument;
+// null when there is none.
+const OptionSpec *FindOption(const char *arg, const char **inline_value) {
+  const char *equals = std::strchr(arg, '=');
+  const std::size_t length =
+      equals != nullptr ? std::size_t(equals - arg) : std::strlen(arg);
+  for (const OptionSpec &spec : kOptionSpecs) {
+    if (std::strlen(spec.name) == length &&
+        std::strncmp(spec.name, arg, length) == 0) {
+      *inline_value = equals != nullptr ? equals + 1 : nullptr;
+      return &spec;
+    }
+  }
+  return nullptr;
+}
+
+// Applies the option at argv[*i], taking its value from the next argument
+// when it has none after "=".
+bool ApplyOption(int argc, const char *const *argv, int *i, Options *options,
+                 std::string *error) {
+  const char *arg = argv[*i];
+  const char *value = nullptr;
+  const OptionSpec *spec = FindOption(arg, &value);
+  if (spec == nullptr) {
+    *error = std::string("unknown option ") + arg;
+    return false;
+  }
+  if (spec->value_name == nullptr) {
+    if (value != nullptr) {
+      *error = std::string(spec->name) + " takes no value";
+      return false;
+    }
+    return spec->apply(nullptr, options, error);
+  }
+  if (value == nullptr) {
+    if (*i + 1 == argc) {
+      *error = std::string(spec->name) + " needs " + spec->value_name;
+      return false;
+    }
+    value = argv[++*i];
+  }
+  return spec->apply(value, options, error);
+}
+
+// The checks that take the whole command line.
+bool CheckCombination(const Options &options, std::string *error) {
+  if (!options.log_paths.empty() && options.auto_search) {
+    *error = "--auto finds the log itself; give no LOG with it";
+    return false;
+  }
+  for (const std::string &path : options.log_paths) {
+    if (path.empty()) {
+      *error = "a log's name is empty";
+      return false;
+    }
+  }
+  return true;
+}
+
 }  // namespace
 
 const char kUsage[] =
-    "usage: quenrix-sessions [--csv | --json] [--block-size BYTES] "
-    "[LOG | --auto]\n"
+    "usage: quenrix-sessions [OPTION]... [LOG]...\n"
+    "       quenrix-sessions [OPTION]... --auto\n"
     "\n"
-    "Lists the sessions in a Quenrix log, one line each: start (UTC),\n"
+    "Lists the sessions in Quenrix logs, one line each: start (UTC),\n"
     "duration, direction, connect speed, remote, the end line's two numbers;\n"
-    "then a summary. Without LOG it lists the sample log beside the program.\n"
+    "then a summary of all the logs. Each LOG is read in the order given, a\n"
+    "session found in more than one of them is listed once. LOG \"-\" is\n"
+    "standard input; without LOG, standard input is read when it is not a\n"
+    "terminal.\n"
     "\n"
     "  --csv              the records alone, as CSV with a header line\n"
     "  --json             the records alone, one JSON object per line\n"
     "  --auto             find the log with the library's AutoSearch\n"
+    "  --follow           at the end of the (last) log, wait for it to grow,\n"
+    "                     as tail -f does; Ctrl-C ends it with the summary\n"
     "  --block-size BYTES read the file this many bytes at a time\n"
     "                     (default 1048576; the listing is the same)\n"
-    "  --help             this text\n"
+    "  -h, --help         this text\n"
+    "  --version          the lister's version and the plug-in's identity\n"
+    "\n"
+    "An option's value may also follow it after \"=\" (--block-size=4096).\n"
     "\n"
     "Exit status:\n"
-    "  0  listed            4  log file missing   7  log file empty\n"
-    "  1  output failed     5  log unreadable     8  not a Quenrix log\n"
-    "  2  bad command line  6  log is a folder    9  --auto found nothing\n"
-    "  3  library cannot be loaded, lacks an export or misbehaves\n";
+    "  0  listed            4  log file missing   8  not a Quenrix log\n"
+    "  1  output failed     5  log unreadable     9  --auto found nothing\n"
+    "  2  bad command line  6  log is a folder   10  log shrank or was\n"
+    "  3  library cannot    7  log file empty        replaced while read\n"
+    "     be loaded, lacks an export or misbehaves\n";
 
 bool ParseOptions(int argc, const char *const *argv, Options *options,
                   std::string *error) {
-  bool have_log = false;
   bool only_operands = false;
-  bool csv = false;
-  bool json = false;
   for (int i = 1; i < argc; ++i) {
     const char *arg = argv[i];
-    if (!only_operands && arg[0] == '-' && arg[1] != '\0') {
-      if (std::strcmp(arg, "--") == 0) {
-        only_operands = true;
-      } else if (std::strcmp(arg, "--csv") == 0) {
-        csv = true;
-      } else if (std::strcmp(arg, "--json") == 0) {
-        json = true;
-      } else if (std::strcmp(arg, "--auto") == 0) {
-        options->auto_search = true;
-      } else if (std::strcmp(arg, "--help") == 0 ||
-                 std::strcmp(arg, "-h") == 0) {
-        options->help = true;
-      } else if (std::strcmp(arg, "--block-size") == 0) {
-        if (i + 1 == argc) {
-          *error = "--block-size needs a number of bytes";
-          return false;
-        }
-        if (!ParseBlockSize(argv[++i], &options->block_size)) {
-          *error = std::string("bad block size ") + argv[i] +
-                   " (1 to 268435456 bytes)";
-          return false;
-        }
-      } else {
-        *error = std::string("unknown option ") + arg;
-        return false;
-      }
-      continue;
-    }
-    if (have_log) {
-      *error = std::string("more than one log given: ") + arg;
+    if (only_operands || arg[0] != '-' || arg[1] == '\0') {
+      options->log_paths.emplace_back(arg);
+    } else if (std::strcmp(arg, "--") == 0) {
+      only_operands = true;
+    } else if (!ApplyOption(argc, argv, &i, options, error)) {
       return false;
     }
-    have_log = true;
-    options->log_path = arg;
   }
-  if (csv && json) {
-    *error = "--csv and --json exclude each other";
-    return false;
-  }
-  if (have_log && options->auto_search) {
-    *error = "--auto finds the log itself; give no LOG with it";
-    return false;
-  }
-  if (have_log && options->log_path.empty()) {
-    *error = "the log's name is empty";
-    return false;
-  }
-  options->format = csv ? Format::kCsv : json ? Format::kJson : Format::kText;
-  return true;
+  return CheckCombination(*options, error);
 }
 
 }  // namespace kyv_lister

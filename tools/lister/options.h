@@ -4,31 +4,24 @@
 
 #include <cstddef>
 #include <string>
+#include <vector>
 
 namespace kyv_lister {
 
-// Exit statuses, one per kind of failure.
-enum ExitStatus : int {
-  kExitListed = 0,          // the log was listed (perhaps with no session)
-  kExitOutputFailed = 1,    // the listing could not be written
-  kExitUsage = 2,           // a bad command line
-  kExitLibrary = 3,         // the library cannot be loaded, lacks an export
-                            // or answers outside the text
-  kExitMissing = 4,         // the log file does not exist
-  kExitUnreadable = 5,      // the log file cannot be read
-  kExitDirectory = 6,       // the log path is a directory
-  kExitEmpty = 7,           // the log file is empty
-  kExitNotALog = 8,         // TestBlock says the file is not such a log
-  kExitNoInstallation = 9,  // --auto: AutoSearch found no installation
-};
-
 enum class Format { kText, kCsv, kJson };
+
+// The name that stands for standard input among the logs.
+inline constexpr char kStandardInput[] = "-";
 
 struct Options {
   Format format = Format::kText;
   bool auto_search = false;
+  bool follow = false;
   bool help = false;
-  std::string log_path;        // empty: the sample log beside the program
+  bool version = false;
+  // In the order given; kStandardInput reads standard input. Empty: standard
+  // input when it is not a terminal.
+  std::vector<std::string> log_paths;
   std::size_t block_size = 0;  // 0: the walk's default
 };
 
@@ -36,7 +29,8 @@ struct Options {
 extern const char kUsage[];
 
 // Fills options from the arguments; false with a one-line *error on a bad
-// command line.
+// command line. Options come as "--name VALUE" or "--name=VALUE"; "--" ends
+// them.
 bool ParseOptions(int argc, const char *const *argv, Options *options,
                   std::string *error);
 

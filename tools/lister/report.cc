@@ -89,6 +89,46 @@ std::string QuoteForJson(const std::string &s) {
 
 namespace {
 
+// Sessions per remote, for at most kMaxRemotes names.
+class RemoteCounts {
+ public:
+  void Count(const std::string &remote) {
+    auto it = counts_.find(remote);
+    if (it != counts_.end()) {
+      ++it->second;
+    } else if (counts_.size() < kMaxRemotes) {
+      counts_.emplace(remote, 1);
+    } else {
+      full_ = true;
+    }
+  }
+
+  // The summary's line: the remotes with the most sessions, after title.
+  void Print(const char *title, std::FILE *out) const {
+    if (counts_.empty()) return;
+    std::vector<std::pair<std::string, std::size_t>> top(counts_.begin(),
+                                                         counts_.end());
+    const std::size_t shown = std::min(kRemotesShown, top.size());
+    // Most sessions first; equal counts by name, so the order is stable.
+    std::partial_sort(top.begin(), top.begin() + long(shown), top.end(),
+                      [](const auto &a, const auto &b) {
+                        return a.second != b.second ? a.second > b.second
+                                                    : a.first < b.first;
+                      });
+    std::fputs(title, out);
+    if (full_) std::fprintf(out, " (of the first %zu names)", kMaxRemotes);
+    for (std::size_t i = 0; i < shown; ++i) {
+      std::fprintf(out, "%s %s (%zu)", i == 0 ? "" : ",",
+                   EscapeForText(top[i].first).c_str(), top[i].second);
+    }
+    std::fputs("\n", out);
+  }
+
+ private:
+  std::map<std::string, std::size_t> counts_;
+  bool full_ = false;
+};
+
 class TextReport : public Report {
  public:
   explicit TextReport(std::FILE *out) : out_(out) {
@@ -116,27 +156,8 @@ class TextReport : public Report {
       std::fprintf(out_, " (%zu with a negative duration left out)", unknown_);
     }
     std::fputs("\n", out_);
-    if (remotes_.empty()) return;
-    std::vector<std::pair<std::string, std::size_t>> top(remotes_.begin(),
-                                                         remotes_.end());
-    const std::size_t shown = std::min(kRemotesShown, top.size());
-    // Most sessions first; equal counts by name, so the order is stable.
-    std::partial_sort(top.begin(), top.begin() + long(shown), top.end(),
-                      [](const auto &a, const auto &b) {
-                        return a.second != b.second ? a.second > b.second
-                                                    : a.first < b.first;
-                      });
-    if (full_) {
-      std::fprintf(
-          out_, "Remotes called most (of the first %zu names):", kMaxRemotes);
-    } else {
-      std::fputs("Remotes called most:", out_);
-    }
-    for (std::size_t i = 0; i < shown; ++i) {
-      std::fprintf(out_, "%s %s (%zu)", i == 0 ? "" : ",",
-                   EscapeForText(top[i].first).c_str(), top[i].second);
-    }
-    std::fputs("\n", out_);
+    called_.Print("Remotes called most (calls made):", out_);
+    callers_.Print("Remotes calling most (calls received):", out_);
   }
 
  private:
@@ -150,14 +171,7 @@ class TextReport : public Report {
     } else {
       ++unknown_;
     }
-    auto it = remotes_.find(remote);
-    if (it != remotes_.end()) {
-      ++it->second;
-    } else if (remotes_.size() < kMaxRemotes) {
-      remotes_.emplace(remote, 1);
-    } else {
-      full_ = true;
-    }
+    (r.Direction == 'I' ? callers_ : called_).Count(remote);
   }
 
   std::FILE *out_;
@@ -165,8 +179,8 @@ class TextReport : public Report {
   std::size_t out_count_ = 0;
   std::size_t unknown_ = 0;
   int64_t online_ = 0;
-  std::map<std::string, std::size_t> remotes_;
-  bool full_ = false;
+  RemoteCounts called_;   // the remotes of dialled sessions
+  RemoteCounts callers_;  // the remotes of answered ones
 };
 
 class CsvReport : public Report {

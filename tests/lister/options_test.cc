@@ -1,0 +1,119 @@
+// The lister's command line.
+#include "lister/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using kyv_lister::Format;
+using kyv_lister::Options;
+
+bool Parse(const std::vector<const char *> &args, Options *options,
+           std::string *error) {
+  std::vector<const char *> argv = {"quenrix-sessions"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  return kyv_lister::ParseOptions(int(argv.size()), argv.data(), options,
+                                  error);
+}
+
+std::string Line(const std::vector<const char *> &args) {
+  std::string line;
+  for (const char *a : args) line += std::string(a) + " ";
+  return line;
+}
+
+TEST(Options, ParsesTheCommandLine) {
+  const struct {
+    std::vector<const char *> args;
+    void (*expect)(Options &);  // what differs from the defaults
+  } cases[] = {
+      {{}, [](Options &) {}},
+      {{"x.log"}, [](Options &o) { o.log_paths = {"x.log"}; }},
+      {{"--csv", "x.log"},
+       [](Options &o) {
+         o.format = Format::kCsv;
+         o.log_paths = {"x.log"};
+       }},
+      {{"--json", "--auto"},
+       [](Options &o) {
+         o.format = Format::kJson;
+         o.auto_search = true;
+       }},
+      {{"--csv", "--csv"}, [](Options &o) { o.format = Format::kCsv; }},
+      {{"--block-size", "64", "--", "-x.log"},
+       [](Options &o) {
+         o.log_paths = {"-x.log"};
+         o.block_size = 64;
+       }},
+      {{"--block-size=4096", "a.log"},
+       [](Options &o) {
+         o.log_paths = {"a.log"};
+         o.block_size = 4096;
+       }},
+      {{"-"}, [](Options &o) { o.log_paths = {"-"}; }},
+      {{"a.log.2", "-", "a.log"},
+       [](Options &o) {
+         o.log_paths = {"a.log.2", "-", "a.log"};
+       }},
+      {{"--follow", "a.log"},
+       [](Options &o) {
+         o.follow = true;
+         o.log_paths = {"a.log"};
+       }},
+      {{"-h"}, [](Options &o) { o.help = true; }},
+      {{"--help", "--version"},
+       [](Options &o) {
+         o.help = true;
+         o.version = true;
+       }},
+      {{"--", "--csv"}, [](Options &o) { o.log_paths = {"--csv"}; }},
+  };
+  for (const auto &c : cases) {
+    Options expected;
+    c.expect(expected);
+    Options options;
+    std::string error;
+    ASSERT_TRUE(Parse(c.args, &options, &error)) << Line(c.args) << error;
+    EXPECT_EQ(options.format, expected.format) << Line(c.args);
+    EXPECT_EQ(options.auto_search, expected.auto_search) << Line(c.args);
+    EXPECT_EQ(options.follow, expected.follow) << Line(c.args);
+    EXPECT_EQ(options.help, expected.help) << Line(c.args);
+    EXPECT_EQ(options.version, expected.version) << Line(c.args);
+    EXPECT_EQ(options.log_paths, expected.log_paths) << Line(c.args);
+    EXPECT_EQ(options.block_size, expected.block_size) << Line(c.args);
+  }
+}
+
+TEST(Options, RejectsBadCommandLines) {
+  const struct {
+    std::vector<const char *> args;
+    const char *message_part;
+  } cases[] = {
+      {{"--csv", "--json"}, "exclude each other"},
+      {{"--json", "--csv"}, "exclude each other"},
+      {{"--auto", "x.log"}, "--auto"},
+      {{"--bogus"}, "unknown option --bogus"},
+      {{"-x"}, "unknown option -x"},
+      {{"--csvx"}, "unknown option"},
+      {{"--block-size"}, "needs BYTES"},
+      {{"--block-size="}, "bad block size"},
+      {{"--block-size", "0"}, "bad block size"},
+      {{"--block-size", "12k"}, "bad block size"},
+      {{"--block-size", "99999999999999999999999"}, "bad block size"},
+      {{"--csv=yes"}, "takes no value"},
+      {{""}, "empty"},
+      {{"a.log", ""}, "empty"},
+  };
+  for (const auto &c : cases) {
+    kyv_lister::Options options;
+    std::string error;
+    EXPECT_FALSE(Parse(c.args, &options, &error)) << Line(c.args);
+    EXPECT_NE(error.find(c.message_part), std::string::npos)
+        << Line(c.args) << ": " << error;
+  }
+}
+
+}  // namespace

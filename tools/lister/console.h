@@ -1,0 +1,30 @@
+// What the lister needs of its standard streams and command line, one
+// implementation per platform: console_posix.cc, console_windows.cc.
+#ifndef KYV_TOOLS_LISTER_CONSOLE_H
+#define KYV_TOOLS_LISTER_CONSOLE_H
+
+#include <string>
+#include <vector>
+
+namespace kyv_lister {
+
+// Called first in main: standard input reads bytes as they are (no text
+// mode), and a write to a closed pipe fails as a write error instead of
+// ending the process unannounced.
+void PrepareStandardStreams();
+
+// The program's arguments in UTF-8, the program's name first. On Windows
+// they are taken from the wide-character command line, so that a file name
+// in any characters arrives whole.
+std::vector<std::string> CommandLineArguments(int argc, char **argv);
+
+bool StandardInputIsTerminal();
+bool StandardOutputIsTerminal();
+bool StandardErrorIsTerminal();
+
+// Where --auto's registry key is read from, for its messages.
+std::string RegistryKeySource(const char *key);
+
+}  // namespace kyv_lister
+
+#endif

@@ -1,0 +1,34 @@
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+
+#include "lister/console.h"
+
+namespace kyv_lister {
+namespace {
+
+// The Linux stand-in reads the registry from this file.
+constexpr char kRegistryFileVariable[] = "KYV_REGISTRY_FILE";
+constexpr char kDefaultRegistryFile[] = "/etc/kyv/registry.reg";
+
+}  // namespace
+
+void PrepareStandardStreams() { std::signal(SIGPIPE, SIG_IGN); }
+
+std::vector<std::string> CommandLineArguments(int argc, char **argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+std::string RegistryKeySource(const char *key) {
+  const char *file = std::getenv(kRegistryFileVariable);
+  if (file == nullptr || *file == '\0') file = kDefaultRegistryFile;
+  return std::string("the registry key ") + key + " in the registry file " +
+         file;
+}
+
+}  // namespace kyv_lister

@@ -1,0 +1,45 @@
+// What the lister asks of the file system about a log, one implementation
+// per platform: file_system_posix.cc, file_system_windows.cc. Paths are
+// UTF-8.
+#ifndef KYV_TOOLS_LISTER_FILE_SYSTEM_H
+#define KYV_TOOLS_LISTER_FILE_SYSTEM_H
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace kyv_lister {
+
+enum class FileKind { kMissing, kDirectory, kRegular, kOther, kError };
+
+struct FileFacts {
+  FileKind kind = FileKind::kError;
+  // Which file it is: the same two numbers mean the same file.
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  std::uintmax_t size = 0;  // meaningful for a regular file
+};
+
+inline bool SameFile(const FileFacts &a, const FileFacts &b) {
+  return a.volume == b.volume && a.index == b.index;
+}
+
+// What path names now; on kError, *reason says why in a few words.
+FileFacts LookUpPath(const std::string &path, std::string *reason);
+
+// What the open file is now (its size may have changed since it was
+// opened).
+FileFacts LookUpOpenFile(std::FILE *file);
+
+// Opens path for reading bytes, so that the file may still be renamed,
+// truncated or removed by others while it is read. Null on failure, with
+// *reason and *missing (the file does not exist) set.
+std::FILE *OpenForReading(const std::string &path, std::string *reason,
+                          bool *missing);
+
+// Waits a short while before the log is looked at again.
+void PauseBeforeLookingAgain();
+
+}  // namespace kyv_lister
+
+#endif

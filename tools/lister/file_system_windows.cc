@@ -1,0 +1,109 @@
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include "lister/file_system.h"
+#include "lister/wide_text.h"
+
+namespace kyv_lister {
+namespace {
+
+constexpr DWORD kPauseMilliseconds = 100;
+// Others may rename, truncate or remove the log while it is read.
+constexpr DWORD kShareAll =
+    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+std::string SystemMessage(DWORD error) {
+  wchar_t *text = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+          FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+  std::string message = n != 0 ? Utf8FromWide(text) : std::string();
+  if (text != nullptr) LocalFree(text);
+  while (!message.empty() &&
+         (message.back() == '\n' || message.back() == '\r' ||
+          message.back() == '.')) {
+    message.pop_back();
+  }
+  return message.empty() ? "error " + std::to_string(error) : message;
+}
+
+bool IsMissing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+FileFacts FactsOf(HANDLE handle) {
+  FileFacts facts;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return facts;
+  const bool directory =
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  facts.kind = directory                               ? FileKind::kDirectory
+               : GetFileType(handle) == FILE_TYPE_DISK ? FileKind::kRegular
+                                                       : FileKind::kOther;
+  facts.volume = info.dwVolumeSerialNumber;
+  facts.index = uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+  facts.size = std::uintmax_t(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+  return facts;
+}
+
+}  // namespace
+
+FileFacts LookUpPath(const std::string &path, std::string *reason) {
+  // Backup semantics open folders too; no access right is asked for.
+  HANDLE handle =
+      CreateFileW(WideFromUtf8(path).c_str(), 0, kShareAll, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    FileFacts facts;
+    if (IsMissing(error)) {
+      facts.kind = FileKind::kMissing;
+    } else {
+      *reason = SystemMessage(error);
+    }
+    return facts;
+  }
+  const FileFacts facts = FactsOf(handle);
+  CloseHandle(handle);
+  return facts;
+}
+
+FileFacts LookUpOpenFile(std::FILE *file) {
+  const intptr_t handle = _get_osfhandle(_fileno(file));
+  if (handle == -1) return FileFacts{};
+  return FactsOf(reinterpret_cast<HANDLE>(handle));
+}
+
+std::FILE *OpenForReading(const std::string &path, std::string *reason,
+                          bool *missing) {
+  HANDLE handle =
+      CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    *reason = SystemMessage(error);
+    *missing = IsMissing(error);
+    return nullptr;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle),
+                                 _O_RDONLY | _O_BINARY);
+  std::FILE *file = fd != -1 ? _fdopen(fd, "rb") : nullptr;
+  if (file == nullptr) {
+    if (fd != -1) {
+      _close(fd);
+    } else {
+      CloseHandle(handle);
+    }
+    *reason = "cannot open";
+    *missing = false;
+  }
+  return file;
+}
+
+void PauseBeforeLookingAgain() { Sleep(kPauseMilliseconds); }
+
+}  // namespace kyv_lister
