@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "records.h"
@@ -76,20 +77,24 @@ class HistoryTest : public ::testing::Test {
   std::string path_;
 };
 
-// The listing's lines, each session once, in the database's order: by
-// start, those without one first (the CSV's empty start sorts first).
-std::vector<std::string> Distinct(const std::vector<SessionRecord> &records) {
+// The listing's lines, each session once, in the database's order: that of
+// the fields, as the CSV has them, numbers as numbers.
+std::vector<std::string> Distinct(std::vector<SessionRecord> records) {
+  const auto fields = [](const SessionRecord &r) {
+    return std::make_tuple(
+        r.StartTime != 0 ? kyv_lister::FormatUtc(r.StartTime) : "", r.Duration,
+        std::string(kyv_lister::DirectionName(r.Direction)), r.ConnectSpeed,
+        kyv_lister::RemoteName(r), r.EndFirstNumber, r.EndSecondNumber);
+  };
+  std::sort(records.begin(), records.end(),
+            [&](const SessionRecord &a, const SessionRecord &b) {
+              return fields(a) < fields(b);
+            });
   std::vector<std::string> lines;
   for (const SessionRecord &r : records) {
     const std::string line = kyv_test::CsvLine(r);
-    if (std::find(lines.begin(), lines.end(), line) == lines.end()) {
-      lines.push_back(line);
-    }
+    if (lines.empty() || lines.back() != line) lines.push_back(line);
   }
-  std::stable_sort(lines.begin(), lines.end(),
-                   [](const std::string &a, const std::string &b) {
-                     return a.substr(0, a.find(',')) < b.substr(0, b.find(','));
-                   });
   return lines;
 }
 

@@ -8,21 +8,10 @@
 
 #include "Kyv_Quenrix.h"
 #include "lister/report.h"
+#include "lister/report_options.h"
 #include "lister/wall_clock.h"
 
 namespace kyv_lister {
-
-struct SessionFilter {
-  // Bounds on the start's reading in the zone, both inclusive.
-  bool has_since = false;
-  WallSeconds since = 0;
-  bool has_until = false;
-  WallSeconds until = 0;
-  char direction = '\0';  // 'I' or 'O'; '\0' keeps both
-  bool has_remote = false;
-  std::string remote;  // the word as listed, without the record's blank
-  TimeZone zone = TimeZone::kUtc;
-};
 
 // True when the filter keeps every session.
 bool KeepsAll(const SessionFilter &filter);

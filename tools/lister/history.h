@@ -5,9 +5,10 @@
 // The database has one table, sessions, whose columns are named as the
 // CSV's fields; the file carries an application id and a schema version,
 // so that another program's database, or a newer schema, is refused
-// without a byte of it changed. Adds go in batches, each a transaction
-// taken at its start, and a unique index over every field finds a session
-// already there: two runs at once on one file lose and double nothing.
+// without a byte of it changed. The table's key is every field, so a
+// session already there is not added again; adds go in batches, each a
+// transaction taken at its start: two runs at once on one file lose and
+// double nothing.
 #ifndef KYV_TOOLS_LISTER_HISTORY_H
 #define KYV_TOOLS_LISTER_HISTORY_H
 
@@ -21,8 +22,10 @@
 
 namespace kyv_lister {
 
-// False when the lister was built without SQLite: then --db is refused.
+// False when the lister was built without SQLite: then --db is refused,
+// and kHistoryHelpNote says so at the end of --help (empty otherwise).
 extern const bool kHistoryBuilt;
+extern const char kHistoryHelpNote[];
 
 // The schema this lister writes and reads.
 inline constexpr int kHistorySchemaVersion = 1;
@@ -39,8 +42,9 @@ enum class HistoryStatus {
 };
 
 struct HistoryLimits {
-  // Sessions added per transaction.
-  std::size_t batch = 50000;
+  // Sessions added per transaction, held in memory until then (124 bytes
+  // each): a large batch, sorted, goes into the table's tree in few places.
+  std::size_t batch = 100000;
   // How long a run waits for another one's transaction.
   int busy_timeout_ms = 60000;
 };
@@ -48,13 +52,15 @@ struct HistoryLimits {
 class History {
  public:
   virtual ~History() = default;
-  // Adds a session unless it is there already. False on failure, with
-  // error() saying why; the adds of earlier batches stay.
+  // Adds a session unless it is there already: at once, or with the rest of
+  // its batch. False on failure, with error() saying why; the adds of
+  // earlier batches stay.
   virtual bool Add(const SessionRecord &record) = 0;
   // Commits the last batch.
   virtual bool Commit() = 0;
-  // Hands every session to report, by start time (sessions without one
-  // first), then in the order they were added. False on failure.
+  // Hands every session to report in the order of its fields: by start
+  // time (sessions without one first), then duration, direction and so on.
+  // False on failure.
   virtual bool ReadAll(Report *report) = 0;
   // The failure, one line.
   virtual const std::string &error() const = 0;

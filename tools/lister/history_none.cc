@@ -4,6 +4,8 @@
 namespace kyv_lister {
 
 const bool kHistoryBuilt = false;
+const char kHistoryHelpNote[] =
+    "\nThis lister was built without SQLite, so it has no --db.\n";
 
 HistoryStatus OpenHistory(const std::string &, HistoryMode,
                           const HistoryLimits &, std::unique_ptr<History> *,

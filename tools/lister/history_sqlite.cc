@@ -1,10 +1,12 @@
 // The history in SQLite.
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "lister/filter.h"
 #include "lister/history.h"
@@ -12,25 +14,27 @@
 namespace kyv_lister {
 
 const bool kHistoryBuilt = true;
+const char kHistoryHelpNote[] = "";
 
 namespace {
 
 // "KyQS" in the database header: the file is a quenrix-sessions history.
 constexpr int64_t kApplicationId = 0x4b795153;
 
-// A missing start time is NULL, which a unique index counts as distinct from
-// every other NULL: the index reads it as the empty text instead.
+// The table is its own unique index: a session is there once, and an add
+// writes one tree. Its fields are those of the CSV, a missing start time
+// the empty text as there.
 constexpr char kSchema[] =
     "CREATE TABLE sessions ("
-    " start TEXT,"  // "2026-01-08T08:00:02Z" (UTC), NULL without one
+    " start TEXT NOT NULL,"  // "2026-01-08T08:00:02Z" (UTC), or ""
     " duration INTEGER NOT NULL,"
     " direction TEXT NOT NULL,"  // "in", "out"
     " speed INTEGER NOT NULL,"
     " remote TEXT NOT NULL,"
     " end_first INTEGER NOT NULL,"
-    " end_second INTEGER NOT NULL);"
-    "CREATE UNIQUE INDEX sessions_once ON sessions (ifnull(start, ''),"
-    " duration, direction, speed, remote, end_first, end_second);";
+    " end_second INTEGER NOT NULL,"
+    " PRIMARY KEY (start, duration, direction, speed, remote, end_first,"
+    " end_second)) WITHOUT ROWID;";
 
 // The schema, then the numbers that mark the file as a history.
 std::string SchemaSql() {
@@ -45,7 +49,16 @@ constexpr char kInsert[] =
     " remote, end_first, end_second) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
 constexpr char kSelect[] =
     "SELECT start, duration, direction, speed, remote, end_first, end_second"
-    " FROM sessions ORDER BY start, rowid";
+    " FROM sessions";  // in the order of the key, so by start
+
+// Pages of 16 KiB take a large history's adds with fewer splits than the
+// default 4 KiB. The size counts only for a database not yet written, and
+// asking for it writes nothing.
+constexpr char kPageSize[] = "PRAGMA page_size = 16384";
+// Sessions of a log come by time, but a history gathers logs of different
+// years: the unique index then takes adds all over, and a page cache of
+// this size keeps its pages of a large history in memory.
+constexpr char kCacheSize[] = "PRAGMA cache_size = -65536";  // KiB
 
 // What the file holds, from its header and its schema.
 enum class Content { kEmpty, kOurs, kNewer, kOther, kNotSqlite, kDamaged };
@@ -91,7 +104,7 @@ class SqliteHistory : public History {
   SqliteHistory(std::string path, const HistoryLimits &limits)
       : path_(std::move(path)), limits_(limits) {}
   ~SqliteHistory() override {
-    // An open batch is rolled back: only whole batches are added.
+    // A batch not yet committed is dropped: only whole batches are added.
     insert_.Finalize();
     sqlite3_close(db_);
   }
@@ -115,6 +128,8 @@ class SqliteHistory : public History {
       return Failed("cannot open", error);
     }
     sqlite3_busy_timeout(db_, limits_.busy_timeout_ms);
+    Exec(kCacheSize, "", nullptr);
+    if (mode == HistoryMode::kAdd) Exec(kPageSize, "", nullptr);
     Content content;
     if (!Inspect(&content, error)) return HistoryStatus::kFailed;
     if (content == Content::kEmpty && mode == HistoryMode::kAdd) {
@@ -164,40 +179,33 @@ class SqliteHistory : public History {
   }
 
   bool Add(const SessionRecord &record) override {
-    if (batched_ == 0 && !Exec("BEGIN IMMEDIATE", "cannot write to", &error_))
-      return false;
-    sqlite3_stmt *s = insert_.get();
-    const std::string start =
-        record.StartTime != 0 ? FormatUtc(record.StartTime) : std::string();
-    const std::string remote = RemoteName(record);
-    if (record.StartTime != 0) {
-      sqlite3_bind_text(s, 1, start.data(), int(start.size()), SQLITE_STATIC);
-    } else {
-      sqlite3_bind_null(s, 1);
-    }
-    sqlite3_bind_int64(s, 2, record.Duration);
-    sqlite3_bind_text(s, 3, DirectionName(record.Direction), -1, SQLITE_STATIC);
-    sqlite3_bind_int64(s, 4, record.ConnectSpeed);
-    sqlite3_bind_text(s, 5, remote.data(), int(remote.size()), SQLITE_STATIC);
-    sqlite3_bind_int64(s, 6, record.EndFirstNumber);
-    sqlite3_bind_int64(s, 7, record.EndSecondNumber);
-    const int rc = sqlite3_step(s);
-    sqlite3_reset(s);
-    if (rc != SQLITE_DONE) {
-      Failed("cannot add to", &error_);
-      Exec("ROLLBACK", "", nullptr);
-      batched_ = 0;
-      return false;
-    }
-    ++(sqlite3_changes(db_) != 0 ? added_ : already_there_);
-    if (++batched_ == limits_.batch) return Commit();
-    return true;
+    batch_.push_back(record);
+    return batch_.size() < limits_.batch || Commit();
   }
 
+  // Adds the batch in one transaction, taken at its start so that two runs
+  // never deadlock, and in the order of start times: the table's tree then
+  // takes the adds side by side instead of all over.
   bool Commit() override {
-    if (batched_ == 0) return true;
-    batched_ = 0;
-    return Exec("COMMIT", "cannot write to", &error_);
+    if (batch_.empty()) return true;
+    std::sort(batch_.begin(), batch_.end(),
+              [](const SessionRecord &a, const SessionRecord &b) {
+                return a.StartTime < b.StartTime;
+              });
+    bool ok = Exec("BEGIN IMMEDIATE", "cannot write to", &error_);
+    uint64_t added = 0;
+    for (std::size_t i = 0; ok && i < batch_.size(); ++i) {
+      ok = Insert(batch_[i], &added);
+    }
+    ok = ok && Exec("COMMIT", "cannot write to", &error_);
+    if (ok) {
+      added_ += added;
+      already_there_ += batch_.size() - added;
+    } else {
+      Exec("ROLLBACK", "", nullptr);
+    }
+    batch_.clear();
+    return ok;
   }
 
   bool ReadAll(Report *report) override {
@@ -227,6 +235,28 @@ class SqliteHistory : public History {
   uint64_t already_there() const override { return already_there_; }
 
  private:
+  bool Insert(const SessionRecord &record, uint64_t *added) {
+    sqlite3_stmt *s = insert_.get();
+    const std::string start =
+        record.StartTime != 0 ? FormatUtc(record.StartTime) : std::string();
+    const std::string remote = RemoteName(record);
+    sqlite3_bind_text(s, 1, start.data(), int(start.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(s, 2, record.Duration);
+    sqlite3_bind_text(s, 3, DirectionName(record.Direction), -1, SQLITE_STATIC);
+    sqlite3_bind_int64(s, 4, record.ConnectSpeed);
+    sqlite3_bind_text(s, 5, remote.data(), int(remote.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(s, 6, record.EndFirstNumber);
+    sqlite3_bind_int64(s, 7, record.EndSecondNumber);
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) {
+      Failed("cannot add to", &error_);
+      return false;
+    }
+    *added += uint64_t(sqlite3_changes(db_));
+    return true;
+  }
+
   HistoryStatus Failed(const char *what, std::string *error) {
     if (error != nullptr) {
       *error = std::string(what) + " " + path_ + ": " +
@@ -280,17 +310,20 @@ class SqliteHistory : public History {
     return true;
   }
 
+  // The start's text is FormatUtc's, the reading in UTC and "Z", or empty.
   static bool ReadStart(sqlite3_stmt *s, LogTime *start) {
-    if (sqlite3_column_type(s, 0) == SQLITE_NULL) {
-      *start = 0;
-      return true;
-    }
-    // The text is FormatUtc's: the reading in UTC, then "Z".
     const auto *text =
         reinterpret_cast<const char *>(sqlite3_column_text(s, 0));
     const int n = sqlite3_column_bytes(s, 0);
     WallSeconds wall = 0;
-    if (text == nullptr || n < 1 || text[n - 1] != 'Z' ||
+    if (sqlite3_column_type(s, 0) != SQLITE_TEXT || text == nullptr) {
+      return false;
+    }
+    if (n == 0) {
+      *start = 0;
+      return true;
+    }
+    if (text[n - 1] != 'Z' ||
         !ParseWallTime(std::string(text, std::size_t(n - 1)).c_str(), false,
                        &wall) ||
         !FitsInt32(wall) || wall == 0) {
@@ -334,7 +367,7 @@ class SqliteHistory : public History {
   HistoryLimits limits_;
   sqlite3 *db_ = nullptr;
   Statement insert_;
-  std::size_t batched_ = 0;
+  std::vector<SessionRecord> batch_;
   uint64_t added_ = 0;
   uint64_t already_there_ = 0;
   std::string error_;

@@ -13,22 +13,22 @@ namespace kyv_lister {
 namespace {
 
 // The charts' user space. At a phone's width (about 360 CSS pixels) the
-// 12-unit text is about 9 pixels high; the style caps the width at 36rem.
+// 14-unit text is about 10 pixels high; the style caps the width at 36rem.
 constexpr double kChartWidth = 480;
 constexpr double kChartHeight = 200;
 constexpr double kPlotLeft = 44;
 constexpr double kPlotRight = kChartWidth - 8;
 constexpr double kPlotTop = 18;
 constexpr double kPlotBottom = kChartHeight - 24;
-// A character of the 12-unit labels takes about this much width.
-constexpr double kLabelCharWidth = 7;
+// A character of the 14-unit labels takes about this much width.
+constexpr double kLabelCharWidth = 8;
 // At most this many grid lines above the axis.
 constexpr int64_t kTicks = 4;
 // The remotes chart shows this many, with their names cut to this length.
 constexpr std::size_t kRemotesCharted = 10;
 constexpr std::size_t kRemoteLabelLength = 20;
 constexpr double kRemoteRowHeight = 22;
-constexpr double kRemoteBarLeft = 150;
+constexpr double kRemoteBarLeft = 170;
 // The day charts fill the days without a session, up to this span.
 constexpr int64_t kMaxDaysFilled = 3700;
 
@@ -41,13 +41,13 @@ h1 { font-size: 1.4rem; margin: 1rem 0 0.25rem; }
 h2 { font-size: 1.1rem; margin: 1.6rem 0 0.3rem; }
 p { margin: 0.2rem 0; }
 .scope { color: #555; }
-dl.summary { display: grid; grid-template-columns: max-content auto;
-  gap: 0.1rem 1rem; margin: 0.5rem 0; }
+dl.summary { display: grid; margin: 0.5rem 0; gap: 0.3rem 1rem;
+  grid-template-columns: repeat(auto-fill, minmax(14rem, 1fr)); }
 dl.summary dt { color: #555; }
 dl.summary dd { margin: 0; overflow-wrap: anywhere; }
 svg { display: block; width: 100%; max-width: 36rem; height: auto; }
-svg text { font-size: 12px; font-family: sans-serif; fill: #333; }
-svg text.figure { font-size: 10px; }
+svg text { font-size: 14px; font-family: sans-serif; fill: #333; }
+svg text.figure { font-size: 12px; }
 .grid { stroke: #ddd; stroke-width: 1; }
 .axis { stroke: #888; stroke-width: 1; }
 .out { fill: #2f6db5; } .in { fill: #e08a1e; } .online { fill: #3a8f5c; }
@@ -58,7 +58,7 @@ svg text.figure { font-size: 10px; }
 .scroll { overflow-x: auto; }
 table { border-collapse: collapse; font-size: 0.9rem; margin: 0.3rem 0; }
 caption { text-align: left; font-weight: bold; padding: 0.3rem 0; }
-th, td { padding: 0.15rem 0.5rem; border-bottom: 1px solid #ddd;
+th, td { padding: 0.15rem 0.4rem; border-bottom: 1px solid #ddd;
   text-align: right; white-space: nowrap; }
 th:first-child, td:first-child { text-align: left; }
 @media print {
@@ -245,9 +245,9 @@ std::string RemoteChart(const std::vector<Bar> &bars) {
       svg.Rect(s == 0 ? "out" : "in", x, y, w, kRemoteRowHeight - 6);
       x += w;
     }
-    svg.Text("figure", "start", x + 4, y + 12, bar.figure);
+    svg.Text("figure", "start", x + 4, y + 13, bar.figure);
     svg.CloseBar();
-    svg.Text("", "end", kRemoteBarLeft - 6, y + 12, bar.label);
+    svg.Text("", "end", kRemoteBarLeft - 6, y + 13, bar.label);
   }
   return svg.Done();
 }

@@ -14,11 +14,10 @@
 #include "Kyv_Quenrix.h"
 #include "lister/options.h"
 #include "lister/report.h"
+#include "lister/report_options.h"
 #include "lister/wall_clock.h"
 
 namespace kyv_lister {
-
-enum class Grouping { kDay, kWeek, kMonth, kHour, kRemote };
 
 // Reads "day", "week", "month", "hour" or "remote".
 bool ParseGrouping(const char *text, Grouping *grouping);
