@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
   }
   const std::size_t file_size = size - 1 - value_length;
   std::unique_ptr<char[]> file(new char[file_size == 0 ? 1 : file_size]);
-  if (file_size != 0) std::memcpy(file.get(), data + 1 + value_length, file_size);
+  if (file_size != 0)
+    std::memcpy(file.get(), data + 1 + value_length, file_size);
 
   (void)Read(file.get(), file_size, 1);
   (void)Read(file.get(), file_size, 4);
