@@ -10,7 +10,6 @@
 namespace kyv_lister {
 namespace {
 
-constexpr int64_t kSecondsPerDay = 86400;
 // The summary counts sessions per remote for at most this many names, so
 // that a log full of distinct names cannot grow the table without bound.
 constexpr std::size_t kMaxRemotes = 10000;
@@ -131,20 +130,25 @@ class RemoteCounts {
 
 class TextReport : public Report {
  public:
-  explicit TextReport(std::FILE *out) : out_(out) {
-    std::fprintf(out_, "%-20s  %8s  %-3s  %6s  %-20s  %s\n", "Start (UTC)",
+  TextReport(std::FILE *out, TimeZone zone)
+      : out_(out),
+        zone_(zone),
+        // "2026-01-08T08:00:02Z" or "2026-01-08T09:00:02+01:00"
+        start_width_(zone == TimeZone::kUtc ? 20 : 25) {
+    std::fprintf(out_, "%-*s  %8s  %-3s  %6s  %-20s  %s\n", start_width_,
+                 zone == TimeZone::kUtc ? "Start (UTC)" : "Start (local)",
                  "Duration", "Dir", "Speed", "Remote", "End");
   }
 
   void Session(const SessionRecord &r) override {
     const std::string remote = RemoteName(r);
-    std::fprintf(out_,
-                 "%-20s  %8s  %-3s  %6" PRId32 "  %-20s  %" PRId32 "/%" PRId32
-                 "\n",
-                 r.StartTime != 0 ? FormatUtc(r.StartTime).c_str() : "-",
-                 FormatDuration(r.Duration).c_str(), DirectionName(r.Direction),
-                 r.ConnectSpeed, EscapeForText(remote).c_str(),
-                 r.EndFirstNumber, r.EndSecondNumber);
+    std::fprintf(
+        out_, "%-*s  %8s  %-3s  %6" PRId32 "  %-20s  %" PRId32 "/%" PRId32 "\n",
+        start_width_,
+        r.StartTime != 0 ? FormatTime(r.StartTime, zone_).c_str() : "-",
+        FormatDuration(r.Duration).c_str(), DirectionName(r.Direction),
+        r.ConnectSpeed, EscapeForText(remote).c_str(), r.EndFirstNumber,
+        r.EndSecondNumber);
     Count(r, remote);
   }
 
@@ -175,6 +179,8 @@ class TextReport : public Report {
   }
 
   std::FILE *out_;
+  TimeZone zone_;
+  int start_width_;
   std::size_t in_ = 0;
   std::size_t out_count_ = 0;
   std::size_t unknown_ = 0;
@@ -185,14 +191,14 @@ class TextReport : public Report {
 
 class CsvReport : public Report {
  public:
-  explicit CsvReport(std::FILE *out) : out_(out) {
+  CsvReport(std::FILE *out, TimeZone zone) : out_(out), zone_(zone) {
     std::fputs("start,duration,direction,speed,remote,end_first,end_second\n",
                out_);
   }
   void Session(const SessionRecord &r) override {
     std::fprintf(out_,
                  "%s,%" PRId32 ",%s,%" PRId32 ",%s,%" PRId32 ",%" PRId32 "\n",
-                 r.StartTime != 0 ? FormatUtc(r.StartTime).c_str() : "",
+                 r.StartTime != 0 ? FormatTime(r.StartTime, zone_).c_str() : "",
                  r.Duration, DirectionName(r.Direction), r.ConnectSpeed,
                  QuoteForCsv(RemoteName(r)).c_str(), r.EndFirstNumber,
                  r.EndSecondNumber);
@@ -200,16 +206,17 @@ class CsvReport : public Report {
 
  private:
   std::FILE *out_;
+  TimeZone zone_;
 };
 
 class JsonReport : public Report {
  public:
-  explicit JsonReport(std::FILE *out) : out_(out) {}
+  JsonReport(std::FILE *out, TimeZone zone) : out_(out), zone_(zone) {}
   void Session(const SessionRecord &r) override {
     std::string start = "null";
     if (r.StartTime != 0) {
       start = '"';
-      start += FormatUtc(r.StartTime);
+      start += FormatTime(r.StartTime, zone_);
       start += '"';
     }
     std::fprintf(out_,
@@ -224,6 +231,7 @@ class JsonReport : public Report {
 
  private:
   std::FILE *out_;
+  TimeZone zone_;
 };
 
 }  // namespace
@@ -262,16 +270,17 @@ std::string RemoteName(const SessionRecord &record) {
   return std::string(remote, n);
 }
 
-std::unique_ptr<Report> MakeReport(Format format, std::FILE *out) {
+std::unique_ptr<Report> MakeReport(Format format, std::FILE *out,
+                                   TimeZone zone) {
   switch (format) {
     case Format::kCsv:
-      return std::make_unique<CsvReport>(out);
+      return std::make_unique<CsvReport>(out, zone);
     case Format::kJson:
-      return std::make_unique<JsonReport>(out);
+      return std::make_unique<JsonReport>(out, zone);
     case Format::kText:
       break;
   }
-  return std::make_unique<TextReport>(out);
+  return std::make_unique<TextReport>(out, zone);
 }
 
 }  // namespace kyv_lister

@@ -10,6 +10,7 @@
 
 #include "Kyv_Quenrix.h"
 #include "lister/options.h"
+#include "lister/wall_clock.h"
 
 namespace kyv_lister {
 
@@ -54,8 +55,10 @@ class Report {
   virtual void Finish() {}
 };
 
-// A report in the given format, written to out.
-std::unique_ptr<Report> MakeReport(Format format, std::FILE *out);
+// A report in the given format, written to out, its times on the zone's
+// clock (--local).
+std::unique_ptr<Report> MakeReport(Format format, std::FILE *out,
+                                   TimeZone zone = TimeZone::kUtc);
 
 }  // namespace kyv_lister
 
