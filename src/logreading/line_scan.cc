@@ -10,7 +10,7 @@ const char *FindWantedLineScalar(const char *p, const char *last) {
     const void *lf = std::memchr(p, '\n', std::size_t(last - p));
     if (lf == nullptr) return last;
     p = static_cast<const char *>(lf);
-    if (IsWantedPair(p[kWantedPairFirst], p[kWantedPairEnd])) return p;
+    if (IsWantedFirst(p[kWantedAfter])) return p;
     ++p;
   }
   return last;

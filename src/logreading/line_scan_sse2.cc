@@ -1,6 +1,7 @@
-// The line scan with SSE2, 16 line feed positions at a time. Each load lies
-// inside [p, last + kWantedPairEnd), which the caller knows to hold no
-// terminator, so nothing past the text is read.
+// The line scan with SSE2, 16 line feed positions at a time. The block at p
+// needs the 16 characters from p (its line feeds) and the 16 after them (the
+// message columns), which the next block reuses as its own line feeds: one
+// load per block, each inside [p, last + kWantedAfter).
 #include <emmintrin.h>
 
 #include <bit>
@@ -11,6 +12,7 @@ namespace kyv {
 namespace {
 
 constexpr long kBlock = 16;
+static_assert(kBlock == kWantedAfter);
 
 __m128i Load(const char *p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
@@ -18,22 +20,24 @@ __m128i Load(const char *p) {
 
 __m128i Is(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
 
+// "D" and "E" differ in the lowest bit only.
+static_assert(('D' | 1) == 'E');
+
 }  // namespace
 
 const char *FindWantedLine(const char *p, const char *last) {
-  // A block at p reads up to p + 15 + kWantedPairEnd.
-  while (last - p >= kBlock) {
-    const __m128i first = Load(p + kWantedPairFirst);
-    const __m128i second = Load(p + kWantedPairEnd);
-    const __m128i n = Is(second, 'n');
-    __m128i pairs =
-        _mm_and_si128(_mm_or_si128(Is(first, 'I'), Is(first, 'E')), n);
-    pairs = _mm_or_si128(pairs, _mm_and_si128(Is(first, 'D'), Is(second, 'i')));
-    pairs = _mm_or_si128(pairs, _mm_and_si128(Is(first, 'R'), Is(second, 'e')));
+  if (last - p < kBlock) return FindWantedLineScalar(p, last);
+  __m128i here = Load(p);
+  for (; last - p >= kBlock; p += kBlock) {
+    const __m128i next = Load(p + kBlock);
+    const __m128i wanted =
+        _mm_or_si128(_mm_or_si128(Is(_mm_or_si128(next, _mm_set1_epi8(1)), 'E'),
+                                  Is(next, 'I')),
+                     Is(next, 'R'));
     const unsigned mask = static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(Is(Load(p), '\n'), pairs)));
+        _mm_movemask_epi8(_mm_and_si128(Is(here, '\n'), wanted)));
     if (mask != 0) return p + std::countr_zero(mask);
-    p += kBlock;
+    here = next;
   }
   return FindWantedLineScalar(p, last);
 }

@@ -30,13 +30,9 @@ constexpr std::size_t Length(const char (&)[N]) {
   return N - 1;
 }
 
-// The line scan passes over every line that none of its pairs begins.
-template <std::size_t N>
-constexpr bool IsScannedFor(const char (&prefix)[N]) {
-  return IsWantedPair(prefix[0], prefix[1]);
-}
-static_assert(IsScannedFor(kIncomingAnywhere) && IsScannedFor(kDial) &&
-              IsScannedFor(kRemoteLine) && IsScannedFor(kEndMarker));
+// The line scan passes over every line whose message begins otherwise.
+static_assert(IsWantedFirst(kIncomingAnywhere[0]) && IsWantedFirst(kDial[0]) &&
+              IsWantedFirst(kRemoteLine[0]) && IsWantedFirst(kEndMarker[0]));
 
 // An incoming answer stands this far after the message column, also when the
 // line matched the prefix without its blank.
@@ -101,12 +97,13 @@ const char *NextLineFeed(Cursor *c, const char *from) {
 }
 
 // The first line feed at or after from whose next line the line scan wants,
-// or null. Within kWantedPairEnd characters of the terminator no line feed
-// is followed by a whole pair.
+// or null. A line feed less than kWantedAfter + 2 characters before the
+// terminator is followed by no message of two characters or more.
 const char *NextWantedLine(Cursor *c, const char *from) {
+  constexpr long kMargin = kWantedAfter + 1;
   for (;;) {
-    if (from < c->clear && c->clear - from > kWantedPairEnd) {
-      const char *last = c->clear - kWantedPairEnd;
+    if (from < c->clear && c->clear - from > kMargin) {
+      const char *last = c->clear - kMargin;
       const char *found = FindWantedLine(from, last);
       if (found != last) return found;
       from = last;

@@ -59,56 +59,59 @@ int64_t DaysBeforeYear(int32_t year) {
 }
 
 // A day of a common year after February, moved to its place in year.
-int32_t InYear(int32_t year, int32_t commonDay) {
-  return IsLeapYear(year) ? commonDay + 1 : commonDay;
+int32_t InYear(int32_t year, int32_t common_day) {
+  return IsLeapYear(year) ? common_day + 1 : common_day;
 }
 
 // The day of the year, from 0. Months below 1 count from January, months
 // from 13 on from the end of December: the table is never left.
 int32_t DayOfYear(int32_t year, int8_t month, int8_t day) {
-  int32_t monthsBefore = int32_t{month} - 1;
-  if (monthsBefore < 0) monthsBefore = 0;
-  if (monthsBefore > kMonthsPerYear) monthsBefore = kMonthsPerYear;
-  int32_t days = kDaysBeforeMonth[monthsBefore] + day - 1;
+  int32_t months_before = int32_t{month} - 1;
+  if (months_before < 0) months_before = 0;
+  if (months_before > kMonthsPerYear) months_before = kMonthsPerYear;
+  int32_t days = kDaysBeforeMonth[months_before] + day - 1;
   if (month > kFebruary && IsLeapYear(year)) ++days;
   return days;
 }
 
 // The month (1 to 12) that a day of the year falls in, or 0 for a day before
 // 1 January or after 31 December, which the table does not hold.
-int32_t MonthOfDay(int32_t year, int32_t yearDay) {
-  int32_t commonDay = yearDay;
-  if (IsLeapYear(year) && commonDay >= kDaysBeforeMonth[kFebruary]) {
-    --commonDay;  // 29 February looks up as 28 February, 1 March as 1 March
+int32_t MonthOfDay(int32_t year, int32_t year_day) {
+  int32_t common_day = year_day;
+  if (IsLeapYear(year) && common_day >= kDaysBeforeMonth[kFebruary]) {
+    --common_day;  // 29 February looks up as 28 February, 1 March as 1 March
   }
-  if (commonDay < 0 || commonDay >= kDaysBeforeMonth[kMonthsPerYear]) return 0;
+  if (common_day < 0 || common_day >= kDaysBeforeMonth[kMonthsPerYear])
+    return 0;
   int32_t month = 1;
-  while (commonDay >= kDaysBeforeMonth[month]) ++month;
+  while (common_day >= kDaysBeforeMonth[month]) ++month;
   return month;
 }
 
 // The day of the year of the last Sunday on or before the day limit.
 int32_t LastSundayOnOrBefore(int32_t year, int32_t limit) {
-  const int64_t dayNumber = DaysBeforeYear(year) + limit;
+  const int64_t day_number = DaysBeforeYear(year) + limit;
   const int64_t weekday =
-      dayNumber + kEpochWeekday -
-      FloorDivide(dayNumber + kEpochWeekday, kDaysPerWeek) * kDaysPerWeek;
+      day_number + kEpochWeekday -
+      FloorDivide(day_number + kEpochWeekday, kDaysPerWeek) * kDaysPerWeek;
   return limit - static_cast<int32_t>(weekday);
 }
 
 // The fixed rule. A day outside the year's table is never daylight time, as
 // its neighbours, December and January, are not.
-bool IsDaylightTime(int32_t year, int32_t yearDay, uint8_t hour) {
-  const int32_t month = MonthOfDay(year, yearDay);
+bool IsDaylightTime(int32_t year, int32_t year_day, uint8_t hour) {
+  const int32_t month = MonthOfDay(year, year_day);
   if (month == kApril) {
     const int32_t limit = year > kLastYearOfLateApril ? kApril7 : kApril30;
-    const int32_t switchDay = LastSundayOnOrBefore(year, InYear(year, limit));
-    return yearDay > switchDay || (yearDay == switchDay && hour >= kSwitchHour);
+    const int32_t switch_day = LastSundayOnOrBefore(year, InYear(year, limit));
+    return year_day > switch_day ||
+           (year_day == switch_day && hour >= kSwitchHour);
   }
   if (month == kOctober) {
-    const int32_t switchDay =
+    const int32_t switch_day =
         LastSundayOnOrBefore(year, InYear(year, kOctober31));
-    return yearDay < switchDay || (yearDay == switchDay && hour < kSwitchHour);
+    return year_day < switch_day ||
+           (year_day == switch_day && hour < kSwitchHour);
   }
   return month >= kMay && month <= kSeptember;
 }
@@ -151,24 +154,24 @@ const char *FindStampedLineUnbounded(const char *position) {
 
 }  // namespace
 
-const char *LineStartOf(const char *position, const char *textStart) {
+const char *LineStartOf(const char *position, const char *text_start) {
   const char *p = position;
-  while (p != textStart && *p != '\n') --p;
-  return *p == '\n' ? p + 1 : textStart;
+  while (p != text_start && *p != '\n') --p;
+  return *p == '\n' ? p + 1 : text_start;
 }
 
-const char *FindStampedLine(const char *position, const char *textStart) {
+const char *FindStampedLine(const char *position, const char *text_start) {
   if (IsLineStamp(position)) return position;
-  const char *lineStart = LineStartOf(position, textStart);
-  return IsLineStamp(lineStart) ? lineStart : nullptr;
+  const char *line_start = LineStartOf(position, text_start);
+  return IsLineStamp(line_start) ? line_start : nullptr;
 }
 
 LogTime ToLogTime(int32_t year, int8_t month, int8_t day, uint8_t hour,
                   uint8_t minute, uint8_t second, const ZoneState &zone) {
-  const int32_t yearDay = DayOfYear(year, month, day);
+  const int32_t year_day = DayOfYear(year, month, day);
   uint32_t hours =
-      static_cast<uint32_t>(yearDay) * kHoursPerDay + uint32_t{hour};
-  if (zone.DaylightFlag && IsDaylightTime(year, yearDay, hour)) --hours;
+      static_cast<uint32_t>(year_day) * kHoursPerDay + uint32_t{hour};
+  if (zone.DaylightFlag && IsDaylightTime(year, year_day, hour)) --hours;
   // All in unsigned 32 bits, so that a sum beyond 2038 wraps as it should.
   const uint32_t seconds =
       static_cast<uint32_t>(zone.ZoneOffset) +
@@ -178,17 +181,17 @@ LogTime ToLogTime(int32_t year, int8_t month, int8_t day, uint8_t hour,
   return static_cast<LogTime>(seconds);
 }
 
-LogTime GetDateTime(const char *position, const char *textStart, Today today,
+LogTime GetDateTime(const char *position, const char *text_start, Today today,
                     const ZoneState &zone) {
-  const char *stamp = FindStampedLine(position, textStart);
+  const char *stamp = FindStampedLine(position, text_start);
   return stamp != nullptr ? StampTime(stamp, today, zone) : 0;
 }
 
-LogTime GetDateTimeOnLine(const char *position, const char *lineStart,
+LogTime GetDateTimeOnLine(const char *position, const char *line_start,
                           Today today, const ZoneState &zone) {
-  const char *stamp = IsLineStamp(position)    ? position
-                      : IsLineStamp(lineStart) ? lineStart
-                                               : nullptr;
+  const char *stamp = IsLineStamp(position)     ? position
+                      : IsLineStamp(line_start) ? line_start
+                                                : nullptr;
   return stamp != nullptr ? StampTime(stamp, today, zone) : 0;
 }
 

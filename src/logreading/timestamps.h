@@ -26,17 +26,17 @@ namespace kyv {
 LogTime GetDateTimeUnbounded(const char *position);
 
 // The first character of the stamped line that holds position, or null. Only
-// that one line is tried; a line feed at position (or at textStart) ends the
+// that one line is tried; a line feed at position (or at text_start) ends the
 // walk back, so the line tried is the one after it. Never reads before
-// textStart.
-// REQUIRES: textStart <= position, both in the same text.
-const char *FindStampedLine(const char *position, const char *textStart);
+// text_start.
+// REQUIRES: text_start <= position, both in the same text.
+const char *FindStampedLine(const char *position, const char *text_start);
 
 // The first character of the line that holds position, as FindStampedLine
 // finds it: the walk back includes position itself, so a line feed at
-// position gives the line after it; textStart when no line feed comes first.
-// REQUIRES: textStart <= position, both in the same text.
-const char *LineStartOf(const char *position, const char *textStart);
+// position gives the line after it; text_start when no line feed comes first.
+// REQUIRES: text_start <= position, both in the same text.
+const char *LineStartOf(const char *position, const char *text_start);
 
 // Seconds since 1970 of a local date and time in year, through zone. Fields
 // outside the calendar simply add up (day 45, hour 30). Months below 1 add no
@@ -48,15 +48,15 @@ LogTime ToLogTime(int32_t year, int8_t month, int8_t day, uint8_t hour,
 
 // GetDateTime with today's date and the zone given, for a caller (or a test)
 // that must not depend on the clock or the state fixed at load.
-// REQUIRES: textStart <= position, both in the same text.
-LogTime GetDateTime(const char *position, const char *textStart, Today today,
+// REQUIRES: text_start <= position, both in the same text.
+LogTime GetDateTime(const char *position, const char *text_start, Today today,
                     const ZoneState &zone);
 
 // GetDateTime for a caller that already knows where the walk back from
 // position ends, which spares the walk.
-// REQUIRES: lineStart is LineStartOf(position, textStart) for the start of
+// REQUIRES: line_start is LineStartOf(position, text_start) for the start of
 // the text that holds position.
-LogTime GetDateTimeOnLine(const char *position, const char *lineStart,
+LogTime GetDateTimeOnLine(const char *position, const char *line_start,
                           Today today, const ZoneState &zone);
 
 }  // namespace kyv

@@ -14,7 +14,7 @@ constexpr std::size_t kZoneNameLength = 3;
 constexpr std::size_t kDaylightNameLength = 3;
 
 // Written once by SetUpZone, at load; only read afterwards.
-ZoneState gLoadedZone;
+ZoneState g_loaded_zone;
 
 bool IsLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -27,9 +27,9 @@ bool IsZoneText(const char *tz) {
   for (std::size_t i = 0; i < kZoneNameLength; ++i) {
     if (!IsLetter(tz[i])) return false;
   }
-  const char hourStart = tz[kZoneNameLength];
-  if (IsDigit(hourStart)) return true;
-  if (hourStart != '+' && hourStart != '-') return false;
+  const char hour_start = tz[kZoneNameLength];
+  if (IsDigit(hour_start)) return true;
+  if (hour_start != '+' && hour_start != '-') return false;
   return IsDigit(tz[kZoneNameLength + 1]);
 }
 
@@ -63,8 +63,8 @@ ZoneState ZoneFromSettings(const char *tz, const SystemZone &system) {
   return zone;
 }
 
-const ZoneState &LoadedZone() { return gLoadedZone; }
+const ZoneState &LoadedZone() { return g_loaded_zone; }
 
-void SetUpZone() { gLoadedZone = ReadLoadZone(); }
+void SetUpZone() { g_loaded_zone = ReadLoadZone(); }
 
 }  // namespace kyv

@@ -14,17 +14,14 @@ namespace {
 // The definition, one position at a time.
 const char *FirstWantedLine(const char *p, const char *last) {
   for (; p < last; ++p) {
-    if (*p == '\n' &&
-        kyv::IsWantedPair(p[kyv::kWantedPairFirst], p[kyv::kWantedPairEnd])) {
-      return p;
-    }
+    if (*p == '\n' && kyv::IsWantedFirst(p[kyv::kWantedAfter])) return p;
   }
   return last;
 }
 
 // Characters drawn mostly from those the scan looks at.
 std::string RandomText(uint32_t seed, std::size_t size) {
-  static const char kAlphabet[] = "\n\n\nIDERnie xX";
+  static const char kAlphabet[] = "\n\n\nIDERSHC xX";
   std::string text;
   uint32_t state = seed * 2654435761u + 1u;
   for (std::size_t i = 0; i < size; ++i) {
@@ -39,7 +36,7 @@ std::string RandomText(uint32_t seed, std::size_t size) {
 TEST(LineScan, VectorAndPortableFindTheFirstWantedLine) {
   for (uint32_t seed = 1; seed <= 40; ++seed) {
     const kyv_test::ExactText text(RandomText(seed, 120));
-    const char *end = text.end() - kyv::kWantedPairEnd;
+    const char *end = text.end() - kyv::kWantedAfter;
     for (const char *p = text.get(); p <= end; ++p) {
       for (const char *last = p; last <= end; ++last) {
         const char *expected = FirstWantedLine(p, last);
@@ -54,28 +51,21 @@ TEST(LineScan, VectorAndPortableFindTheFirstWantedLine) {
   }
 }
 
-TEST(LineScan, WantsExactlyTheFourPairs) {
-  const std::string wanted[] = {"In", "Di", "En", "Re"};
-  for (int a = 1; a < 256; ++a) {
-    for (int b = 1; b < 256; ++b) {
-      const std::string pair = {char(a), char(b)};
-      bool listed = false;
-      for (const auto &w : wanted) listed = listed || w == pair;
-      ASSERT_EQ(kyv::IsWantedPair(char(a), char(b)), listed) << a << ' ' << b;
-      // Every position of a block: the pair after a line feed at offset k.
-      if (!listed && b != 'n' && b != 'i' && b != 'e') continue;
-      std::string line(48, 'x');
-      for (int k = 0; k < 16; ++k) {
-        std::string t = line;
-        t[std::size_t(k)] = '\n';
-        t[std::size_t(k + kyv::kWantedPairFirst)] = char(a);
-        t[std::size_t(k + kyv::kWantedPairEnd)] = char(b);
-        const kyv_test::ExactText text(t);
-        const char *last = text.end() - kyv::kWantedPairEnd;
-        ASSERT_EQ(kyv::FindWantedLine(text.get(), last),
-                  listed ? text.get() + k : last)
-            << a << ' ' << b << " at " << k;
-      }
+TEST(LineScan, WantsExactlyTheFourFirstCharacters) {
+  for (int c = 1; c < 256; ++c) {
+    const bool listed = c == 'I' || c == 'D' || c == 'E' || c == 'R';
+    ASSERT_EQ(kyv::IsWantedFirst(char(c)), listed) << c;
+    // The line feed at each offset of a block, its message column in the
+    // next block.
+    for (int k = 0; k < 16; ++k) {
+      std::string t(48, 'x');
+      t[std::size_t(k)] = '\n';
+      t[std::size_t(k + kyv::kWantedAfter)] = char(c);
+      const kyv_test::ExactText text(t);
+      const char *last = text.end() - kyv::kWantedAfter;
+      ASSERT_EQ(kyv::FindWantedLine(text.get(), last),
+                listed ? text.get() + k : last)
+          << c << " at " << k;
     }
   }
 }
