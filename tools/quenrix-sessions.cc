@@ -12,11 +12,13 @@
 #include "lister/blocked_walk.h"
 #include "lister/console.h"
 #include "lister/exit_status.h"
+#include "lister/history.h"
 #include "lister/log_file.h"
 #include "lister/options.h"
 #include "lister/overlap.h"
 #include "lister/progress.h"
 #include "lister/report.h"
+#include "lister/report_chain.h"
 
 #ifndef KYV_VERSION
 #error "the build gives the project's version as KYV_VERSION"
@@ -135,8 +137,10 @@ int OpenLog(const std::string &path, LogFile *file) {
 // The logs of one run, walked one after the other into one report.
 class Listing {
  public:
-  Listing(const kyv_host::PluginApi &api, const Options &options)
-      : api_(api), options_(options) {}
+  // history: where --db adds the sessions, or null.
+  Listing(const kyv_host::PluginApi &api, const Options &options,
+          History *history)
+      : api_(api), options_(options), history_(history) {}
 
   // Lists one log; follow: wait for it to grow at its end. Returns the exit
   // status of this log.
@@ -149,13 +153,16 @@ class Listing {
   int Walk(LogFile &file, const std::string &path, bool follow);
   void Session(const SessionRecord &record, LogFile &file, bool follow);
   Report &report() {
-    if (!report_) report_ = MakeReport(options_.format, stdout);
+    if (!report_) {
+      report_ = std::make_unique<ReportChain>(options_, history_, stdout);
+    }
     return *report_;
   }
 
   const kyv_host::PluginApi &api_;
   const Options &options_;
-  std::unique_ptr<Report> report_;  // made once a log has been judged
+  History *history_;
+  std::unique_ptr<ReportChain> report_;  // made once a log has been judged
   OverlapFilter overlap_;
   OutputCheck output_;
 };
@@ -241,7 +248,38 @@ int Listing::Walk(LogFile &file, const std::string &path, bool follow) {
 int Listing::Finish(int status) {
   if (report_ && !output_.Failed()) report_->Finish();
   if (!output_.Flushed()) return output_.Report();
+  std::string message;
+  if (const int failure = report_ ? report_->Failure(&message) : kExitListed;
+      failure != kExitListed) {
+    return Fail(failure, message);
+  }
   return status;
+}
+
+int HistoryFailure(HistoryStatus status, const std::string &message) {
+  return Fail(status == HistoryStatus::kNotAHistory ? kExitNotAHistory
+                                                    : kExitHistoryFailed,
+              message);
+}
+
+// --db without a log: the sessions of the database alone, through the same
+// filters and reports.
+int ListHistory(const Options &options) {
+  std::unique_ptr<History> history;
+  std::string error;
+  const HistoryStatus opened =
+      OpenHistory(options.reports.db_path, HistoryMode::kRead, HistoryLimits(),
+                  &history, &error);
+  if (opened != HistoryStatus::kOpened) return HistoryFailure(opened, error);
+  ReportChain report(options, nullptr, stdout);
+  OutputCheck output;
+  if (!history->ReadAll(&report)) {
+    return Fail(kExitHistoryFailed, history->error());
+  }
+  report.Finish();
+  if (!output.Flushed()) return output.Report();
+  const int failure = report.Failure(&error);
+  return failure == kExitListed ? kExitListed : Fail(failure, error);
 }
 
 // The logs to list, or an exit status other than kExitListed.
@@ -272,7 +310,10 @@ int Run(const std::vector<std::string> &args) {
   if (!ParseOptions(int(argv.size()), argv.data(), &options, &error)) {
     return Fail(kExitUsage, error + " (see --help)");
   }
-  if (options.help) return WriteAll(kUsage);
+  if (options.help) return WriteAll(std::string(kUsage) + kHistoryHelpNote);
+  const bool history_alone = !options.reports.db_path.empty() &&
+                             options.log_paths.empty() && !options.auto_search;
+  if (history_alone) return ListHistory(options);
 
   kyv_host::PluginApi api;
   std::string library;
@@ -291,7 +332,14 @@ int Run(const std::vector<std::string> &args) {
     std::signal(SIGINT, StopFollowing);
     std::signal(SIGTERM, StopFollowing);
   }
-  Listing listing(api, options);
+  std::unique_ptr<History> history;
+  if (!options.reports.db_path.empty()) {
+    const HistoryStatus opened =
+        OpenHistory(options.reports.db_path, HistoryMode::kAdd, HistoryLimits(),
+                    &history, &error);
+    if (opened != HistoryStatus::kOpened) return HistoryFailure(opened, error);
+  }
+  Listing listing(api, options, history.get());
   int status = kExitListed;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const bool last = i + 1 == paths.size();

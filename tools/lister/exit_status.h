@@ -17,6 +17,10 @@ enum ExitStatus : int {
   kExitNotALog = 8,         // TestBlock says a file is not such a log
   kExitNoInstallation = 9,  // --auto: AutoSearch found no installation
   kExitLogChanged = 10,     // a log shrank or was replaced while it was read
+  kExitHistoryFailed = 11,  // --db: the database cannot be opened, read or
+                            // written
+  kExitNotAHistory = 12,    // --db: the file is not such a database, or has
+                            // a newer schema; it is left as it was
 };
 
 }  // namespace kyv_lister

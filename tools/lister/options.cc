@@ -79,6 +79,39 @@ const OptionSpec kOptionSpecs[] = {
        o->version = true;
        return true;
      }},
+    {"--since", "DATE",
+     [](const char *v, Options *o, std::string *e) {
+       return SetSince(v, &o->reports, e);
+     }},
+    {"--until", "DATE",
+     [](const char *v, Options *o, std::string *e) {
+       return SetUntil(v, &o->reports, e);
+     }},
+    {"--direction", "in|out",
+     [](const char *v, Options *o, std::string *e) {
+       return SetDirection(v, &o->reports, e);
+     }},
+    {"--remote", "WORD",
+     [](const char *v, Options *o, std::string *e) {
+       return SetRemote(v, &o->reports, e);
+     }},
+    {"--local", nullptr,
+     [](const char *, Options *o, std::string *) {
+       o->reports.filter.zone = TimeZone::kLocal;
+       return true;
+     }},
+    {"--by", "day|week|month|hour|remote",
+     [](const char *v, Options *o, std::string *e) {
+       return SetGrouping(v, &o->reports, e);
+     }},
+    {"--html", "FILE",
+     [](const char *v, Options *o, std::string *e) {
+       return SetHtmlPath(v, &o->reports, e);
+     }},
+    {"--db", "FILE",
+     [](const char *v, Options *o, std::string *e) {
+       return SetDbPath(v, &o->reports, e);
+     }},
 };
 
 // The option arg names, with its value after "=" or in the next argument;
@@ -137,7 +170,8 @@ bool CheckCombination(const Options &options, std::string *error) {
       return false;
     }
   }
-  return true;
+  return CheckReportOptions(options.reports, options.format != Format::kText,
+                            error);
 }
 
 }  // namespace
@@ -160,6 +194,21 @@ const char kUsage[] =
     "                     as tail -f does; Ctrl-C ends it with the summary\n"
     "  --block-size BYTES read the file this many bytes at a time\n"
     "                     (default 1048576; the listing is the same)\n"
+    "\n"
+    "Reports (the filters apply to every output, the history's too):\n"
+    "  --since DATE       sessions that start on DATE or later: YYYY-MM-DD\n"
+    "                     (the whole day) or YYYY-MM-DDTHH:MM:SS\n"
+    "  --until DATE       sessions that start on DATE or earlier\n"
+    "  --direction in|out the answered or the dialled sessions alone\n"
+    "  --remote WORD      the sessions with this remote (its word as listed)\n"
+    "  --local            times on the machine's local clock (TZ), not UTC\n"
+    "  --by GROUP         totals per day, week, month, hour (of the start) or\n"
+    "                     remote instead of the sessions; --csv, --json too\n"
+    "  --html FILE        writes a report with charts to FILE instead\n"
+    "  --db FILE          adds the listed sessions to the SQLite history FILE\n"
+    "                     (made on first use), each once; with no LOG, lists\n"
+    "                     the sessions of FILE alone\n"
+    "\n"
     "  -h, --help         this text\n"
     "  --version          the lister's version and the plug-in's identity\n"
     "\n"
@@ -170,7 +219,9 @@ const char kUsage[] =
     "  1  output failed     5  log unreadable     9  --auto found nothing\n"
     "  2  bad command line  6  log is a folder   10  log shrank or was\n"
     "  3  library cannot    7  log file empty        replaced while read\n"
-    "     be loaded, lacks an export or misbehaves\n";
+    "     be loaded, lacks an export or misbehaves\n"
+    " 11  --db: the database cannot be opened, read or written\n"
+    " 12  --db: not such a database, or a newer schema (left as it was)\n";
 
 bool ParseOptions(int argc, const char *const *argv, Options *options,
                   std::string *error) {

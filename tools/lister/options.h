@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "lister/report_options.h"
+
 namespace kyv_lister {
 
 enum class Format { kText, kCsv, kJson };
@@ -23,6 +25,7 @@ struct Options {
   // input when it is not a terminal.
   std::vector<std::string> log_paths;
   std::size_t block_size = 0;  // 0: the walk's default
+  ReportOptions reports;       // filters, totals, --html, --db, --local
 };
 
 // The --help text.

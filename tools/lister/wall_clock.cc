@@ -43,20 +43,26 @@ int64_t SecondOfDay(WallSeconds wall) {
   return wall - DayOf(wall) * kSecondsPerDay;
 }
 
+std::string FormatReading(WallSeconds wall) {
+  const Date date = DateOfDay(DayOf(wall));
+  const int64_t second = SecondOfDay(wall);
+  char text[64];
+  std::snprintf(text, sizeof text, "%04" PRId64 "-%02u-%02uT%02u:%02u:%02u",
+                date.year, date.month, date.day, unsigned(second / 3600),
+                unsigned(second / 60 % 60), unsigned(second % 60));
+  return text;
+}
+
 std::string FormatTime(LogTime time, TimeZone zone) {
   if (zone == TimeZone::kUtc) return FormatUtc(time);
   const WallSeconds wall = ReadClock(time, zone);
-  const Date date = DateOfDay(DayOf(wall));
-  const int64_t second = SecondOfDay(wall);
   const int64_t east = wall - time;
   const int64_t offset = east < 0 ? -east : east;
-  char text[48];
-  std::snprintf(
-      text, sizeof text, "%04" PRId64 "-%02u-%02uT%02u:%02u:%02u%c%02u:%02u",
-      date.year, date.month, date.day, unsigned(second / 3600),
-      unsigned(second / 60 % 60), unsigned(second % 60), east < 0 ? '-' : '+',
-      unsigned(offset / 3600), unsigned(offset / 60 % 60));
-  return text;
+  char zone_text[16];
+  std::snprintf(zone_text, sizeof zone_text, "%c%02u:%02u",
+                east < 0 ? '-' : '+', unsigned(offset / 3600 % 100),
+                unsigned(offset / 60 % 60));
+  return FormatReading(wall) + zone_text;
 }
 
 }  // namespace kyv_lister

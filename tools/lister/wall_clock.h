@@ -36,6 +36,10 @@ WallSeconds ReadClock(LogTime time, TimeZone zone);
 int64_t DayOf(WallSeconds wall);
 int64_t SecondOfDay(WallSeconds wall);
 
+// A reading as ISO 8601 to the second, without a zone:
+// "2026-01-08T08:00:02".
+std::string FormatReading(WallSeconds wall);
+
 // ISO 8601 to the second: "2026-01-08T08:00:02Z" in UTC, with the offset
 // in local time: "2026-01-08T09:00:02+01:00".
 std::string FormatTime(LogTime time, TimeZone zone);
