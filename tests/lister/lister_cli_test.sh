@@ -160,6 +160,10 @@ run --version
 [[ $status == 0 && $out == "quenrix-sessions $version"* &&
   $out == *"Quenrix (Plugin for Quenrix), 257/1"* ]] ||
   fail "--version: status $status: $out"
+if [[ -n $emulator ]]; then
+  strings -el "$(dirname "$lister")/Kyv_Quenrix.dll" | grep -qx "$version.0" ||
+    fail "the DLL's version resource is not $version.0"
+fi
 
 # Bad input: one line on standard error and the status of its kind.
 : >"$work/empty.log"

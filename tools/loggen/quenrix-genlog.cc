@@ -1,5 +1,6 @@
 // quenrix-genlog KIND MIB [SEED]: writes a synthetic log of about MIB
-// mebibytes to standard output, for trying the lister on large logs.
+// mebibytes to standard output, for trying the lister on large logs. The
+// --help text names the kinds.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,9 +19,41 @@ constexpr kyv_loggen::LogKind kKinds[] = {
     kyv_loggen::LogKind::kOneCharLines,
 };
 
+// The usage, with every kind of the table above.
+void PrintUsage(std::FILE *out) {
+  std::fputs(
+      "usage: quenrix-genlog KIND MIB [SEED]\n"
+      "\n"
+      "Writes a synthetic Quenrix log of about MIB mebibytes to standard\n"
+      "output, for trying the lister on large logs. The same KIND and SEED\n"
+      "(a number, 1 by default) give the same bytes on every platform.\n"
+      "\n"
+      "KIND is one of:",
+      out);
+  for (const auto &k : kKinds) {
+    std::fprintf(out, " %s", kyv_loggen::KindName(k));
+  }
+  std::fputs(
+      "\n"
+      "(realistic: calls of every sort, as a real log has them; the others\n"
+      "are the hardest cases for the lister, or not a log at all)\n"
+      "\n"
+      "  -h, --help  this text\n",
+      out);
+}
+
 }  // namespace
 
 int main(int argc, char **argv) {
+  if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 ||
+                    std::strcmp(argv[1], "-h") == 0)) {
+    PrintUsage(stdout);
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+      std::perror("quenrix-genlog: cannot write the usage");
+      return 1;
+    }
+    return 0;
+  }
   const kyv_loggen::LogKind *kind = nullptr;
   if (argc >= 3) {
     for (const auto &k : kKinds) {
@@ -29,10 +62,7 @@ int main(int argc, char **argv) {
   }
   const long mib = argc >= 3 ? std::strtol(argv[2], nullptr, 10) : 0;
   if (kind == nullptr || mib <= 0) {
-    std::fputs(
-        "usage: quenrix-genlog realistic|no_remote|dial_without_bar|"
-        "end_without_slash|not_a_log MIB [SEED]\n",
-        stderr);
+    PrintUsage(stderr);
     return 2;
   }
   const auto seed =

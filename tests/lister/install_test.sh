@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# Installs the build into a fresh prefix, as a user does, and lists the
+# sample log with the installed lister; for Windows, makes the CPack zip,
+# checks what it holds and lists the sample with the lister unpacked from it.
+# usage: install_test.sh EMULATOR CMAKE CPACK BUILD_DIR EXPECTED_DIR WORK_DIR
+# EMULATOR is empty for a native build.
+set -uo pipefail
+emulator=$1 cmake=$2 cpack=$3 build=$4 expected=$5 work=$6
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+rm -rf "$work" && mkdir -p "$work" || exit 1
+sample=$build/bin/sample.log
+want=$(sed "s/YYYY/$(date -u +%Y)/g" "$expected/sample_listing.txt")
+
+# list_with PROGRAM: the listing of the sample by PROGRAM, CR stripped.
+list_with() {
+  if [[ -n $emulator ]]; then
+    "$emulator" "$1" "$sample" 2>"$work/err" | tr -d '\r'
+  else
+    "$1" "$sample" 2>"$work/err"
+  fi
+}
+
+"$cmake" --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 ||
+  fail "cmake --install: $(tail -3 "$work/install.log")"
+if [[ -z $emulator ]]; then
+  for file in bin/quenrix-sessions bin/quenrix-genlog lib/Kyv_Quenrix.so \
+    share/doc/Kyv_Quenrix/README.md; do
+    [[ -f $work/prefix/$file ]] || fail "not installed: $file"
+  done
+  # Moved elsewhere, the tree still works: the library is found from the
+  # program's own place.
+  mv "$work/prefix" "$work/moved"
+  [[ $(list_with "$work/moved/bin/quenrix-sessions") == "$want" ]] ||
+    fail "installed lister: $(cat "$work/err")"
+else
+  (cd "$work" && "$cpack" --config "$build/CPackConfig.cmake" -B "$work/pack" \
+    >"$work/cpack.log" 2>&1) || fail "cpack: $(tail -3 "$work/cpack.log")"
+  zip=$(ls "$work"/pack/*.zip 2>/dev/null | head -n 1)
+  if [[ -z $zip ]]; then
+    fail "cpack made no zip"
+  else
+    contents=$(cd "$work" && "$cmake" -E tar tf "$zip" | sort | tr '\n' ' ')
+    [[ $contents == "Kyv_Quenrix.dll README.md quenrix-sessions.exe " ]] ||
+      fail "the zip holds: $contents"
+    mkdir -p "$work/unpacked"
+    (cd "$work/unpacked" && "$cmake" -E tar xf "$zip") || fail "unzip"
+    [[ $(list_with "$work/unpacked/quenrix-sessions.exe") == "$want" ]] ||
+      fail "lister from the zip: $(cat "$work/err")"
+  fi
+fi
+
+((failures == 0)) && echo "install checks passed"
+((failures == 0))
