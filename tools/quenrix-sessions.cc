@@ -107,9 +107,10 @@ int FindLogWithAutoSearch(const kyv_host::PluginApi &api, std::string *path) {
   }
   *path = Field(records[0].LogPath);
   std::fprintf(
-      stderr, "quenrix-sessions: found %s: configuration %s, log %s (%s)\n",
-      Field(records[0].Name).c_str(), Field(records[0].ConfigPath).c_str(),
-      path->c_str(),
+      stderr,
+      "quenrix-sessions: found %s through %s: configuration %s, log %s (%s)\n",
+      Field(records[0].Name).c_str(), RegistryKeySource(kRegistryKey).c_str(),
+      Field(records[0].ConfigPath).c_str(), path->c_str(),
       records[0].LogEnabled != 0 ? "switched on in the configuration"
                                  : "not switched on; the default file name");
   return kExitListed;

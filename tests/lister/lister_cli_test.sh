@@ -209,9 +209,28 @@ if [[ -z $emulator ]]; then
     fail "--auto: status $status, listing differs ($err)"
   [[ $err == *"configuration $home/quenrix.ini, log $home/mail.log"* ]] ||
     fail "--auto: does not say where it looked: $err"
+  [[ $err == *"HKEY_LOCAL_MACHINE\SOFTWARE\Ostrevel\Quenrix in the registry file $work/registry.reg"* ]] ||
+    fail "--auto: does not name the registry file: $err"
   KYV_REGISTRY_FILE=$work/missing.reg run --auto
   [[ $status == 9 && $err == *"no Quenrix installation found"* ]] ||
     fail "--auto without an installation: status $status ($err)"
+  [[ $err == *"registry file $work/missing.reg"* ]] ||
+    fail "--auto without an installation: no file named ($err)"
+  # Unset or empty, the stand-in reads its default file.
+  if [[ ! -e /etc/kyv/registry.reg ]]; then
+    for setting in unset empty; do
+      if [[ $setting == unset ]]; then
+        (unset KYV_REGISTRY_FILE && run --auto && declare -p err status) \
+          >"$work/auto.vars"
+      else
+        (KYV_REGISTRY_FILE= run --auto && declare -p err status) \
+          >"$work/auto.vars"
+      fi
+      source "$work/auto.vars"
+      [[ $status == 9 && $err == *"registry file /etc/kyv/registry.reg"* ]] ||
+        fail "--auto, KYV_REGISTRY_FILE $setting: $err"
+    done
+  fi
 fi
 
 run --help
