@@ -267,10 +267,12 @@ LogTime StartTimeOf(const char *answer, const char *text, Today today,
                            LineStartOf(last_of_line_before, text), today, zone);
 }
 
-// The start of the end line as the walk back from end finds it: the line
-// after the line feed before the marker, unless the stamp holds one.
+// The start of the line that the walk back from end finds: the end line,
+// unless its stamp holds a line feed, or a line feed stands at end itself
+// (the walk then takes the line after it).
 const char *EndLineStart(const SessionLines &lines, const char *text) {
-  if (std::memchr(lines.end_line, '\n', kStampLength) == nullptr) {
+  if (*lines.end != '\n' &&
+      std::memchr(lines.end_line, '\n', kStampLength) == nullptr) {
     return lines.end_line;
   }
   return LineStartOf(lines.end, text);

@@ -497,6 +497,9 @@ const char *const kEdgeTexts[] = {
     "1\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n\n"
     "\n\n\n14.03 10:00:01 Remote i\nx\nx\nx\nx\nx\nx\nx\nx\nx\nx\nx\n"
     "14.03 10:01:00 End EMSI session: 3/4\n",
+    // The marker last on its line: the end time is the next line's.
+    "14.03 10:00:00 Incoming call: CONNECT 1\n"
+    "14.03 10:01:00 End EMSI session:\n14.03 10:05:00 x\n",
     // Texts that end inside the tests.
     "14.03 10:00:00 Incoming call: CONNECT 1\n14.03 10:01:00 End EMSI sess",
     "14.03 10:00:00 Dial: 1 |a",
