@@ -1,0 +1,210 @@
+#!/usr/bin/env bash
+# The reports as a user runs them, each against the plain listing of the same
+# log: totals against a grouping of the listing's CSV lines, filters against
+# a selection of them, the history against an import, a re-import and a
+# listing from the database alone. On the native build or, through the
+# emulator, the Windows .exe under Wine (which has no --db).
+# usage: reports_cli_test.sh EMULATOR LISTER GENLOG SQLITE3 WORK_DIR
+# EMULATOR is empty for a native build; SQLITE3 is the sqlite3 program, or
+# empty when there is none.
+set -uo pipefail
+emulator=$1 lister=$2 genlog=$3 sqlite3=$4 work=$5
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+rm -rf "$work" && mkdir -p "$work" || exit 1
+sample=$(dirname "$lister")/sample.log
+
+# run ARGS...: runs the lister; sets status, and the files out (CR
+# stripped) and err.
+run() {
+  if [[ -n $emulator ]]; then
+    "$emulator" "$lister" "$@" >"$work/raw" 2>"$work/err"
+  else
+    "$lister" "$@" >"$work/raw" 2>"$work/err"
+  fi
+  status=$?
+  tr -d '\r' <"$work/raw" >"$work/out"
+}
+# expect_ok NAME ARGS...: status 0, nothing on standard error.
+expect_ok() {
+  local name=$1
+  shift
+  run "$@"
+  [[ $status == 0 && ! -s $work/err ]] ||
+    fail "$name: status $status: $(cat "$work/err")"
+}
+expect_status() {  # NAME STATUS MESSAGE-PART ARGS...
+  local name=$1 want=$2 message=$3
+  shift 3
+  run "$@"
+  [[ $status == "$want" ]] || fail "$name: status $status, expected $want"
+  grep -q -- "$message" "$work/err" ||
+    fail "$name: message '$(cat "$work/err")' lacks '$message'"
+}
+same() {  # NAME EXPECTED-FILE ACTUAL-FILE
+  cmp -s "$2" "$3" || fail "$1 differs:
+$(diff "$2" "$3" | head -10)"
+}
+
+if [[ -n $emulator ]]; then
+  "$emulator" "$genlog" realistic 2 3 >"$work/gen.log" || exit 1
+else
+  "$genlog" realistic 2 3 >"$work/gen.log" || exit 1
+fi
+log=$work/gen.log
+expect_ok "listing" --csv "$log"
+tail -n +2 "$work/out" >"$work/listing.csv"
+[[ $(wc -l <"$work/listing.csv") -gt 3000 ]] || fail "few sessions listed"
+
+# Totals: the first seven columns against the listing grouped by awk. The
+# group of a line: its day, month or hour from the start, or its remote.
+group_listing() {  # AWK-KEY-EXPRESSION
+  awk -F, -v OFS=, '
+    { key = '"$1"' }
+    key == "" { next }
+    { n[key]++; if ($3 == "in") i[key]++; else o[key]++
+      if ($2 >= 0) t[key] += $2; f[key] += $6; s[key] += $7 }
+    END { for (k in n) print k, n[k], i[k] + 0, o[k] + 0, t[k] + 0, f[k], s[k] }
+  ' "$work/listing.csv" | LC_ALL=C sort
+}
+for by in day month hour remote; do
+  case $by in
+    day) key='substr($1, 1, 10)' ;;
+    month) key='substr($1, 1, 7)' ;;
+    hour) key='($1 == "" ? "" : substr($1, 12, 2))' ;;
+    remote) key='$5' ;;
+  esac
+  group_listing "$key" >"$work/want_$by"
+  expect_ok "--by $by" --by "$by" --csv "$log"
+  head -1 "$work/out" | grep -q '^group,sessions,incoming,outgoing,online_seconds,end_first_total,end_second_total' ||
+    fail "--by $by: header $(head -1 "$work/out")"
+  tail -n +2 "$work/out" | cut -d, -f1-7 | LC_ALL=C sort >"$work/got_$by"
+  same "--by $by" "$work/want_$by" "$work/got_$by"
+done
+# Remotes come with the most sessions first.
+expect_ok "--by remote order" --by remote --csv "$log"
+tail -n +2 "$work/out" | cut -d, -f2 >"$work/counts"
+sort -rn "$work/counts" | cmp -s - "$work/counts" || fail "--by remote: not by sessions"
+
+# Filters: the listing's lines that a selection by awk keeps.
+first_day=$(awk -F, 'NR == 200 { print substr($1, 1, 10) }' "$work/listing.csv")
+last_time=$(awk -F, 'NR == 1500 { print substr($1, 1, 19) }' "$work/listing.csv")
+remote=$(awk -F, 'NR == 7 { print $5 }' "$work/listing.csv")
+while IFS='|' read -r name selection args; do
+  awk -F, "$selection" "$work/listing.csv" >"$work/want"
+  [[ -s $work/want ]] || fail "$name: the selection keeps nothing"
+  # shellcheck disable=SC2086
+  expect_ok "$name" --csv $args "$log"
+  tail -n +2 "$work/out" >"$work/got"
+  same "$name" "$work/want" "$work/got"
+done <<EOF
+since a day|\$1 >= "$first_day"|--since $first_day
+until a second|\$1 != "" && \$1 <= "${last_time}Z"|--until=$last_time
+a day to a second, dialled|\$1 >= "$first_day" && \$1 <= "${last_time}Z" && \$3 == "out"|--since $first_day --until $last_time --direction out
+one remote, answered|\$5 == "$remote" && \$3 == "in"|--remote $remote --direction=in
+EOF
+# The totals see the filtered sessions only.
+expect_ok "filtered totals" --by remote --csv --direction in "$log"
+awk -F, 'NR > 1 { n += $2; o += $4 } END { print n, o }' "$work/out" >"$work/got"
+echo "$(grep -c ',in,' "$work/listing.csv") 0" >"$work/want"
+same "filtered totals" "$work/want" "$work/got"
+
+# Bad command lines.
+expect_status "bad group" 2 "bad group" --by year "$log"
+expect_status "bad date" 2 "bad date for --since" --since 2026-02-30 "$log"
+expect_status "bad direction" 2 "bad direction" --direction sideways "$log"
+expect_status "html with csv" 2 "--html writes a report" --html "$work/r.html" --csv "$log"
+expect_status "since after until" 2 "later than" --since 2026-02-01 --until 2026-01-31 "$log"
+
+# The HTML report goes to its file alone; a failed run leaves an earlier one.
+expect_ok "--html" --html "$work/report.html" "$sample"
+[[ ! -s $work/out && -s $work/report.html ]] || fail "--html: output misplaced"
+cp "$work/report.html" "$work/kept.html"
+printf 'no log here\n' >"$work/words.log"
+expect_status "--html, not a log" 8 "not a Quenrix log" --html "$work/report.html" "$work/words.log"
+same "--html after a failed run" "$work/kept.html" "$work/report.html"
+expect_status "--html unwritable" 1 "cannot write" --html "$work/no/such/dir/r.html" "$sample"
+
+# --local: with TZ the zone the library read the stamps in, the local clock
+# shows the log's own stamps (the C library's rules; January has no
+# daylight time in either).
+if [[ -z $emulator ]]; then
+  TZ=EST5EDT,M3.2.0,M11.1.0 run --local --csv "$sample"
+  sed -n 2p "$work/out" | grep -q -- '-01-08T08:00:02-05:00,268,out,' ||
+    fail "--local: $(sed -n 2p "$work/out")"
+  TZ=EST5EDT,M3.2.0,M11.1.0 run --local --by hour --csv "$sample"
+  TZ=UTC0 "$lister" --by hour --csv "$sample" >"$work/utc_hours"
+  cmp -s "$work/out" "$work/utc_hours" ||
+    fail "--local: hours differ from those of the stamps"
+fi
+
+# The history.
+if [[ -n $emulator ]]; then
+  expect_status "--db without SQLite" 2 "without SQLite" --db "$work/h.db" "$sample"
+  run --help
+  grep -q "built without SQLite" "$work/out" || fail "--help: no word on --db"
+  ((failures == 0)) && echo "all report checks passed"
+  exit $((failures != 0))
+fi
+db=$work/history.db
+sort_unique() { LC_ALL=C sort -u "$@"; }
+sort_unique "$work/listing.csv" >"$work/distinct"
+expect_ok "import" --db "$db" --csv "$log"
+tail -n +2 "$work/out" >"$work/got"
+same "import lists as the plain listing" "$work/listing.csv" "$work/got"
+expect_ok "re-import" --db "$db" --by day "$log"
+expect_ok "the database alone" --db "$db" --csv
+tail -n +2 "$work/out" | sort_unique >"$work/got"
+same "the database alone" "$work/distinct" "$work/got"
+[[ $(tail -n +2 "$work/out" | wc -l) == $(wc -l <"$work/distinct") ]] ||
+  fail "the database holds a session twice"
+expect_ok "the database's totals" --db "$db" --by remote --csv
+expect_ok "the log's totals" --by remote --csv "$log"
+# (equal when the log holds no session twice)
+if [[ $(wc -l <"$work/distinct") == $(wc -l <"$work/listing.csv") ]]; then
+  "$lister" --db "$db" --by remote --csv >"$work/got"
+  same "the database's totals" "$work/out" "$work/got"
+fi
+expect_ok "the database filtered" --db "$db" --csv --since "$first_day" --direction out
+tail -n +2 "$work/out" | sort_unique >"$work/got"
+awk -F, -v d="$first_day" '$1 >= d && $3 == "out"' "$work/distinct" >"$work/want"
+same "the database filtered" "$work/want" "$work/got"
+
+# Two runs at once over overlapping halves of the log lose and double
+# nothing.
+lines=$(wc -l <"$log")
+head -n $((lines * 2 / 3)) "$log" >"$work/first.log"
+tail -n $((lines * 2 / 3)) "$log" >"$work/second.log"
+"$lister" --csv "$work/first.log" "$work/second.log" | tail -n +2 |
+  sort_unique >"$work/want"
+"$lister" --db "$work/both.db" --by day "$work/first.log" >/dev/null 2>"$work/err1" &
+one=$!
+"$lister" --db "$work/both.db" --by day "$work/second.log" >/dev/null 2>"$work/err2" &
+two=$!
+wait $one && wait $two || fail "two runs at once: $(cat "$work/err1" "$work/err2")"
+"$lister" --db "$work/both.db" --csv | tail -n +2 | sort_unique >"$work/got"
+same "two runs at once" "$work/want" "$work/got"
+
+# Files that are not such a database: refused with status 12, unchanged.
+cp "$db" "$work/newer.db"
+printf 'SQLite format 3 is not what this text is\n' >"$work/text.db"
+candidates=(text.db)
+if [[ -n $sqlite3 ]]; then
+  "$sqlite3" "$work/newer.db" 'PRAGMA user_version = 2' &&
+    "$sqlite3" "$work/other.db" 'CREATE TABLE sessions (start TEXT, note TEXT)' ||
+    fail "sqlite3 cannot make the test databases"
+  candidates+=(newer.db other.db)
+fi
+for name in "${candidates[@]}"; do
+  cp "$work/$name" "$work/before"
+  expect_status "$name, adding" 12 "$name" --db "$work/$name" "$sample"
+  expect_status "$name, alone" 12 "$name" --db "$work/$name"
+  same "$name left as it was" "$work/before" "$work/$name"
+done
+expect_status "a database that is missing" 11 "cannot find" --db "$work/missing.db"
+[[ ! -e $work/missing.db ]] || fail "reading alone made the database"
+expect_status "a database that is a folder" 11 "is a directory" --db "$work" "$sample"
+
+((failures == 0)) && echo "all report checks passed"
+((failures == 0))
