@@ -11,18 +11,20 @@ cd "$(dirname "$0")/.."
 
 bash scripts/ensure-packages.sh cmake ninja-build g++ clang clang-format git binutils \
   libgtest-dev googletest libbenchmark-dev libclang-rt-14-dev \
-  g++-mingw-w64-i686 wine wine32:i386 || exit 1
+  g++-mingw-w64-i686 wine wine32:i386 libsqlite3-dev sqlite3 chromium || exit 1
 
 jobs=$(nproc)
 legs=(lister native sanitize windows tsan fuzz bench)
 passed=0 failed=0 failures=()
 for leg in "${legs[@]}"; do
   echo "=== $leg"
-  # The main job's build must not need GoogleTest or Google Benchmark.
+  # The main job's build must not need GoogleTest, Google Benchmark or
+  # SQLite (it then goes without --db).
   configure=()
   [[ $leg == lister ]] && configure=(--no-warn-unused-cli
                                      -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
-                                     -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON)
+                                     -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
+                                     -DCMAKE_DISABLE_FIND_PACKAGE_SQLite3=ON)
   if cmake --preset "$leg" "${configure[@]}" >/dev/null &&
      cmake --build --preset "$leg" -j "$jobs" &&
      case $leg in
