@@ -57,6 +57,19 @@ expect_error() {  # NAME STATUS MESSAGE-PART ARGS...
   [[ $(grep -c . <<<"$err") == 1 ]] || fail "$name: not one line: $err"
 }
 
+# A background lister, ended with the test whatever happens.
+pid=
+trap '[[ -n $pid ]] && kill "$pid" 2>/dev/null' EXIT
+wait_for() {  # DESCRIPTION CONDITION: polls the condition for up to 120 s
+  local i
+  for ((i = 0; i < 1200; ++i)); do
+    eval "$2" && return 0
+    sleep 0.1
+  done
+  fail "gave up waiting for $1"
+  return 1
+}
+
 # The session lines of a text listing: from the second line to the blank.
 sessions_of() { sed -n '2,/^$/p' <<<"$1" | sed '/^$/d'; }
 
@@ -154,6 +167,43 @@ status=${PIPESTATUS[0]}
 err=$(tr -d '\r' <"$work/err")
 [[ $status == 1 && $err == *"cannot write the listing"* ]] ||
   fail "a closed pipe: status $status ($err)"
+
+# A log that shrinks or is replaced while it is read: said, and status 10.
+# The log is long (sparse: its NULs read as empty lines) and read a byte at
+# a time, so that the change comes while the lister reads it.
+read_position() {  # PID FILE: the lister's offset in FILE, or 0
+  local fd
+  for fd in /proc/"$1"/fd/*; do
+    if [[ $(readlink "$fd") == "$2" ]]; then
+      sed -n 's/^pos:[[:space:]]*//p' /proc/"$1"/fdinfo/"${fd##*/}"
+      return
+    fi
+  done
+  echo 0
+}
+if [[ -z $emulator && -d /proc/self/fdinfo ]]; then
+  for change in shrank replaced; do
+    cp "$sample" "$work/rotated.log"
+    truncate -s 60M "$work/rotated.log"
+    "$lister" --block-size 1 "$work/rotated.log" >"$work/out" 2>"$work/err" &
+    pid=$!
+    wait_for "the lister to read the log" \
+      '(($(read_position "$pid" "$work/rotated.log") > 20000))'
+    if [[ $change == shrank ]]; then
+      truncate -s 0 "$work/rotated.log"
+    else
+      cp "$sample" "$work/new.log"
+      mv "$work/new.log" "$work/rotated.log"
+    fi
+    wait "$pid"
+    status=$?
+    pid=
+    err=$(cat "$work/err")
+    [[ $status == 10 && $err == *"$change"* ]] ||
+      fail "a log that $change while read: status $status ($err)"
+  done
+  rm -f "$work/rotated.log"
+fi
 
 # --version: one version number, and the plug-in's own identity.
 run --version
@@ -257,15 +307,6 @@ fi
 # from the start after the log is truncated, and ends on SIGINT or SIGTERM
 # with the summary and status 0. Each step waits for the lister by polling,
 # however slow the machine.
-wait_for() {  # DESCRIPTION CONDITION: polls the condition for up to 120 s
-  local i
-  for ((i = 0; i < 1200; ++i)); do
-    eval "$2" && return 0
-    sleep 0.1
-  done
-  fail "--follow: gave up waiting for $1"
-  return 1
-}
 # Session lines, text or CSV, not the summary's.
 count_sessions() { grep -c -E '@fidonet(  |,)' "${1:-$work/follow.out}"; }
 if [[ -z $emulator ]]; then
@@ -274,7 +315,6 @@ if [[ -z $emulator ]]; then
   "$lister" --follow "$work/followed.log" >"$work/follow.out" \
     2>"$work/follow.err" &
   pid=$!
-  trap 'kill "$pid" 2>/dev/null' EXIT
   wait_for "the first $first sessions" '(($(count_sessions) == first))'
   tail -n +151 "$sample" >>"$work/followed.log"
   wait_for "the appended sessions" '(($(count_sessions) == 29))'

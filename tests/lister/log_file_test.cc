@@ -1,0 +1,127 @@
+// The log file as the walk's source: what it says when the file shrinks,
+// is replaced or grows while it is read, with and without following it.
+#include "lister/log_file.h"
+
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using kyv_lister::LogFile;
+using kyv_lister::OpenResult;
+using kyv_lister::SourceEnd;
+
+class LogFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ =
+        fs::temp_directory_path() /
+        ("kyv_log_file_" +
+         std::string(
+             ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    path_ = (dir_ / "quenrix.log").string();
+    Write(path_, "first line\r\nsecond line\r\n");
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(dir_, ec);
+  }
+
+  static void Write(const std::string &path, const std::string &text,
+                    std::ios::openmode mode = std::ios::trunc) {
+    std::ofstream out(path, std::ios::binary | mode);
+    out << text;
+  }
+
+  // Reads the whole file as the walk does, until Read gives no more.
+  static std::string ReadAll(LogFile &file) {
+    std::string text;
+    char block[7];
+    std::size_t count = 0;
+    while (file.Read(block, sizeof block, &count) && count != 0) {
+      text.append(block, count);
+    }
+    return text;
+  }
+
+  fs::path dir_;
+  std::string path_;
+};
+
+TEST_F(LogFileTest, SaysWhenTheFileShrankOrWasReplaced) {
+  const struct {
+    const char *name;
+    void (*change)(const std::string &path, const fs::path &dir);
+    SourceEnd expected;
+    const char *said;
+  } cases[] = {
+      {"unchanged", [](const std::string &, const fs::path &) {},
+       SourceEnd::kEnd, ""},
+      {"grown",
+       [](const std::string &path, const fs::path &) {
+         Write(path, "third line\r\n", std::ios::app);
+       },
+       SourceEnd::kEnd, ""},
+      {"truncated",
+       [](const std::string &path, const fs::path &) {
+         fs::resize_file(path, 5);
+       },
+       SourceEnd::kChanged, "shrank"},
+      {"replaced",
+       [](const std::string &path, const fs::path &dir) {
+         const std::string other = (dir / "new.log").string();
+         Write(other, "another log, longer than the first one\r\n");
+         fs::rename(other, path);
+       },
+       SourceEnd::kChanged, "replaced"},
+  };
+  for (const auto &c : cases) {
+    Write(path_, "first line\r\nsecond line\r\n");
+    LogFile file;
+    std::string reason;
+    ASSERT_EQ(file.Open(path_, &reason), OpenResult::kOpened) << reason;
+    EXPECT_EQ(ReadAll(file), "first line\r\nsecond line\r\n") << c.name;
+    c.change(path_, dir_);
+    EXPECT_EQ(file.AtEnd(), c.expected) << c.name;
+    EXPECT_NE(file.change().find(c.said), std::string::npos)
+        << c.name << ": " << file.change();
+  }
+}
+
+TEST_F(LogFileTest, FollowsAGrowingFileAndStartsAgainAfterTruncation) {
+  volatile std::sig_atomic_t stop = 0;
+  LogFile file;
+  std::string reason;
+  ASSERT_EQ(file.Open(path_, &reason), OpenResult::kOpened) << reason;
+  file.Follow(&stop);
+  EXPECT_EQ(ReadAll(file), "first line\r\nsecond line\r\n");
+  Write(path_, "third line\r\n", std::ios::app);
+  EXPECT_EQ(file.AtEnd(), SourceEnd::kGrown);
+  EXPECT_EQ(ReadAll(file), "third line\r\n");
+  // Copy and truncate, then the mail program writes on.
+  fs::resize_file(path_, 0);
+  EXPECT_EQ(file.AtEnd(), SourceEnd::kRestarted);
+  EXPECT_NE(file.change().find("shrank"), std::string::npos);
+  Write(path_, "after rotation\r\n", std::ios::app);
+  EXPECT_EQ(file.AtEnd(), SourceEnd::kGrown);
+  EXPECT_EQ(ReadAll(file), "after rotation\r\n");
+  // Moved away and a new log made in its place.
+  const std::string other = (dir_ / "new.log").string();
+  Write(other, "new log\r\n");
+  fs::rename(other, path_);
+  EXPECT_EQ(file.AtEnd(), SourceEnd::kRestarted);
+  EXPECT_EQ(ReadAll(file), "new log\r\n");
+  // The signal handler's flag ends the wait.
+  stop = 1;
+  EXPECT_EQ(file.AtEnd(), SourceEnd::kEnd);
+}
+
+}  // namespace
