@@ -51,7 +51,7 @@ constexpr char kOutgoingDirection = 'O';
 
 // The text is measured a window at a time, each twice the one before, so a
 // call that reads one session measures little more than that session.
-constexpr std::size_t kFirstWindow = 1024;
+constexpr std::size_t kFirstWindow = 512;
 constexpr std::size_t kLastWindow = std::size_t{1} << 20;
 
 // The scans' one bound. No terminator lies before clear: every character
