@@ -3,8 +3,9 @@
 // included. The library is loaded from beside this program, as a host does.
 //
 // Counters: x_line_count is the walk's time over the time memchr takes to
-// count the lines of the same buffer; x_realistic is its time per byte over
-// the realistic walk's time per byte at the same size.
+// count the lines of the same buffer, x_memchr over one memchr pass over it;
+// x_realistic is its time per byte over the realistic walk's time per byte at
+// the same size.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,8 +19,8 @@
 #include <vector>
 
 #include "host/plugin_host.h"
-#include "support/memory_source.h"
 #include "loggen/log_generator.h"
+#include "support/memory_source.h"
 
 namespace {
 
@@ -90,6 +91,11 @@ std::size_t WholeTextWalk(const std::string &text) {
   return sessions;
 }
 
+// One pass over the buffer, the least any scan of it can cost.
+std::size_t OnePass(const std::string &text) {
+  return std::memchr(text.data(), '\0', text.size()) == nullptr;
+}
+
 template <typename Fn>
 double BestSeconds(Fn fn, int runs) {
   double best = 1e30;
@@ -111,12 +117,22 @@ double LineCountSeconds(LogKind kind, std::size_t mib) {
   return it->second;
 }
 
-double RealisticWalkSeconds(std::size_t mib) {
-  static std::map<std::size_t, double> cache;
-  auto [it, fresh] = cache.emplace(mib, 0.0);
+double OnePassSeconds(LogKind kind, std::size_t mib) {
+  static std::map<std::pair<LogKind, std::size_t>, double> cache;
+  auto [it, fresh] = cache.emplace(std::make_pair(kind, mib), 0.0);
+  if (fresh)
+    it->second = BestSeconds([&] { return OnePass(Log(kind, mib)); }, 5);
+  return it->second;
+}
+
+// The same walk over the realistic log of the same size.
+template <typename Fn>
+double RealisticWalkSeconds(Fn fn, std::size_t mib) {
+  static std::map<std::pair<Fn, std::size_t>, double> cache;
+  auto [it, fresh] = cache.emplace(std::make_pair(fn, mib), 0.0);
   if (fresh) {
-    it->second = BestSeconds(
-        [&] { return ListerWalk(Log(LogKind::kRealistic, mib)); }, 3);
+    it->second =
+        BestSeconds([&] { return fn(Log(LogKind::kRealistic, mib)); }, 3);
   }
   return it->second;
 }
@@ -140,10 +156,11 @@ void Measure(benchmark::State &state, LogKind kind, std::size_t mib, Fn fn,
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
   state.counters["found"] = double(found);
   state.counters["x_line_count"] = each / lines;
+  state.counters["x_memchr"] = each / OnePassSeconds(kind, mib);
   if (is_walk) {
     const double per_byte = each / double(text.size());
     const double realistic_per_byte =
-        RealisticWalkSeconds(mib) /
+        RealisticWalkSeconds(fn, mib) /
         double(Log(LogKind::kRealistic, mib).size());
     state.counters["x_realistic"] = per_byte / realistic_per_byte;
   }
@@ -200,21 +217,23 @@ void BM_GetDateTime(benchmark::State &state) {
 }
 
 void WalkArguments(benchmark::internal::Benchmark *b) {
-  const LogKind kinds[] = {LogKind::kRealistic, LogKind::kNoRemote,
+  const LogKind kinds[] = {LogKind::kRealistic,      LogKind::kNoRemote,
                            LogKind::kDialWithoutBar, LogKind::kEndWithoutSlash,
-                           LogKind::kHugeLine};
+                           LogKind::kHugeLine,       LogKind::kEmptyLines,
+                           LogKind::kOneCharLines};
   for (const LogKind kind : kinds) {
     for (const int mib : {1, 16, 64}) b->Args({int(kind), mib});
   }
 }
 
-// Over the whole text the scanner's forward searches may run to its end for
-// every session; the worst cases are therefore tried on 1 MiB only.
 void WholeTextArguments(benchmark::internal::Benchmark *b) {
   for (const int mib : {1, 16, 64}) b->Args({int(LogKind::kRealistic), mib});
-  const LogKind kinds[] = {LogKind::kNoRemote, LogKind::kDialWithoutBar,
-                           LogKind::kEndWithoutSlash, LogKind::kHugeLine};
-  for (const LogKind kind : kinds) b->Args({int(kind), 1});
+  const LogKind kinds[] = {LogKind::kNoRemote,        LogKind::kDialWithoutBar,
+                           LogKind::kEndWithoutSlash, LogKind::kHugeLine,
+                           LogKind::kEmptyLines,      LogKind::kOneCharLines};
+  for (const LogKind kind : kinds) {
+    for (const int mib : {1, 16}) b->Args({int(kind), mib});
+  }
 }
 
 BENCHMARK(BM_LineCount)
