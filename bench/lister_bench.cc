@@ -6,8 +6,6 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "host/plugin_host.h"
@@ -21,18 +19,7 @@ constexpr std::size_t kLogSize = (std::size_t{80} << 20) / 3;
 constexpr std::size_t kMebibyte = std::size_t{1} << 20;
 
 const kyv_host::PluginApi &Api() {
-  static const kyv_host::PluginApi api = [] {
-    kyv_host::PluginApi loaded;
-    std::string error;
-    if (!kyv_host::LoadPlugin(
-            kyv_host::ExecutableDir() + kyv_host::PluginFileName(), &loaded,
-            &error)) {
-      std::fprintf(stderr, "kyv_lister_bench: %s\n", error.c_str());
-      std::exit(1);
-    }
-    return loaded;
-  }();
-  return api;
+  return kyv_host::PluginBesideProgramOrExit("kyv_lister_bench");
 }
 
 const std::string &HugeLineLog() {

@@ -1,5 +1,8 @@
 #include "host/plugin_host.h"
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "host/plugin_host_platform.h"
 
 namespace kyv_host {
@@ -42,6 +45,20 @@ bool LoadPluginBesideProgram(PluginApi *api, std::string *path,
   }
   *error = first_error;
   return false;
+}
+
+const PluginApi &PluginBesideProgramOrExit(const char *program) {
+  static const PluginApi api = [program] {
+    PluginApi loaded;
+    std::string path;
+    std::string error;
+    if (!LoadPluginBesideProgram(&loaded, &path, &error)) {
+      std::fprintf(stderr, "%s: %s\n", program, error.c_str());
+      std::exit(1);
+    }
+    return loaded;
+  }();
+  return api;
 }
 
 }  // namespace kyv_host

@@ -37,6 +37,11 @@ bool LoadPlugin(const std::string &path, PluginApi *api, std::string *error);
 bool LoadPluginBesideProgram(PluginApi *api, std::string *path,
                              std::string *error);
 
+// For benchmarks and tools that cannot go on without it: the library beside
+// the program, loaded once; on failure the reason goes to standard error,
+// after program's name, and the process exits with status 1.
+const PluginApi &PluginBesideProgramOrExit(const char *program);
+
 }  // namespace kyv_host
 
 #endif
