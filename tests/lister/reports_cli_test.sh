@@ -139,12 +139,13 @@ if [[ -z $emulator ]]; then
     fail "--local: hours differ from those of the stamps"
 fi
 
-# The history.
-if [[ -n $emulator ]]; then
-  expect_status "--db without SQLite" 2 "without SQLite" --db "$work/h.db" "$sample"
-  run --help
+# The history, in a build with SQLite: the Windows lister and a Linux one
+# built without SQLite's files say so and refuse --db.
+run --help
+if [[ -n $emulator ]] || grep -q "built without SQLite" "$work/out"; then
   grep -q "built without SQLite" "$work/out" || fail "--help: no word on --db"
-  ((failures == 0)) && echo "all report checks passed"
+  expect_status "--db without SQLite" 2 "without SQLite" --db "$work/h.db" "$sample"
+  ((failures == 0)) && echo "all report checks passed (no --db in this build)"
   exit $((failures != 0))
 fi
 db=$work/history.db
