@@ -236,21 +236,7 @@ class JsonReport : public Report {
 
 }  // namespace
 
-std::string FormatUtc(LogTime time) {
-  const int64_t t = time;
-  int64_t days = t / kSecondsPerDay;
-  int64_t rest = t % kSecondsPerDay;
-  if (rest < 0) {
-    rest += kSecondsPerDay;
-    --days;
-  }
-  const Date date = DateOfDay(days);
-  char text[40];
-  std::snprintf(text, sizeof text, "%04" PRId64 "-%02u-%02uT%02u:%02u:%02uZ",
-                date.year, date.month, date.day, unsigned(rest / 3600),
-                unsigned(rest / 60 % 60), unsigned(rest % 60));
-  return text;
-}
+std::string FormatUtc(LogTime time) { return FormatReading(time) + "Z"; }
 
 std::string FormatDuration(int64_t seconds) {
   const bool negative = seconds < 0;
