@@ -37,6 +37,10 @@ FileFacts LookUpOpenFile(std::FILE *file);
 std::FILE *OpenForReading(const std::string &path, std::string *reason,
                           bool *missing);
 
+// Lets the next read of file try again after it found the end, so that a
+// followed log is read on as it grows.
+void ForgetEndOfFile(std::FILE *file);
+
 // Waits a short while before the log is looked at again.
 void PauseBeforeLookingAgain();
 

@@ -54,6 +54,8 @@ std::FILE *OpenForReading(const std::string &path, std::string *reason,
   return file;
 }
 
+void ForgetEndOfFile(std::FILE *file) { std::clearerr(file); }
+
 void PauseBeforeLookingAgain() {
   const struct timespec pause = {0, kPauseNanoseconds};
   nanosleep(&pause, nullptr);

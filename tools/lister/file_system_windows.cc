@@ -104,6 +104,10 @@ std::FILE *OpenForReading(const std::string &path, std::string *reason,
   return file;
 }
 
+// The C library remembers the end at the descriptor too; a seek forgets it
+// (64-bit, so that logs past 2 GiB keep their place).
+void ForgetEndOfFile(std::FILE *file) { _fseeki64(file, 0, SEEK_CUR); }
+
 void PauseBeforeLookingAgain() { Sleep(kPauseMilliseconds); }
 
 }  // namespace kyv_lister
