@@ -335,9 +335,11 @@ int Run(const std::vector<std::string> &args) {
   }
   std::unique_ptr<History> history;
   if (!options.reports.db_path.empty()) {
-    const HistoryStatus opened =
-        OpenHistory(options.reports.db_path, HistoryMode::kAdd, HistoryLimits(),
-                    &history, &error);
+    // A followed log's sessions go in as they come.
+    HistoryLimits limits;
+    if (follow_last) limits.batch = 1;
+    const HistoryStatus opened = OpenHistory(
+        options.reports.db_path, HistoryMode::kAdd, limits, &history, &error);
     if (opened != HistoryStatus::kOpened) return HistoryFailure(opened, error);
   }
   Listing listing(api, options, history.get());

@@ -447,10 +447,8 @@ class HtmlReport : public Report {
     std::size_t next = 0;
     for (int64_t day = first; day <= last; ++day) {
       TotalsRow row;
-      const Date date = DateOfDay(day);
-      char name[24];
-      std::snprintf(name, sizeof name, "%04lld-%02u-%02u",
-                    static_cast<long long>(date.year), date.month, date.day);
+      const std::string name =
+          FormatReading(day * kSecondsPerDay).substr(0, 10);
       if (next < days.size() && days[next].group == name) {
         row = days[next++];
       } else {
