@@ -14,9 +14,12 @@ sample=$build/bin/sample.log
 want=$(sed "s/YYYY/$(date -u +%Y)/g" "$expected/sample_listing.txt")
 
 # list_with PROGRAM: the listing of the sample by PROGRAM, CR stripped.
+# Under Wine with a UTF-8 locale, which the emulator's C locale is not: the
+# program is unpacked into a folder named in characters of no one code page.
 list_with() {
   if [[ -n $emulator ]]; then
-    "$emulator" "$1" "$sample" 2>"$work/err" | tr -d '\r'
+    env WINEPREFIX="${KYV_WINEPREFIX:?}" WINEDEBUG=-all LC_ALL=C.UTF-8 \
+      wine "$1" "$sample" 2>"$work/err" | tr -d '\r'
   else
     "$1" "$sample" 2>"$work/err"
   fi
@@ -44,9 +47,10 @@ else
     contents=$(cd "$work" && "$cmake" -E tar tf "$zip" | sort | tr '\n' ' ')
     [[ $contents == "Kyv_Quenrix.dll README.md quenrix-sessions.exe " ]] ||
       fail "the zip holds: $contents"
-    mkdir -p "$work/unpacked"
-    (cd "$work/unpacked" && "$cmake" -E tar xf "$zip") || fail "unzip"
-    [[ $(list_with "$work/unpacked/quenrix-sessions.exe") == "$want" ]] ||
+    unpacked="$work/распаковано ü"
+    mkdir -p "$unpacked"
+    (cd "$unpacked" && "$cmake" -E tar xf "$zip") || fail "unzip"
+    [[ $(list_with "$unpacked/quenrix-sessions.exe") == "$want" ]] ||
       fail "lister from the zip: $(cat "$work/err")"
   fi
 fi

@@ -4,21 +4,23 @@
 
 #include "host/plugin_host.h"
 #include "host/plugin_host_platform.h"
+#include "host/wide_text.h"
 
 namespace kyv_host {
 
 const char *PluginFileName() { return "Kyv_Quenrix.dll"; }
 
+// Wide characters, so that a folder named in any characters is found.
 std::string ExecutableDir() {
-  char path[MAX_PATH];
-  const DWORD n = GetModuleFileNameA(nullptr, path, MAX_PATH);
+  wchar_t path[MAX_PATH];
+  const DWORD n = GetModuleFileNameW(nullptr, path, MAX_PATH);
   if (n == 0 || n >= MAX_PATH) return ".\\";
-  std::string dir(path, n);
+  const std::string dir = Utf8FromWide(path);
   return dir.substr(0, dir.find_last_of("\\/") + 1);
 }
 
 void *OpenLibrary(const std::string &path, std::string *error) {
-  HMODULE library = LoadLibraryA(path.c_str());
+  HMODULE library = LoadLibraryW(WideFromUtf8(path).c_str());
   if (library == nullptr) {
     *error = "cannot load " + path + " (error " +
              std::to_string(GetLastError()) + ")";

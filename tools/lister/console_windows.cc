@@ -8,10 +8,13 @@
 
 #include <cstdio>
 
+#include "host/wide_text.h"
 #include "lister/console.h"
-#include "lister/wide_text.h"
 
 namespace kyv_lister {
+
+using kyv_host::Utf8FromWide;
+using kyv_host::WideFromUtf8;
 
 void PrepareStandardStreams() { _setmode(_fileno(stdin), _O_BINARY); }
 

@@ -4,10 +4,13 @@
 #include <io.h>
 #include <windows.h>
 
+#include "host/wide_text.h"
 #include "lister/file_system.h"
-#include "lister/wide_text.h"
 
 namespace kyv_lister {
+
+using kyv_host::Utf8FromWide;
+using kyv_host::WideFromUtf8;
 namespace {
 
 constexpr DWORD kPauseMilliseconds = 100;

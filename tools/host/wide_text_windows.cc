@@ -2,9 +2,9 @@
 #define NOMINMAX
 #include <windows.h>
 
-#include "lister/wide_text.h"
+#include "host/wide_text.h"
 
-namespace kyv_lister {
+namespace kyv_host {
 
 std::string Utf8FromWide(const wchar_t *text) {
   const int n =
@@ -25,4 +25,4 @@ std::wstring WideFromUtf8(const std::string &text) {
   return out;
 }
 
-}  // namespace kyv_lister
+}  // namespace kyv_host
