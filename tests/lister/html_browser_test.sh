@@ -113,8 +113,9 @@ sort -rn "$work/remotes" | cmp -s - "$work/remotes" || fail "remotes not by sess
 # It prints, and the picture is there to look at.
 browser --print-to-pdf="$work/report.pdf" "file://$work/report.html" >/dev/null
 [[ $(head -c 4 "$work/report.pdf" 2>/dev/null) == %PDF ]] || fail "no PDF printed"
-browser --window-size=390,1600 --screenshot="$work/phone.png" \
-  "file://$work/report.html" >/dev/null
+# (the frame of 360 pixels, in a window of the smallest width)
+browser --window-size=500,1600 --screenshot="$work/phone.png" \
+  "file://$work/probed_360.html" >/dev/null
 [[ -s $work/phone.png ]] || fail "no screenshot"
 
 if ((failures != 0)); then

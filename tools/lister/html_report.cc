@@ -12,23 +12,24 @@
 namespace kyv_lister {
 namespace {
 
-// The charts' user space. At a phone's width (about 360 CSS pixels) the
-// 14-unit text is about 10 pixels high; the style caps the width at 36rem.
+// The charts' user space: at a phone's width (about 360 CSS pixels) a unit
+// is three quarters of a pixel, so the style writes 17-unit text there and
+// 14-unit text on wider screens, where it caps the width at 36rem.
 constexpr double kChartWidth = 480;
 constexpr double kChartHeight = 200;
 constexpr double kPlotLeft = 44;
 constexpr double kPlotRight = kChartWidth - 8;
 constexpr double kPlotTop = 18;
 constexpr double kPlotBottom = kChartHeight - 24;
-// A character of the 14-unit labels takes about this much width.
-constexpr double kLabelCharWidth = 8;
+// A character of the 17-unit labels takes about this much width.
+constexpr double kLabelCharWidth = 9.5;
 // At most this many grid lines above the axis.
 constexpr int64_t kTicks = 4;
 // The remotes chart shows this many, with their names cut to this length.
 constexpr std::size_t kRemotesCharted = 10;
 constexpr std::size_t kRemoteLabelLength = 20;
 constexpr double kRemoteRowHeight = 22;
-constexpr double kRemoteBarLeft = 170;
+constexpr double kRemoteBarLeft = 190;
 // The day charts fill the days without a session, up to this span.
 constexpr int64_t kMaxDaysFilled = 3700;
 
@@ -48,6 +49,9 @@ dl.summary dd { margin: 0; overflow-wrap: anywhere; }
 svg { display: block; width: 100%; max-width: 36rem; height: auto; }
 svg text { font-size: 14px; font-family: sans-serif; fill: #333; }
 svg text.figure { font-size: 12px; }
+@media (max-width: 32rem) {
+  svg text { font-size: 17px; } svg text.figure { font-size: 14px; }
+}
 .grid { stroke: #ddd; stroke-width: 1; }
 .axis { stroke: #888; stroke-width: 1; }
 .out { fill: #2f6db5; } .in { fill: #e08a1e; } .online { fill: #3a8f5c; }
