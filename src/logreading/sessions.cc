@@ -1,13 +1,12 @@
 #include "logreading/sessions.h"
 
-#include <string.h>  // strnlen
-
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "logreading/line_scan.h"
 #include "logreading/logtext.h"
+#include "logreading/measure.h"
 #include "logreading/timestamps.h"
 #include "logreading/today.h"
 #include "logreading/zone.h"
@@ -54,12 +53,14 @@ constexpr char kOutgoingDirection = 'O';
 constexpr std::size_t kFirstWindow = 512;
 constexpr std::size_t kLastWindow = std::size_t{1} << 20;
 
-// The scans' one bound. No terminator lies before clear: every character
-// there was measured by strnlen. The character at clear may be read too: it
+// The scans' bounds. Nothing before text is read: a walk back stops there.
+// No terminator lies before clear: every character there was measured by
+// MeasureText. The character at clear may be read too: it
 // is the terminator when at_end, else a character of the text not yet
 // measured. A scan reads past clear only after widening it, or one
 // character at a time, stopping at the terminator.
 struct Cursor {
+  const char *text;
   const char *clear;
   bool at_end = false;
   std::size_t window = kFirstWindow;
@@ -68,7 +69,7 @@ struct Cursor {
 // Measures the next window; false when the terminator was met before.
 bool Widen(Cursor *c) {
   if (c->at_end) return false;
-  const std::size_t n = strnlen(c->clear, c->window);
+  const std::size_t n = MeasureText(c->clear, c->window);
   c->clear += n;
   c->at_end = n < c->window;
   if (c->window < kLastWindow) c->window *= 2;
@@ -152,6 +153,9 @@ const char *FindOnDialLine(Cursor *c, const char *p) {
 struct Start {
   const char *answer = nullptr;  // just after "CONNECT ", or null
   SessionKind kind = SessionKind::kNone;
+  // The start line's first character when it begins a line (after a line
+  // feed, or at the text's start); else null.
+  const char *line = nullptr;
 };
 
 // The first answered start from position on: the first test at position
@@ -162,11 +166,13 @@ Start FindStart(Cursor *c, const char *position, const char *give_up_at) {
   for (;;) {
     if (give_up_at != nullptr && position >= give_up_at) return Start();
     const char *line = position;
+    bool begins_line = position == c->text || position[-1] == '\n';
     SessionKind kind = KindOfLine(c, line, true);
     while (kind == SessionKind::kNone) {
       const char *lf = NextWantedLine(c, line);
       if (lf == nullptr) return Start();
       line = lf + 1;
+      begins_line = true;
       if (give_up_at != nullptr && line >= give_up_at) return Start();
       kind = KindOfLine(c, line, false);
     }
@@ -195,7 +201,7 @@ Start FindStart(Cursor *c, const char *position, const char *give_up_at) {
       p += kLineBreakStep;
     }
     if (BeginsWith(c, p, kConnect)) {
-      return Start{p + Length(kConnect), kind};
+      return Start{p + Length(kConnect), kind, begins_line ? line : nullptr};
     }
     position = p;  // not answered: the search goes on from here
   }
@@ -249,13 +255,24 @@ SessionLines ScanSession(Cursor *c, const char *answer) {
 
 // --- The record ---
 
+// Where the walk back from p ends (p itself included), spared when line, the
+// first character of a line at or before p, has no line feed up to p.
+const char *WalkBack(const char *p, const char *line, const char *text) {
+  if (line != nullptr && line <= p &&
+      std::memchr(line, '\n', std::size_t(p - line) + 1) == nullptr) {
+    return line;
+  }
+  return LineStartOf(p, text);
+}
+
 // The time of the session's start: the answer's own line, or else the line
 // before it when the answer stood on an unstamped line of its own.
-LogTime StartTimeOf(const char *answer, const char *text, Today today,
+LogTime StartTimeOf(const Start &start, const char *text, Today today,
                     const ZoneState &zone) {
   // The walk back includes the answer position itself: an answer on a line
   // feed takes the line after it.
-  const char *answer_line = LineStartOf(answer, text);
+  const char *answer = start.answer;
+  const char *answer_line = WalkBack(answer, start.line, text);
   const LogTime on_answer_line =
       GetDateTimeOnLine(answer, answer_line, today, zone);
   if (on_answer_line != 0) return on_answer_line;
@@ -264,7 +281,8 @@ LogTime StartTimeOf(const char *answer, const char *text, Today today,
   if (answer_line - text < 2) return 0;
   const char *last_of_line_before = answer_line - 2;
   return GetDateTimeOnLine(last_of_line_before,
-                           LineStartOf(last_of_line_before, text), today, zone);
+                           WalkBack(last_of_line_before, start.line, text),
+                           today, zone);
 }
 
 // The start of the line that the walk back from end finds: the end line,
@@ -332,7 +350,7 @@ void FillRecord(Cursor *c, const char *text, const Start &start,
   const Today today = ReadToday();
   const ZoneState &zone = LoadedZone();
   record->ConnectSpeed = ReadNumber(start.answer);
-  const LogTime start_time = StartTimeOf(start.answer, text, today, zone);
+  const LogTime start_time = StartTimeOf(start, text, today, zone);
   record->StartTime = start_time;
   record->Duration = DurationOf(
       start_time,
@@ -347,7 +365,7 @@ void FillRecord(Cursor *c, const char *text, const Start &start,
 }  // namespace
 
 const char *FindSession(const char *text, SessionRecord *record) {
-  Cursor c{text};
+  Cursor c{text, text};
   Start start = FindStart(&c, text, nullptr);
   if (start.answer == nullptr) return nullptr;
   for (;;) {

@@ -7,59 +7,54 @@ namespace {
 
 static_assert(MonthCache::is_always_lock_free);
 
-// Bounds from this far on do not fit the cache's 32-bit halves.
-constexpr int64_t kUncachedFrom = int64_t{1} << 32;
+// The word: the beginning in seconds (32 bits, up to 2106), the month's
+// length in seconds (22 bits, up to 48 days) and the month counted from
+// January 1970 (10 bits, up to 2055). A month that does not fit is answered
+// but not cached.
+constexpr int kLengthShift = 32;
+constexpr int kMonthShift = 54;
+constexpr uint64_t kLengthLimit = uint64_t{1} << (kMonthShift - kLengthShift);
+constexpr uint64_t kMonthLimit = uint64_t{1} << (64 - kMonthShift);
+constexpr int64_t kBeginsLimit = int64_t{1} << kLengthShift;
+constexpr int32_t kFirstYear = 1970;
+constexpr int32_t kMonthsPerYear = 12;
 
-// The year and month of a day counted from 1970-01-01 (0 or later), in the
-// proleptic Gregorian calendar.
-Today MonthOfDay(int64_t day) {
-  // Counted in 400-year eras from 1 March 0000, so that the leap day comes
-  // last in each year.
-  constexpr int64_t kDaysPerEra = 146097;
-  constexpr int64_t kDaysBefore1970 = 719468;
-  const int64_t z = day + kDaysBefore1970;
-  const int64_t era = z / kDaysPerEra;
-  const int64_t day_of_era = z - era * kDaysPerEra;
-  const int64_t year_of_era = (day_of_era - day_of_era / 1460 +
-                               day_of_era / 36524 - day_of_era / 146096) /
-                              365;
-  const int64_t day_of_year =
-      day_of_era - (365 * year_of_era + year_of_era / 4 - year_of_era / 100);
-  const int64_t march_month = (5 * day_of_year + 2) / 153;  // 0 is March
-  const int64_t month = march_month < 10 ? march_month + 3 : march_month - 9;
-  const int64_t year = year_of_era + era * 400 + (month <= 2 ? 1 : 0);
-  return Today{static_cast<int32_t>(year), static_cast<int32_t>(month)};
-}
-
-// The month between two bounds is the one of their middle: half a month from
-// either bound, no zone's offset from UTC reaches into another month.
-Today MonthBetween(int64_t begins, int64_t ends) {
-  return MonthOfDay((begins + ends) / 2 / int64_t{kSecondsPerDay});
+uint64_t Pack(const LocalMonth &month) {
+  const int64_t months =
+      int64_t{month.today.year - kFirstYear} * kMonthsPerYear +
+      (month.today.month - 1);
+  const int64_t length = month.ends - month.begins;
+  if (month.begins < 0 || month.begins >= kBeginsLimit || length <= 0 ||
+      uint64_t(length) >= kLengthLimit || months < 0 ||
+      uint64_t(months) >= kMonthLimit) {
+    return 0;
+  }
+  return uint64_t(months) << kMonthShift | uint64_t(length) << kLengthShift |
+         uint64_t(month.begins);
 }
 
 }  // namespace
 
 Today CachedToday(MonthCache *cache, const Clock &clock) {
   const int64_t now = clock.now();
-  // One word holds both bounds, so a relaxed load sees a pair that one
-  // thread stored together; the empty cache (0, 0) holds no moment.
-  const uint64_t bounds = cache->load(std::memory_order_relaxed);
-  const int64_t begins = static_cast<uint32_t>(bounds);
-  const int64_t ends = static_cast<uint32_t>(bounds >> 32);
-  if (begins <= now && now < ends) return MonthBetween(begins, ends);
+  // A relaxed load: the word alone carries the month and its bounds. The
+  // empty cache (0) holds no moment.
+  const uint64_t word = cache->load(std::memory_order_relaxed);
+  const auto begins = static_cast<int64_t>(word & 0xFFFFFFFFu);
+  const auto length =
+      static_cast<int64_t>((word >> kLengthShift) & (kLengthLimit - 1));
+  if (now >= begins && now - begins < length) {
+    const auto months = static_cast<int32_t>(word >> kMonthShift);
+    return Today{kFirstYear + months / kMonthsPerYear,
+                 months % kMonthsPerYear + 1};
+  }
   LocalMonth month;
   if (!clock.local_month(&month)) return month.today;
-  // Only a month that holds now, fits the cache and agrees with its bounds
-  // is kept; any other answer is given once and read again next time.
-  const bool keep =
-      month.begins >= 0 && month.begins <= now && now < month.ends &&
-      month.ends < kUncachedFrom &&
-      MonthBetween(month.begins, month.ends).year == month.today.year &&
-      MonthBetween(month.begins, month.ends).month == month.today.month;
-  if (keep) {
-    cache->store(static_cast<uint64_t>(month.ends) << 32 |
-                     static_cast<uint64_t>(month.begins),
-                 std::memory_order_relaxed);
+  // Only a month that holds now is kept; any other answer is given once and
+  // read again next time.
+  if (month.begins <= now && now < month.ends) {
+    const uint64_t packed = Pack(month);
+    if (packed != 0) cache->store(packed, std::memory_order_relaxed);
   }
   return month.today;
 }

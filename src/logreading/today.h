@@ -26,9 +26,9 @@ struct Clock {
   bool (*local_month)(LocalMonth *month);
 };
 
-// The month last read, as its bounds: the beginning in the low 32 bits, the
-// end in the high ones, 0 for none. One word, so that every thread reads a
-// pair that belongs together without a lock.
+// The month last read and its bounds, packed in one word (today.cc), 0 for
+// none. One word, so that every thread reads a month and bounds that belong
+// together, without a lock.
 using MonthCache = std::atomic<uint64_t>;
 
 // Today's year and month at clock.now(). While that moment lies in the

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "logreading/measure.h"
 #include "support/test_support.h"
 
 namespace {
@@ -66,6 +67,18 @@ TEST(LineScan, WantsExactlyTheFourFirstCharacters) {
       ASSERT_EQ(kyv::FindWantedLine(text.get(), last),
                 listed ? text.get() + k : last)
           << c << " at " << k;
+    }
+  }
+}
+
+// The text measure on exact-size buffers: it stops at the terminator or at
+// its limit, whichever comes first.
+TEST(MeasureText, StopsAtTheTerminatorOrTheLimit) {
+  for (std::size_t size = 0; size <= 9; ++size) {
+    const kyv_test::ExactText text(std::string(size, 'x'));
+    for (std::size_t max = 0; max <= size + 1; ++max) {
+      EXPECT_EQ(kyv::MeasureText(text.get(), max), max < size ? max : size)
+          << size << ' ' << max;
     }
   }
 }

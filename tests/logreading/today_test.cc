@@ -122,6 +122,21 @@ TEST(CachedToday, KeepsNoMonthOutsideItsBounds) {
   EXPECT_EQ(cache.load(), 0u);
 }
 
+TEST(CachedToday, AnswersMonthsBeyondTheCacheWithoutKeepingThem) {
+  // The cache counts months up to 2055; later ones are read every time.
+  kyv::MonthCache cache{0};
+  const int64_t in_2060 = MonthStart(2060, 3) + 86400;
+  g_month_reads = 0;
+  EXPECT_TRUE(Is(At(&cache, in_2060), 2060, 3));
+  EXPECT_TRUE(Is(At(&cache, in_2060 + 1), 2060, 3));
+  EXPECT_EQ(g_month_reads, 2);
+  EXPECT_EQ(cache.load(), 0u);
+  // The last month that fits is kept.
+  EXPECT_TRUE(Is(At(&cache, MonthStart(2055, 4) + 5), 2055, 4));
+  EXPECT_TRUE(Is(At(&cache, MonthStart(2055, 4) + 6), 2055, 4));
+  EXPECT_EQ(g_month_reads, 3);
+}
+
 // Threads read while the clock crosses midnight back and forth: each answer
 // is one of the two months, and after the clock stops every thread sees the
 // month of its last moment.
