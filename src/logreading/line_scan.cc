@@ -16,4 +16,11 @@ const char *FindWantedLineScalar(const char *p, const char *last) {
   return last;
 }
 
+const char *FindBarOrLineFeedScalar(const char *p, const char *last) {
+  for (; p < last; ++p) {
+    if (*p == '|' || *p == '\n') return p;
+  }
+  return last;
+}
+
 }  // namespace kyv

@@ -3,10 +3,10 @@
 // first character of "Incoming call:", "Dial: ", "End EMSI session:" or
 // "Remote ". Every other line is passed over without a test of its own.
 //
-// Two implementations of FindWantedLine, chosen in CMake: SSE2
-// (line_scan_sse2.cc) and the portable loop (line_scan_portable.cc).
-// FindWantedLineScalar is always built: the vector scan finishes with it,
-// and the tests compare the two.
+// Two implementations of each scan, chosen in CMake: SSE2
+// (line_scan_sse2.cc) and the portable loop (line_scan_portable.cc). The
+// scalar ones are always built: the vector scans finish with them, and the
+// tests compare the two.
 #ifndef KYV_LOGREADING_LINE_SCAN_H
 #define KYV_LOGREADING_LINE_SCAN_H
 
@@ -24,6 +24,12 @@ constexpr bool IsWantedFirst(char c) {
 // REQUIRES: p <= last, and [p, last + kWantedAfter) holds no terminator.
 const char *FindWantedLine(const char *p, const char *last);
 const char *FindWantedLineScalar(const char *p, const char *last);
+
+// The first "|" or line feed in [p, last), or last: the end of a dial
+// line's search for its "|".
+// REQUIRES: p <= last, and [p, last) holds no terminator.
+const char *FindBarOrLineFeed(const char *p, const char *last);
+const char *FindBarOrLineFeedScalar(const char *p, const char *last);
 
 }  // namespace kyv
 

@@ -7,4 +7,8 @@ const char *FindWantedLine(const char *p, const char *last) {
   return FindWantedLineScalar(p, last);
 }
 
+const char *FindBarOrLineFeed(const char *p, const char *last) {
+  return FindBarOrLineFeedScalar(p, last);
+}
+
 }  // namespace kyv

@@ -1,7 +1,7 @@
-// The line scan with SSE2, 16 line feed positions at a time. The block at p
-// needs the 16 characters from p (its line feeds) and the 16 after them (the
-// message columns), which the next block reuses as its own line feeds: one
-// load per block, each inside [p, last + kWantedAfter).
+// The line scans with SSE2, 16 positions at a time. A block of the wanted
+// line scan at p needs the 16 characters from p (its line feeds) and the 16
+// after them (the message columns), which the next block reuses as its own
+// line feeds: one load per block, each inside [p, last + kWantedAfter).
 #include <emmintrin.h>
 
 #include <bit>
@@ -40,6 +40,16 @@ const char *FindWantedLine(const char *p, const char *last) {
     here = next;
   }
   return FindWantedLineScalar(p, last);
+}
+
+const char *FindBarOrLineFeed(const char *p, const char *last) {
+  for (; last - p >= kBlock; p += kBlock) {
+    const __m128i here = Load(p);
+    const unsigned mask = static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_or_si128(Is(here, '|'), Is(here, '\n'))));
+    if (mask != 0) return p + std::countr_zero(mask);
+  }
+  return FindBarOrLineFeedScalar(p, last);
 }
 
 }  // namespace kyv

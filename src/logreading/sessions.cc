@@ -143,8 +143,10 @@ SessionKind KindOfLine(Cursor *c, const char *line, bool first_test) {
 // The first "|" or line feed at or after p, or null at the terminator.
 const char *FindOnDialLine(Cursor *c, const char *p) {
   for (;;) {
-    for (; p < c->clear; ++p) {
-      if (*p == '|' || *p == '\n') return p;
+    if (p < c->clear) {
+      const char *found = FindBarOrLineFeed(p, c->clear);
+      if (found != c->clear) return found;
+      p = c->clear;
     }
     if (!Widen(c)) return nullptr;
   }

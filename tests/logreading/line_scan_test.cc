@@ -20,9 +20,16 @@ const char *FirstWantedLine(const char *p, const char *last) {
   return last;
 }
 
+const char *FirstBarOrLineFeed(const char *p, const char *last) {
+  for (; p < last; ++p) {
+    if (*p == '|' || *p == '\n') return p;
+  }
+  return last;
+}
+
 // Characters drawn mostly from those the scan looks at.
 std::string RandomText(uint32_t seed, std::size_t size) {
-  static const char kAlphabet[] = "\n\n\nIDERSHC xX";
+  static const char kAlphabet[] = "\n\n\nIDERSHC xX|";
   std::string text;
   uint32_t state = seed * 2654435761u + 1u;
   for (std::size_t i = 0; i < size; ++i) {
@@ -34,7 +41,7 @@ std::string RandomText(uint32_t seed, std::size_t size) {
   return text;
 }
 
-TEST(LineScan, VectorAndPortableFindTheFirstWantedLine) {
+TEST(LineScan, VectorAndPortableFindWhatTheDefinitionsFind) {
   for (uint32_t seed = 1; seed <= 40; ++seed) {
     const kyv_test::ExactText text(RandomText(seed, 120));
     const char *end = text.end() - kyv::kWantedAfter;
@@ -45,6 +52,13 @@ TEST(LineScan, VectorAndPortableFindTheFirstWantedLine) {
             << "seed " << seed << " from " << p - text.get() << " to "
             << last - text.get();
         ASSERT_EQ(kyv::FindWantedLineScalar(p, last), expected)
+            << "seed " << seed << " from " << p - text.get() << " to "
+            << last - text.get();
+        const char *bar = FirstBarOrLineFeed(p, last);
+        ASSERT_EQ(kyv::FindBarOrLineFeed(p, last), bar)
+            << "seed " << seed << " from " << p - text.get() << " to "
+            << last - text.get();
+        ASSERT_EQ(kyv::FindBarOrLineFeedScalar(p, last), bar)
             << "seed " << seed << " from " << p - text.get() << " to "
             << last - text.get();
       }
