@@ -121,9 +121,11 @@ class SqliteHistory : public History {
       *error = "cannot find the database " + path_;
       return HistoryStatus::kFailed;
     }
-    const int flags = mode == HistoryMode::kRead
-                          ? SQLITE_OPEN_READONLY
-                          : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    int flags = mode == HistoryMode::kRead
+                    ? SQLITE_OPEN_READONLY
+                    : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    // One thread uses the connection: SQLite need not lock each call.
+    flags |= SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
       return Failed("cannot open", error);
     }
@@ -179,6 +181,7 @@ class SqliteHistory : public History {
   }
 
   bool Add(const SessionRecord &record) override {
+    if (batch_.capacity() == 0) batch_.reserve(limits_.batch);
     batch_.push_back(record);
     return batch_.size() < limits_.batch || Commit();
   }
@@ -237,14 +240,21 @@ class SqliteHistory : public History {
  private:
   bool Insert(const SessionRecord &record, uint64_t *added) {
     sqlite3_stmt *s = insert_.get();
-    const std::string start =
-        record.StartTime != 0 ? FormatUtc(record.StartTime) : std::string();
-    const std::string remote = RemoteName(record);
-    sqlite3_bind_text(s, 1, start.data(), int(start.size()), SQLITE_STATIC);
+    // FormatUtc's text and RemoteName's word, without their allocations.
+    char start[kReadingSize + 1];
+    std::size_t start_size = 0;
+    if (record.StartTime != 0) {
+      char reading[kReadingSize];
+      start_size = WriteReading(record.StartTime, reading);
+      std::memcpy(start, reading, start_size);
+      start[start_size++] = 'Z';
+    }
+    sqlite3_bind_text(s, 1, start, int(start_size), SQLITE_STATIC);
     sqlite3_bind_int64(s, 2, record.Duration);
     sqlite3_bind_text(s, 3, DirectionName(record.Direction), -1, SQLITE_STATIC);
     sqlite3_bind_int64(s, 4, record.ConnectSpeed);
-    sqlite3_bind_text(s, 5, remote.data(), int(remote.size()), SQLITE_STATIC);
+    sqlite3_bind_text(s, 5, record.Remote, int(RemoteLength(record)),
+                      SQLITE_STATIC);
     sqlite3_bind_int64(s, 6, record.EndFirstNumber);
     sqlite3_bind_int64(s, 7, record.EndSecondNumber);
     const int rc = sqlite3_step(s);

@@ -248,12 +248,16 @@ std::string FormatDuration(int64_t seconds) {
   return text;
 }
 
-std::string RemoteName(const SessionRecord &record) {
+std::size_t RemoteLength(const SessionRecord &record) {
   const char *remote = record.Remote;
   std::size_t n = 0;
   while (n < sizeof record.Remote && remote[n] != '\0') ++n;
   if (n > 0 && remote[n - 1] == ' ') --n;
-  return std::string(remote, n);
+  return n;
+}
+
+std::string RemoteName(const SessionRecord &record) {
+  return std::string(record.Remote, RemoteLength(record));
 }
 
 std::unique_ptr<Report> MakeReport(Format format, std::FILE *out,

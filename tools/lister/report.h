@@ -46,6 +46,8 @@ std::string QuoteForJson(const std::string &s);
 // The remote's word from the record, read within its field, without the
 // blank that the library keeps after it.
 std::string RemoteName(const SessionRecord &record);
+// The length of that word, at the start of record.Remote.
+std::size_t RemoteLength(const SessionRecord &record);
 
 class Report {
  public:

@@ -43,14 +43,38 @@ int64_t SecondOfDay(WallSeconds wall) {
   return wall - DayOf(wall) * kSecondsPerDay;
 }
 
-std::string FormatReading(WallSeconds wall) {
+std::size_t WriteReading(WallSeconds wall, char (&text)[kReadingSize]) {
   const Date date = DateOfDay(DayOf(wall));
-  const int64_t second = SecondOfDay(wall);
-  char text[64];
-  std::snprintf(text, sizeof text, "%04" PRId64 "-%02u-%02uT%02u:%02u:%02u",
-                date.year, date.month, date.day, unsigned(second / 3600),
-                unsigned(second / 60 % 60), unsigned(second % 60));
-  return text;
+  const auto second = unsigned(SecondOfDay(wall));
+  if (date.year < 0 || date.year > 9999) {
+    return std::size_t(std::snprintf(
+        text, sizeof text, "%04" PRId64 "-%02u-%02uT%02u:%02u:%02u", date.year,
+        date.month, date.day, second / 3600, second / 60 % 60, second % 60));
+  }
+  // Digits by hand: snprintf would cost as much as the rest of an import.
+  const auto put = [&text](std::size_t at, unsigned value, std::size_t digits) {
+    for (std::size_t i = digits; i-- > 0; value /= 10) {
+      text[at + i] = char('0' + value % 10);
+    }
+  };
+  put(0, unsigned(date.year), 4);
+  text[4] = '-';
+  put(5, date.month, 2);
+  text[7] = '-';
+  put(8, date.day, 2);
+  text[10] = 'T';
+  put(11, second / 3600, 2);
+  text[13] = ':';
+  put(14, second / 60 % 60, 2);
+  text[16] = ':';
+  put(17, second % 60, 2);
+  text[19] = '\0';
+  return 19;
+}
+
+std::string FormatReading(WallSeconds wall) {
+  char text[kReadingSize];
+  return std::string(text, WriteReading(wall, text));
 }
 
 std::string FormatTime(LogTime time, TimeZone zone) {

@@ -4,6 +4,7 @@
 #ifndef KYV_TOOLS_LISTER_WALL_CLOCK_H
 #define KYV_TOOLS_LISTER_WALL_CLOCK_H
 
+#include <cstddef>
 #include <cstdint>
 #include <ctime>
 #include <string>
@@ -39,6 +40,11 @@ int64_t SecondOfDay(WallSeconds wall);
 // A reading as ISO 8601 to the second, without a zone:
 // "2026-01-08T08:00:02".
 std::string FormatReading(WallSeconds wall);
+
+// The same into text, with a terminator; returns its length (19 for the
+// years 0 to 9999). A history's import writes one per session.
+inline constexpr std::size_t kReadingSize = 48;
+std::size_t WriteReading(WallSeconds wall, char (&text)[kReadingSize]);
 
 // ISO 8601 to the second: "2026-01-08T08:00:02Z" in UTC, with the offset
 // in local time: "2026-01-08T09:00:02+01:00".
