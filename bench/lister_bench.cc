@@ -41,9 +41,11 @@ std::size_t Walk(std::size_t block_size) {
   return sessions;
 }
 
-// Seconds per byte of a walk in 1 MiB blocks, the best of three.
+// Seconds per byte of a walk in 1 MiB blocks, the best of three after one
+// that warms the caches up.
 double SecondsPerByteInMebibyteBlocks() {
   static const double seconds = [] {
+    benchmark::DoNotOptimize(Walk(kMebibyte));
     double best = 1e9;
     for (int i = 0; i < 3; ++i) {
       const auto start = std::chrono::steady_clock::now();

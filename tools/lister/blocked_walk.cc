@@ -14,10 +14,7 @@ namespace {
 class LogBuffer {
  public:
   LogBuffer(ByteSource &source, const WalkLimits &limits, WalkStats *stats)
-      : source_(source),
-        limits_(limits),
-        stats_(stats),
-        raw_(limits.block_size) {}
+      : source_(source), limits_(limits), stats_(stats) {}
 
   char *data() { return buf_.data(); }
   std::size_t begin() const { return begin_; }
@@ -36,21 +33,25 @@ class LogBuffer {
   // now. False on a read error.
   bool ReadBlock() {
     Compact();
+    const std::size_t room = end_ + limits_.block_size + 1;
+    if (buf_.size() < room) buf_.resize(room);
     std::size_t count = 0;
-    if (!source_.Read(raw_.data(), limits_.block_size, &count)) return false;
+    if (!source_.Read(buf_.data() + end_, limits_.block_size, &count)) {
+      return false;
+    }
     if (count == 0) {
       eof_ = true;
       return true;
     }
     stats_->bytes_read += count;
-    ReplaceNuls(raw_.data(), count);
-    // Room for every line feed to become two bytes, and the CRs held back.
-    const std::size_t want = end_ + 2 * count + HeldCrsToWrite() + 1;
-    if (buf_.size() < want) buf_.resize(want);
+    ReplaceNuls(buf_.data() + end_, count);
+    // A log as the mail program writes it needs no change.
+    if (!EndsLinesWithCrLf(buf_.data() + end_, count)) {
+      count = ConvertBlock(count);
+    }
     stats_->peak_buffer =
         std::max(stats_->peak_buffer, buf_.capacity() + raw_.capacity());
     char *fresh = buf_.data() + end_;
-    count = ConvertLineEnds(raw_.data(), count, fresh);
     if (dropping_) count = DropRestOfLongLine(fresh, count);
     end_ += count;
     CutLongLine(fresh, count);
@@ -76,6 +77,46 @@ class LogBuffer {
       *p++ = '\n';
       ++stats_->nul_bytes;
     }
+  }
+
+  // True when every line feed of the n fresh bytes at p has one CR right
+  // before it, and none of the bytes waits on the next block: no CR is
+  // held back, and the last byte is not a CR. (The byte before p is not a
+  // CR either: a block that ends with one is converted.)
+  bool EndsLinesWithCrLf(const char *p, std::size_t n) const {
+    if (held_crs_ != 0 || p[n - 1] == '\r') return false;
+    const char *const start = p;
+    const char *const stop = p + n;
+    while ((p = static_cast<const char *>(
+                std::memchr(p, '\n', std::size_t(stop - p)))) != nullptr) {
+      if (p == start || p[-1] != '\r') return false;
+      if (p - start >= 2 && p[-2] == '\r') return false;
+      ++p;
+    }
+    return true;
+  }
+
+  // Converts the fresh block of count bytes at end in place, by way of a
+  // copy; returns its new size.
+  std::size_t ConvertBlock(std::size_t count) {
+    raw_.assign(buf_.data() + end_, buf_.data() + end_ + count);
+    // Room for every line feed to take a CR before it, and the CRs held
+    // back.
+    const std::size_t want = end_ + count + CountLineFeeds(raw_.data(), count) +
+                             HeldCrsToWrite() + 1;
+    if (buf_.size() < want) buf_.resize(want);
+    return ConvertLineEnds(raw_.data(), count, buf_.data() + end_);
+  }
+
+  static std::size_t CountLineFeeds(const char *p, std::size_t n) {
+    std::size_t lfs = 0;
+    const char *const stop = p + n;
+    while ((p = static_cast<const char *>(
+                std::memchr(p, '\n', std::size_t(stop - p)))) != nullptr) {
+      ++lfs;
+      ++p;
+    }
+    return lfs;
   }
 
   // A run of CRs longer than a line is cut to its first line_max bytes
@@ -138,6 +179,8 @@ class LogBuffer {
     }
     if (end_ - line_start_ > limits_.line_max) {
       end_ = line_start_ + limits_.line_max;
+      // The line goes on with its CR LF: no CR of its own before that.
+      while (end_ > line_start_ && buf_[end_ - 1] == '\r') --end_;
       dropping_ = true;
       ++stats_->lines_cut;
     }
@@ -146,7 +189,7 @@ class LogBuffer {
   ByteSource &source_;
   const WalkLimits &limits_;
   WalkStats *stats_;
-  std::vector<char> raw_;  // one block as read
+  std::vector<char> raw_;  // a block to convert, as read
   std::vector<char> buf_ = std::vector<char>(1);
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
