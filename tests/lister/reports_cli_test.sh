@@ -155,7 +155,8 @@ expect_ok "import" --db "$db" --csv "$log"
 tail -n +2 "$work/out" >"$work/got"
 same "import lists as the plain listing" "$work/listing.csv" "$work/got"
 expect_ok "re-import" --db "$db" --by day "$log"
-expect_ok "the database alone" --db "$db" --csv
+# Standard input only with "-": here it holds the sample, which is not read.
+expect_ok "the database alone" --db "$db" --csv <"$sample"
 tail -n +2 "$work/out" | sort_unique >"$work/got"
 same "the database alone" "$work/distinct" "$work/got"
 [[ $(tail -n +2 "$work/out" | wc -l) == $(wc -l <"$work/distinct") ]] ||
