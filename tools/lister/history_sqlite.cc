@@ -83,14 +83,24 @@ class Statement {
   sqlite3_stmt *statement_ = nullptr;
 };
 
-// The one integer that sql answers.
-int QueryInteger(sqlite3 *db, const char *sql, int64_t *value) {
+// What marks the file, read in one statement so that it sees one state of a
+// file that another run is creating: the header's two numbers and how many
+// tables, indexes and the like the schema has.
+constexpr char kMarks[] =
+    "SELECT (SELECT application_id FROM pragma_application_id),"
+    " (SELECT user_version FROM pragma_user_version),"
+    " (SELECT count(*) FROM sqlite_schema)";
+
+// The first row's integers that sql answers.
+int QueryIntegers(sqlite3 *db, const char *sql, int64_t *values, int count) {
   Statement statement;
   int rc = statement.Prepare(db, sql);
   if (rc != SQLITE_OK) return rc;
   rc = sqlite3_step(statement.get());
   if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? SQLITE_ERROR : rc;
-  *value = sqlite3_column_int64(statement.get(), 0);
+  for (int i = 0; i < count; ++i) {
+    values[i] = sqlite3_column_int64(statement.get(), i);
+  }
   return SQLITE_OK;
 }
 
@@ -286,13 +296,9 @@ class SqliteHistory : public History {
   // Reads the header's numbers and counts the schema's entries; a file that
   // is not a database fails here, before anything could be written.
   bool Inspect(Content *content, std::string *error) {
-    int64_t id = 0, version = 0, entries = 0;
-    int rc = QueryInteger(db_, "PRAGMA application_id", &id);
-    if (rc == SQLITE_OK)
-      rc = QueryInteger(db_, "PRAGMA user_version", &version);
-    if (rc == SQLITE_OK) {
-      rc = QueryInteger(db_, "SELECT count(*) FROM sqlite_schema", &entries);
-    }
+    int64_t marks[3] = {0, 0, 0};
+    const int rc = QueryIntegers(db_, kMarks, marks, 3);
+    const int64_t id = marks[0], version = marks[1], entries = marks[2];
     if (rc == SQLITE_NOTADB) {
       *content = Content::kNotSqlite;
       return true;
