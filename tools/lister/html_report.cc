@@ -112,11 +112,13 @@ struct Axis {
 };
 
 // A step of 1, 2 or 5 times a power of ten that splits [0, max] into at most
-// kTicks parts.
+// kTicks parts; it stays below five times max / kTicks, so never overflows.
+// REQUIRES: max > 0.
 int64_t NiceStep(int64_t max) {
+  const int64_t least = (max - 1) / kTicks + 1;
   for (int64_t power = 1;; power *= 10) {
     for (const int64_t m : {1, 2, 5}) {
-      if (power * m * kTicks >= max) return power * m;
+      if (power * m >= least) return power * m;
     }
   }
 }
