@@ -294,12 +294,22 @@ if [[ -z $emulator ]]; then
   status=$?
   [[ $status == 2 && $(cat "$work/out") == *"usage:"* ]] ||
     fail "no LOG at a terminal: status $status"
-  # Standard output and error one terminal: no progress line among the
-  # listing's lines.
-  script -qec "$lister --block-size 1 $work/long.log" /dev/null \
+  # The progress line: the log comes through a pipe with a pause of a
+  # second in it, longer than the lister keeps quiet, so the read after it
+  # draws the line whenever it may be drawn. Standard error a terminal and
+  # standard output a file: it is drawn. Both one terminal: it is not, and
+  # the terminal shows the listing's lines alone.
+  slow_log="(head -c 2000 '$sample'; sleep 1; tail -c +2001 '$sample')"
+  script -qec "$slow_log | '$lister' >'$work/listing'" /dev/null \
     >"$work/out" 2>&1
-  [[ $(tr -d '\r' <"$work/out" | grep -c -v -e '@fidonet' -e '^$' \
-    -e '^Start' -e '^Sessions' -e '^Time' -e '^Remotes') == 0 ]] ||
+  grep -q 'MiB read' "$work/out" ||
+    fail "no progress line on a terminal while the listing goes to a file"
+  [[ $(cat "$work/listing") == "$want_listing" ]] ||
+    fail "the listing beside a progress line differs"
+  script -qec "$slow_log | '$lister'" /dev/null >"$work/out" 2>&1
+  ! grep -q 'MiB read' "$work/out" ||
+    fail "a progress line on the terminal that shows the listing"
+  [[ $(tr -d '\r' <"$work/out") == "$want_listing" ]] ||
     fail "a terminal: lines other than the listing's"
 fi
 
