@@ -39,6 +39,13 @@ struct OptionSpec {
   bool (*apply)(const char *value, Options *options, std::string *error);
 };
 
+// An option that only switches a flag on.
+template <bool Options::*kFlag>
+bool SetFlag(const char *, Options *options, std::string *) {
+  options->*kFlag = true;
+  return true;
+}
+
 const OptionSpec kOptionSpecs[] = {
     {"--csv", nullptr,
      [](const char *, Options *o, std::string *e) {
@@ -48,37 +55,17 @@ const OptionSpec kOptionSpecs[] = {
      [](const char *, Options *o, std::string *e) {
        return SetFormat(Format::kJson, o, e);
      }},
-    {"--auto", nullptr,
-     [](const char *, Options *o, std::string *) {
-       o->auto_search = true;
-       return true;
-     }},
-    {"--follow", nullptr,
-     [](const char *, Options *o, std::string *) {
-       o->follow = true;
-       return true;
-     }},
+    {"--auto", nullptr, SetFlag<&Options::auto_search>},
+    {"--follow", nullptr, SetFlag<&Options::follow>},
     {"--block-size", "BYTES",
      [](const char *value, Options *o, std::string *e) {
        if (ParseBlockSize(value, &o->block_size)) return true;
        *e = std::string("bad block size ") + value + " (1 to 268435456 bytes)";
        return false;
      }},
-    {"--help", nullptr,
-     [](const char *, Options *o, std::string *) {
-       o->help = true;
-       return true;
-     }},
-    {"-h", nullptr,
-     [](const char *, Options *o, std::string *) {
-       o->help = true;
-       return true;
-     }},
-    {"--version", nullptr,
-     [](const char *, Options *o, std::string *) {
-       o->version = true;
-       return true;
-     }},
+    {"--help", nullptr, SetFlag<&Options::help>},
+    {"-h", nullptr, SetFlag<&Options::help>},
+    {"--version", nullptr, SetFlag<&Options::version>},
     {"--since", "DATE",
      [](const char *v, Options *o, std::string *e) {
        return SetSince(v, &o->reports, e);
