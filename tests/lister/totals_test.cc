@@ -154,17 +154,18 @@ TEST(Totals, WritesEachFormat) {
       Record(1767950000, -5, 'O', "2:5020/1@fidonet ", 14401),   // 01-09 09h
       Record(0, 60, 'I', "2:5020/1@fidonet ", 2400),
   };
+  const std::string header =
+      "group,sessions,incoming,outgoing,online_seconds,end_first_total,"
+      "end_second_total,mean_speed,negative_durations\n";
   const struct {
     const char *name;
     Grouping grouping;
     Format format;
-    const char *expected;
+    std::string expected;
   } cases[] = {
       {"day csv", Grouping::kDay, Format::kCsv,
-       "group,sessions,incoming,outgoing,online_seconds,end_first_total,"
-       "end_second_total,mean_speed,negative_durations\n"
-       "2026-01-08,2,1,1,605,20,400,31200,0\n"
-       "2026-01-09,1,0,1,0,10,200,14401,1\n"},
+       header + "2026-01-08,2,1,1,605,20,400,31200,0\n"
+                "2026-01-09,1,0,1,0,10,200,14401,1\n"},
       {"remote json", Grouping::kRemote, Format::kJson,
        "{\"group\":\"2:5020/1@fidonet\",\"sessions\":3,\"incoming\":1,"
        "\"outgoing\":2,\"online_seconds\":328,\"end_first_total\":30,"
@@ -175,10 +176,8 @@ TEST(Totals, WritesEachFormat) {
        "\"end_second_total\":200,\"mean_speed\":28800,"
        "\"negative_durations\":0}\n"},
       {"remote csv quotes", Grouping::kRemote, Format::kCsv,
-       "group,sessions,incoming,outgoing,online_seconds,end_first_total,"
-       "end_second_total,mean_speed,negative_durations\n"
-       "2:5020/1@fidonet,3,1,2,328,30,600,16800,1\n"
-       "\"a,\"\"b\x01\",1,1,0,337,10,200,28800,0\n"},
+       header + "2:5020/1@fidonet,3,1,2,328,30,600,16800,1\n"
+                "\"a,\"\"b\x01\",1,1,0,337,10,200,28800,0\n"},
       {"hour table", Grouping::kHour, Format::kText,
        "Hour  Sessions      In     Out      Online  End first  End second  "
        "Mean speed\n"
