@@ -1,6 +1,8 @@
 // A progress line on standard error while a large log is read: it appears
-// only when standard error is a terminal and the walk has taken more than a
-// moment, and is wiped when the walk ends.
+// only when enabled (the lister enables it when standard error is a
+// terminal and standard output is not, so that it never stands among the
+// listing's lines) and the walk has taken more than a moment, and is wiped
+// when the walk ends.
 #ifndef KYV_TOOLS_LISTER_PROGRESS_H
 #define KYV_TOOLS_LISTER_PROGRESS_H
 
