@@ -48,8 +48,8 @@ constexpr std::size_t kRemoteMax = sizeof(SessionRecord::Remote) - 1;
 constexpr char kIncomingDirection = 'I';
 constexpr char kOutgoingDirection = 'O';
 
-// The text is measured a window at a time, each twice the one before, so a
-// call that reads one session measures little more than that session.
+// The text is measured a window at a time, so that a call that reads one
+// session measures little more than that session.
 constexpr std::size_t kFirstWindow = 512;
 constexpr std::size_t kLastWindow = std::size_t{1} << 20;
 
@@ -72,7 +72,12 @@ bool Widen(Cursor *c) {
   const std::size_t n = MeasureText(c->clear, c->window);
   c->clear += n;
   c->at_end = n < c->window;
-  if (c->window < kLastWindow) c->window *= 2;
+  // The second window is as long as the first, later ones twice the one
+  // before: most calls need a little more than one.
+  if (c->window < kLastWindow &&
+      std::size_t(c->clear - c->text) > kFirstWindow) {
+    c->window *= 2;
+  }
   return true;
 }
 
