@@ -136,8 +136,10 @@ TEST_F(LogFileTest, FollowsAGrowingFileAndStartsAgainAfterTruncation) {
     EXPECT_EQ(file.AtEnd(), SourceEnd::kRestarted);
     EXPECT_EQ(ReadAll(file), "new log\r\n");
   }
-  // The signal handler's flag ends the wait.
+  // The signal handler's flag ends the log where it is, read or not.
+  Write(path_, "never read\r\n", std::ios::app);
   stop = 1;
+  EXPECT_EQ(ReadAll(file), "");
   EXPECT_EQ(file.AtEnd(), SourceEnd::kEnd);
 }
 

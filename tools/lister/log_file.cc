@@ -49,8 +49,15 @@ OpenResult LogFile::Open(const std::string &path, std::string *reason) {
 }
 
 bool LogFile::Read(char *buffer, std::size_t size, std::size_t *count) {
-  // A followed file may have grown after a read that found its end.
-  if (stop_ != nullptr) ForgetEndOfFile(file_);
+  if (stop_ != nullptr) {
+    // Stopped: the log ends here, however much more there is to read.
+    if (*stop_ != 0) {
+      *count = 0;
+      return true;
+    }
+    // A followed file may have grown after a read that found its end.
+    ForgetEndOfFile(file_);
+  }
   errno = 0;
   *count = std::fread(buffer, 1, size, file_);
   if (*count < size && std::ferror(file_)) {
