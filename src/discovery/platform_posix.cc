@@ -222,23 +222,17 @@ class Fd {
   int fd_;
 };
 
-// Opens target and locks it, so that no other write of this library runs
-// on it meanwhile. A file renamed away while waiting is opened again.
-int OpenLocked(const char *target) {
-  for (int attempt = 0; attempt < kAttempts; ++attempt) {
-    const int fd = open(target, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return -1;
-    struct stat locked;
-    struct stat named;
-    if (flock(fd, LOCK_EX) == 0 && fstat(fd, &locked) == 0 &&
-        stat(target, &named) == 0 && named.st_dev == locked.st_dev &&
-        named.st_ino == locked.st_ino) {
-      return fd;
-    }
+// Locks the folder that holds the file, so that no other write of this
+// library runs there meanwhile. The folder, unlike the file, keeps its inode
+// when the file is replaced, and its scratch files are covered too.
+int LockFolder(const char *folder) {
+  const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return -1;
+  if (flock(fd, LOCK_EX) != 0) {
     close(fd);
+    return -1;
   }
-  errno = EAGAIN;
-  return -1;
+  return fd;
 }
 
 // The newest copy of this user's that an interrupted write left beside
@@ -414,7 +408,7 @@ bool RewriteInPlace(const char *target, const char *folder,
 
 bool WriteExisting(const char *target, const char *folder, const char *section,
                    const char *key, const char *value) {
-  const Fd fd(OpenLocked(target));
+  const Fd fd(open(target, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
   if (fd.get() < 0) return false;
   FileBytes file;
   if (!ReadOpenFile(fd.get(), &file) ||
@@ -454,6 +448,8 @@ bool WriteProfileFile(const char *target, const char *section, const char *key,
       !IsWritable(folder, folder_status.st_mode)) {
     return false;
   }
+  const Fd lock(LockFolder(folder));
+  if (lock.get() < 0) return false;
   struct stat status;
   if (stat(target, &status) == 0 || errno != ENOENT) {
     return WriteExisting(target, folder, section, key, value);
