@@ -53,17 +53,14 @@ constexpr char kOutgoingDirection = 'O';
 constexpr std::size_t kFirstWindow = 512;
 constexpr std::size_t kLastWindow = std::size_t{1} << 20;
 
-// The scans' bounds. Nothing before text is read: a walk back stops there.
-// No terminator lies before clear: every character there was measured by
-// MeasureText. The character at clear may be read too: it
-// is the terminator when at_end, else a character of the text not yet
-// measured. A scan reads past clear only after widening it, or one
-// character at a time, stopping at the terminator.
+// The scans' bounds, side by side. A scan reads past clear only after
+// widening it, or one character at a time, stopping at the terminator.
 struct Cursor {
-  const char *text;
-  const char *clear;
-  bool at_end = false;
-  std::size_t window = kFirstWindow;
+  const char *text;     // the first character: a walk back stops there
+  const char *clear;    // all before it measured, so no terminator there
+  bool at_end = false;  // the character at clear (always readable) is the
+                        // terminator; else one not yet measured
+  std::size_t window = kFirstWindow;  // the next measure's length
 };
 
 // Measures the next window; false when the terminator was met before.
