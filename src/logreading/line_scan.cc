@@ -23,4 +23,9 @@ const char *FindBarOrLineFeedScalar(const char *p, const char *last) {
   return last;
 }
 
+const char *FindLineFeedScalar(const char *p, const char *last) {
+  const void *lf = std::memchr(p, '\n', std::size_t(last - p));
+  return lf != nullptr ? static_cast<const char *>(lf) : last;
+}
+
 }  // namespace kyv

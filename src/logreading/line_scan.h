@@ -31,6 +31,11 @@ const char *FindWantedLineScalar(const char *p, const char *last);
 const char *FindBarOrLineFeed(const char *p, const char *last);
 const char *FindBarOrLineFeedScalar(const char *p, const char *last);
 
+// The first line feed in [p, last), or last.
+// REQUIRES: p <= last, and [p, last) holds no terminator.
+const char *FindLineFeed(const char *p, const char *last);
+const char *FindLineFeedScalar(const char *p, const char *last);
+
 }  // namespace kyv
 
 #endif

@@ -11,4 +11,8 @@ const char *FindBarOrLineFeed(const char *p, const char *last) {
   return FindBarOrLineFeedScalar(p, last);
 }
 
+const char *FindLineFeed(const char *p, const char *last) {
+  return FindLineFeedScalar(p, last);
+}
+
 }  // namespace kyv

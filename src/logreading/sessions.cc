@@ -91,8 +91,8 @@ bool Holds(Cursor *c, const char *p, std::size_t n) {
 const char *NextLineFeed(Cursor *c, const char *from) {
   for (;;) {
     if (from < c->clear) {
-      const void *lf = std::memchr(from, '\n', std::size_t(c->clear - from));
-      if (lf != nullptr) return static_cast<const char *>(lf);
+      const char *lf = FindLineFeed(from, c->clear);
+      if (lf != c->clear) return lf;
       from = c->clear;
     }
     if (!Widen(c)) return nullptr;
@@ -115,10 +115,30 @@ const char *NextWantedLine(Cursor *c, const char *from) {
   }
 }
 
+// Whether the n characters at p are those at s. Four at a time, then one by
+// one: a compiler may leave a memcmp of this length to the C library, whose
+// loop in the DLL reads a byte at a time.
+// REQUIRES: the n characters at p lie before the terminator.
+bool SameChars(const char *p, const char *s, std::size_t n) {
+  for (; n >= sizeof(uint32_t); n -= sizeof(uint32_t)) {
+    uint32_t a;
+    uint32_t b;
+    std::memcpy(&a, p, sizeof a);
+    std::memcpy(&b, s, sizeof b);
+    if (a != b) return false;
+    p += sizeof a;
+    s += sizeof b;
+  }
+  for (; n > 0; --n) {
+    if (*p++ != *s++) return false;
+  }
+  return true;
+}
+
 // Whether the text at p begins with prefix: false when the text ends first.
 template <std::size_t N>
 bool BeginsWith(Cursor *c, const char *p, const char (&prefix)[N]) {
-  return Holds(c, p, N - 1) && std::memcmp(p, prefix, N - 1) == 0;
+  return Holds(c, p, N - 1) && SameChars(p, prefix, N - 1);
 }
 
 // Whether the message of the line at line begins with prefix: false when the
@@ -126,7 +146,7 @@ bool BeginsWith(Cursor *c, const char *p, const char (&prefix)[N]) {
 template <std::size_t N>
 bool MessageIs(Cursor *c, const char *line, const char (&prefix)[N]) {
   return Holds(c, line, kStampLength + N - 1) &&
-         std::memcmp(line + kStampLength, prefix, N - 1) == 0;
+         SameChars(line + kStampLength, prefix, N - 1);
 }
 
 // --- Start lines ---
@@ -262,8 +282,7 @@ SessionLines ScanSession(Cursor *c, const char *answer) {
 // Where the walk back from p ends (p itself included), spared when line, the
 // first character of a line at or before p, has no line feed up to p.
 const char *WalkBack(const char *p, const char *line, const char *text) {
-  if (line != nullptr && line <= p &&
-      std::memchr(line, '\n', std::size_t(p - line) + 1) == nullptr) {
+  if (line != nullptr && line <= p && FindLineFeed(line, p + 1) == p + 1) {
     return line;
   }
   return LineStartOf(p, text);
@@ -294,7 +313,8 @@ LogTime StartTimeOf(const Start &start, const char *text, Today today,
 // (the walk then takes the line after it).
 const char *EndLineStart(const SessionLines &lines, const char *text) {
   if (*lines.end != '\n' &&
-      std::memchr(lines.end_line, '\n', kStampLength) == nullptr) {
+      FindLineFeed(lines.end_line, lines.end_line + kStampLength) ==
+          lines.end_line + kStampLength) {
     return lines.end_line;
   }
   return LineStartOf(lines.end, text);

@@ -1,5 +1,5 @@
-// The line scan, vector and portable, against its definition on texts full
-// of line feeds and pair characters, from every start to every bound.
+// The line scans, vector and portable, against their definitions on texts
+// full of line feeds and pair characters, from every start to every bound.
 #include "logreading/line_scan.h"
 
 #include <gtest/gtest.h>
@@ -27,6 +27,13 @@ const char *FirstBarOrLineFeed(const char *p, const char *last) {
   return last;
 }
 
+const char *FirstLineFeed(const char *p, const char *last) {
+  for (; p < last; ++p) {
+    if (*p == '\n') return p;
+  }
+  return last;
+}
+
 // Characters drawn mostly from those the scan looks at.
 std::string RandomText(uint32_t seed, std::size_t size) {
   static const char kAlphabet[] = "\n\n\nIDERSHC xX|";
@@ -41,26 +48,36 @@ std::string RandomText(uint32_t seed, std::size_t size) {
   return text;
 }
 
+// Each scan: the vector one, the portable one and the definition.
+struct Scan {
+  const char *name;
+  const char *(*vector)(const char *, const char *);
+  const char *(*portable)(const char *, const char *);
+  const char *(*definition)(const char *, const char *);
+};
+
 TEST(LineScan, VectorAndPortableFindWhatTheDefinitionsFind) {
+  const Scan scans[] = {
+      {"wanted line", kyv::FindWantedLine, kyv::FindWantedLineScalar,
+       FirstWantedLine},
+      {"bar or line feed", kyv::FindBarOrLineFeed, kyv::FindBarOrLineFeedScalar,
+       FirstBarOrLineFeed},
+      {"line feed", kyv::FindLineFeed, kyv::FindLineFeedScalar, FirstLineFeed},
+  };
   for (uint32_t seed = 1; seed <= 40; ++seed) {
     const kyv_test::ExactText text(RandomText(seed, 120));
     const char *end = text.end() - kyv::kWantedAfter;
     for (const char *p = text.get(); p <= end; ++p) {
       for (const char *last = p; last <= end; ++last) {
-        const char *expected = FirstWantedLine(p, last);
-        ASSERT_EQ(kyv::FindWantedLine(p, last), expected)
-            << "seed " << seed << " from " << p - text.get() << " to "
-            << last - text.get();
-        ASSERT_EQ(kyv::FindWantedLineScalar(p, last), expected)
-            << "seed " << seed << " from " << p - text.get() << " to "
-            << last - text.get();
-        const char *bar = FirstBarOrLineFeed(p, last);
-        ASSERT_EQ(kyv::FindBarOrLineFeed(p, last), bar)
-            << "seed " << seed << " from " << p - text.get() << " to "
-            << last - text.get();
-        ASSERT_EQ(kyv::FindBarOrLineFeedScalar(p, last), bar)
-            << "seed " << seed << " from " << p - text.get() << " to "
-            << last - text.get();
+        for (const Scan &scan : scans) {
+          const char *expected = scan.definition(p, last);
+          ASSERT_EQ(scan.vector(p, last), expected)
+              << scan.name << ", seed " << seed << " from " << p - text.get()
+              << " to " << last - text.get();
+          ASSERT_EQ(scan.portable(p, last), expected)
+              << scan.name << " (portable), seed " << seed << " from "
+              << p - text.get() << " to " << last - text.get();
+        }
       }
     }
   }
