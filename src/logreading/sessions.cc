@@ -91,7 +91,7 @@ bool Holds(Cursor *c, const char *p, std::size_t n) {
 const char *NextLineFeed(Cursor *c, const char *from) {
   for (;;) {
     if (from < c->clear) {
-      const char *lf = FindLineFeed(from, c->clear);
+      const char *lf = FindLineFeedInText(from, c->clear);
       if (lf != c->clear) return lf;
       from = c->clear;
     }
@@ -282,7 +282,8 @@ SessionLines ScanSession(Cursor *c, const char *answer) {
 // Where the walk back from p ends (p itself included), spared when line, the
 // first character of a line at or before p, has no line feed up to p.
 const char *WalkBack(const char *p, const char *line, const char *text) {
-  if (line != nullptr && line <= p && FindLineFeed(line, p + 1) == p + 1) {
+  if (line != nullptr && line <= p &&
+      FindLineFeedInText(line, p + 1) == p + 1) {
     return line;
   }
   return LineStartOf(p, text);
@@ -313,7 +314,7 @@ LogTime StartTimeOf(const Start &start, const char *text, Today today,
 // (the walk then takes the line after it).
 const char *EndLineStart(const SessionLines &lines, const char *text) {
   if (*lines.end != '\n' &&
-      FindLineFeed(lines.end_line, lines.end_line + kStampLength) ==
+      FindLineFeedInText(lines.end_line, lines.end_line + kStampLength) ==
           lines.end_line + kStampLength) {
     return lines.end_line;
   }
