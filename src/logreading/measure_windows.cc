@@ -1,4 +1,3 @@
-#include "logreading/line_scan.h"
 #include "logreading/measure.h"
 
 namespace kyv {
@@ -17,10 +16,6 @@ std::size_t MeasureText(const char *p, std::size_t max) {
     if (p[i] == '\0') return i;
   }
   return max;
-}
-
-const char *FindLineFeedInText(const char *p, const char *last) {
-  return FindLineFeed(p, last);
 }
 
 }  // namespace kyv

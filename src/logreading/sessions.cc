@@ -10,6 +10,7 @@
 #include "logreading/timestamps.h"
 #include "logreading/today.h"
 #include "logreading/zone.h"
+#include "short_scans.h"
 
 namespace kyv {
 namespace {
@@ -113,26 +114,6 @@ const char *NextWantedLine(Cursor *c, const char *from) {
     }
     if (!Widen(c)) return nullptr;
   }
-}
-
-// Whether the n characters at p are those at s. Four at a time, then one by
-// one: a compiler may leave a memcmp of this length to the C library, whose
-// loop in the DLL reads a byte at a time.
-// REQUIRES: the n characters at p lie before the terminator.
-bool SameChars(const char *p, const char *s, std::size_t n) {
-  for (; n >= sizeof(uint32_t); n -= sizeof(uint32_t)) {
-    uint32_t a;
-    uint32_t b;
-    std::memcpy(&a, p, sizeof a);
-    std::memcpy(&b, s, sizeof b);
-    if (a != b) return false;
-    p += sizeof a;
-    s += sizeof b;
-  }
-  for (; n > 0; --n) {
-    if (*p++ != *s++) return false;
-  }
-  return true;
 }
 
 // Whether the text at p begins with prefix: false when the text ends first.

@@ -1,0 +1,28 @@
+// The short compares and searches of session extraction, inline, with the
+// C library: the compiler expands a short memcmp in place, and memchr is
+// fast. The DLL's own are in windows/short_scans.h; CMake puts the folder of
+// the platform's on the include path.
+#ifndef KYV_LOGREADING_SHORT_SCANS_H
+#define KYV_LOGREADING_SHORT_SCANS_H
+
+#include <cstddef>
+#include <cstring>
+
+namespace kyv {
+
+// Whether the n characters at p are those at s.
+// REQUIRES: the n characters at p lie before the terminator.
+inline bool SameChars(const char *p, const char *s, std::size_t n) {
+  return std::memcmp(p, s, n) == 0;
+}
+
+// The first line feed in [p, last), or last.
+// REQUIRES: p <= last, and [p, last) holds no terminator.
+inline const char *FindLineFeedInText(const char *p, const char *last) {
+  const void *lf = std::memchr(p, '\n', std::size_t(last - p));
+  return lf != nullptr ? static_cast<const char *>(lf) : last;
+}
+
+}  // namespace kyv
+
+#endif
