@@ -18,30 +18,22 @@
 #include <utility>
 #include <vector>
 
+#include "baselines.h"
 #include "host/plugin_host.h"
 #include "loggen/log_generator.h"
 #include "support/memory_source.h"
 
 namespace {
 
+using kyv_bench::CountLines;
+using kyv_bench::OnePass;
 using kyv_lister::MemorySource;
 using kyv_loggen::LogKind;
 
 constexpr std::size_t kMebibyte = std::size_t{1} << 20;
 
 const kyv_host::PluginApi &Api() {
-  static const kyv_host::PluginApi api = [] {
-    kyv_host::PluginApi loaded;
-    std::string error;
-    if (!kyv_host::LoadPlugin(
-            kyv_host::ExecutableDir() + kyv_host::PluginFileName(), &loaded,
-            &error)) {
-      std::fprintf(stderr, "kyv_bench: %s\n", error.c_str());
-      std::exit(1);
-    }
-    return loaded;
-  }();
-  return api;
+  return kyv_host::PluginBesideProgramOrExit("kyv_bench");
 }
 
 // Each buffer is made once and shared by every benchmark that reads it.
@@ -56,18 +48,6 @@ const std::string &Log(LogKind kind, std::size_t mib) {
   return it->second;
 }
 
-std::size_t CountLines(const std::string &text) {
-  std::size_t lines = 0;
-  const char *p = text.data();
-  const char *const end = p + text.size();
-  while ((p = static_cast<const char *>(
-              std::memchr(p, '\n', std::size_t(end - p)))) != nullptr) {
-    ++lines;
-    ++p;
-  }
-  return lines;
-}
-
 // The lister's walk, reading the buffer as it reads a file.
 std::size_t ListerWalk(const std::string &text) {
   MemorySource source(text);
@@ -79,21 +59,8 @@ std::size_t ListerWalk(const std::string &text) {
   return sessions;
 }
 
-// A host that holds the whole file in one text and calls GetItem from each
-// returned position.
 std::size_t WholeTextWalk(const std::string &text) {
-  std::size_t sessions = 0;
-  SessionRecord record;
-  for (const char *p = text.c_str();
-       (p = Api().GetItem(p, &record)) != nullptr;) {
-    ++sessions;
-  }
-  return sessions;
-}
-
-// One pass over the buffer, the least any scan of it can cost.
-std::size_t OnePass(const std::string &text) {
-  return std::memchr(text.data(), '\0', text.size()) == nullptr;
+  return kyv_bench::WholeTextWalk(Api(), text);
 }
 
 template <typename Fn>

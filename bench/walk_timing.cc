@@ -13,11 +13,14 @@
 #include <string>
 #include <vector>
 
+#include "baselines.h"
 #include "host/plugin_host.h"
 #include "loggen/log_generator.h"
 
 namespace {
 
+using kyv_bench::CountLines;
+using kyv_bench::OnePass;
 using kyv_loggen::LogKind;
 
 constexpr std::size_t kMebibyte = std::size_t{1} << 20;
@@ -25,47 +28,14 @@ constexpr int kRuns = 7;
 constexpr std::size_t kDefaultMib = 16;
 
 const kyv_host::PluginApi &Api() {
-  static const kyv_host::PluginApi api = [] {
-    kyv_host::PluginApi loaded;
-    std::string error;
-    if (!kyv_host::LoadPlugin(
-            kyv_host::ExecutableDir() + kyv_host::PluginFileName(), &loaded,
-            &error)) {
-      std::fprintf(stderr, "kyv_walk_timing: %s\n", error.c_str());
-      std::exit(1);
-    }
-    return loaded;
-  }();
-  return api;
+  return kyv_host::PluginBesideProgramOrExit("kyv_walk_timing");
 }
 
 // Keeps a result alive, so that the compiler cannot drop the work.
 volatile std::size_t g_sink;
 
-std::size_t CountLines(const std::string &text) {
-  std::size_t lines = 0;
-  const char *p = text.data();
-  const char *const end = p + text.size();
-  while ((p = static_cast<const char *>(
-              std::memchr(p, '\n', std::size_t(end - p)))) != nullptr) {
-    ++lines;
-    ++p;
-  }
-  return lines;
-}
-
-std::size_t OnePass(const std::string &text) {
-  return std::memchr(text.data(), '\0', text.size()) == nullptr;
-}
-
 std::size_t WholeTextWalk(const std::string &text) {
-  std::size_t sessions = 0;
-  SessionRecord record;
-  for (const char *p = text.c_str();
-       (p = Api().GetItem(p, &record)) != nullptr;) {
-    ++sessions;
-  }
-  return sessions;
+  return kyv_bench::WholeTextWalk(Api(), text);
 }
 
 template <typename Fn>
