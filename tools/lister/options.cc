@@ -33,7 +33,7 @@ bool SetFormat(Format format, Options *options, std::string *error) {
 
 // One option: its name, the name of its value (null when it takes none),
 // and what it does with the value.
-struct OptionSpec {
+struct OptionRow {
   const char *name;
   const char *value_name;
   bool (*apply)(const char *value, Options *options, std::string *error);
@@ -46,7 +46,7 @@ bool SetFlag(const char *, Options *options, std::string *) {
   return true;
 }
 
-const OptionSpec kOptionSpecs[] = {
+const OptionRow kOptionTable[] = {
     {"--csv", nullptr,
      [](const char *, Options *o, std::string *e) {
        return SetFormat(Format::kCsv, o, e);
@@ -103,15 +103,15 @@ const OptionSpec kOptionSpecs[] = {
 
 // The option arg names, with its value after "=" or in the next argument;
 // null when there is none.
-const OptionSpec *FindOption(const char *arg, const char **inline_value) {
+const OptionRow *FindOption(const char *arg, const char **inline_value) {
   const char *equals = std::strchr(arg, '=');
   const std::size_t length =
       equals != nullptr ? std::size_t(equals - arg) : std::strlen(arg);
-  for (const OptionSpec &spec : kOptionSpecs) {
-    if (std::strlen(spec.name) == length &&
-        std::strncmp(spec.name, arg, length) == 0) {
+  for (const OptionRow &row : kOptionTable) {
+    if (std::strlen(row.name) == length &&
+        std::strncmp(row.name, arg, length) == 0) {
       *inline_value = equals != nullptr ? equals + 1 : nullptr;
-      return &spec;
+      return &row;
     }
   }
   return nullptr;
@@ -123,26 +123,26 @@ bool ApplyOption(int argc, const char *const *argv, int *i, Options *options,
                  std::string *error) {
   const char *arg = argv[*i];
   const char *value = nullptr;
-  const OptionSpec *spec = FindOption(arg, &value);
-  if (spec == nullptr) {
+  const OptionRow *row = FindOption(arg, &value);
+  if (row == nullptr) {
     *error = std::string("unknown option ") + arg;
     return false;
   }
-  if (spec->value_name == nullptr) {
+  if (row->value_name == nullptr) {
     if (value != nullptr) {
-      *error = std::string(spec->name) + " takes no value";
+      *error = std::string(row->name) + " takes no value";
       return false;
     }
-    return spec->apply(nullptr, options, error);
+    return row->apply(nullptr, options, error);
   }
   if (value == nullptr) {
     if (*i + 1 == argc) {
-      *error = std::string(spec->name) + " needs " + spec->value_name;
+      *error = std::string(row->name) + " needs " + row->value_name;
       return false;
     }
     value = argv[++*i];
   }
-  return spec->apply(value, options, error);
+  return row->apply(value, options, error);
 }
 
 // The checks that take the whole command line.
