@@ -88,32 +88,32 @@ bool Holds(Cursor *c, const char *p, std::size_t n) {
   return true;
 }
 
-// The first line feed at or after from, or null.
-const char *NextLineFeed(Cursor *c, const char *from) {
+// The first position at or after from that scan finds, measuring the text
+// as the scan goes; null at the terminator. The scan reads margin characters
+// past each position it tests, so it stops that far short of clear.
+template <const char *(*Scan)(const char *, const char *)>
+const char *Seek(Cursor *c, const char *from, long margin) {
   for (;;) {
-    if (from < c->clear) {
-      const char *lf = FindLineFeedInText(from, c->clear);
-      if (lf != c->clear) return lf;
-      from = c->clear;
+    if (from < c->clear && c->clear - from > margin) {
+      const char *last = c->clear - margin;
+      const char *found = Scan(from, last);
+      if (found != last) return found;
+      from = last;
     }
     if (!Widen(c)) return nullptr;
   }
+}
+
+// The first line feed at or after from, or null.
+const char *NextLineFeed(Cursor *c, const char *from) {
+  return Seek<FindLineFeedInText>(c, from, 0);
 }
 
 // The first line feed at or after from whose next line the line scan wants,
 // or null. A line feed less than kWantedAfter + 2 characters before the
 // terminator is followed by no message of two characters or more.
 const char *NextWantedLine(Cursor *c, const char *from) {
-  constexpr long kMargin = kWantedAfter + 1;
-  for (;;) {
-    if (from < c->clear && c->clear - from > kMargin) {
-      const char *last = c->clear - kMargin;
-      const char *found = FindWantedLine(from, last);
-      if (found != last) return found;
-      from = last;
-    }
-    if (!Widen(c)) return nullptr;
-  }
+  return Seek<FindWantedLine>(c, from, kWantedAfter + 1);
 }
 
 // Whether the text at p begins with prefix: false when the text ends first.
@@ -145,14 +145,7 @@ SessionKind KindOfLine(Cursor *c, const char *line, bool first_test) {
 
 // The first "|" or line feed at or after p, or null at the terminator.
 const char *FindOnDialLine(Cursor *c, const char *p) {
-  for (;;) {
-    if (p < c->clear) {
-      const char *found = FindBarOrLineFeed(p, c->clear);
-      if (found != c->clear) return found;
-      p = c->clear;
-    }
-    if (!Widen(c)) return nullptr;
-  }
+  return Seek<FindBarOrLineFeed>(c, p, 0);
 }
 
 struct Start {
