@@ -40,8 +40,7 @@ constexpr mode_t kNewFileMode = 0666;
 constexpr mode_t kPrivateMode = S_IRUSR | S_IWUSR;
 constexpr mode_t kPermissionBits = 07777;
 constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
-// Names tried for a scratch file, and opens of a file renamed meanwhile,
-// before the write is given up.
+// Names tried for a scratch file before the write is given up.
 constexpr int kAttempts = 100;
 // Scratch files are "<file>.kyv-<pid>-<n>" with a suffix: a replacement or
 // copy being written, or a whole copy kept during a rewrite in place.
@@ -159,18 +158,6 @@ bool IsScratchOf(const char *name, const char *base, const char *suffix) {
   if (p == nullptr || *p != '-') return false;
   p = AfterDigits(p + 1);
   return p != nullptr && std::strcmp(p, suffix) == 0;
-}
-
-bool WriteToFd(void *context, const char *bytes, std::size_t size) {
-  const int fd = *static_cast<const int *>(context);
-  while (size > 0) {
-    const ssize_t put = write(fd, bytes, size);
-    if (put < 0 && errno == EINTR) continue;
-    if (put <= 0) return false;
-    bytes += put;
-    size -= static_cast<std::size_t>(put);
-  }
-  return true;
 }
 
 struct FileAt {
@@ -320,7 +307,8 @@ Replace ReplaceAtomically(const char *target, const char *text,
       CreateTemporary(target, keep != nullptr ? kPrivateMode : kNewFileMode,
                       temporary, &attempt);
   if (fd < 0) return Replace::kFailed;
-  const ByteSink sink = {WriteToFd, &fd};
+  FileAt at = {fd, 0};
+  const ByteSink sink = {WriteAtOffset, &at};
   bool ok = WriteProfileValue(text, size, section, key, value, sink);
   // After the write, which would clear the set-id bits again.
   if (ok && keep != nullptr && !TakeOwnerAndMode(fd, *keep)) {
@@ -346,7 +334,8 @@ bool KeepCopy(const char *target, const char *folder, const FileBytes &old,
   int attempt;
   int fd = CreateTemporary(target, kPrivateMode, temporary, &attempt);
   if (fd < 0) return false;
-  bool ok = WriteToFd(&fd, old.data.get(), old.size);
+  FileAt at = {fd, 0};
+  bool ok = WriteAtOffset(&at, old.data.get(), old.size);
   ok = ok && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
   // link, unlike rename, never takes the name of an older copy.
