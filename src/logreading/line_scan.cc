@@ -10,10 +10,28 @@ const char *FindWantedLineScalar(const char *p, const char *last) {
     const void *lf = std::memchr(p, '\n', std::size_t(last - p));
     if (lf == nullptr) return last;
     p = static_cast<const char *>(lf);
-    if (IsWantedFirst(p[kWantedAfter])) return p;
+    if (IsWantedMessage(p + kWantedAfter)) return p;
     ++p;
   }
   return last;
+}
+
+const char *FindWantedChunkScalar(const char *p, const char *last,
+                                  uint32_t *wanted) {
+  for (; p <= last; p += kChunk) {
+    uint32_t mask = 0;
+    for (long i = 0; i < kChunk; ++i) {
+      if (p[i] == '\n' && IsWantedMessage(p + i + kWantedAfter)) {
+        mask |= 1u << i;
+      }
+    }
+    if (mask != 0) {
+      *wanted = mask;
+      return p;
+    }
+  }
+  *wanted = 0;
+  return p;
 }
 
 const char *FindBarOrLineFeedScalar(const char *p, const char *last) {
@@ -26,6 +44,13 @@ const char *FindBarOrLineFeedScalar(const char *p, const char *last) {
 const char *FindLineFeedScalar(const char *p, const char *last) {
   const void *lf = std::memchr(p, '\n', std::size_t(last - p));
   return lf != nullptr ? static_cast<const char *>(lf) : last;
+}
+
+const char *FindWordEndScalar(const char *p, const char *last) {
+  for (; p < last; ++p) {
+    if (*p == ' ' || *p == '\r' || *p == '\n') return p;
+  }
+  return last;
 }
 
 }  // namespace kyv

@@ -1,7 +1,8 @@
 // The scan for the lines that session extraction reads: a line feed whose
-// next line's message column, 16 characters after the line feed, holds the
-// first character of "Incoming call:", "Dial: ", "End EMSI session:" or
-// "Remote ". Every other line is passed over without a test of its own.
+// next line's message, 16 characters after the line feed, begins with the
+// first three characters of "Incoming call:", "Dial: ", "End EMSI session:"
+// or "Remote " (or, rarely, three others with the same key). Every other line
+// is passed over without a test of its own.
 //
 // Two implementations of each scan, chosen in CMake: SSE2
 // (line_scan_sse2.cc) and the portable loop (line_scan_portable.cc). The
@@ -10,20 +11,51 @@
 #ifndef KYV_LOGREADING_LINE_SCAN_H
 #define KYV_LOGREADING_LINE_SCAN_H
 
+#include <cstdint>
+
 namespace kyv {
 
-// The message column of the line after a line feed, counted from it.
+// The message column of the line after a line feed, counted from it, and
+// the characters of the message that the scan judges.
 inline constexpr int kWantedAfter = 16;
+inline constexpr int kWantedLength = 3;
+// How far past a position the scan reads.
+inline constexpr int kWantedReach = kWantedAfter + kWantedLength;
 
-constexpr bool IsWantedFirst(char c) {
-  return c == 'I' || c == 'D' || c == 'E' || c == 'R';
+// The key of a message's first three characters, in 8 bits as a vector lane
+// computes it. The four wanted beginnings have three keys between them, and
+// the log's other messages ("Receiving", "Ring", "EMSI handshake", ...) none.
+constexpr unsigned char MessageKey(char a, char b, char c) {
+  return static_cast<unsigned char>(a ^ (b - 2 * c));
+}
+inline constexpr unsigned char kIncomingKey = MessageKey('I', 'n', 'c');
+inline constexpr unsigned char kDialKey = MessageKey('D', 'i', 'a');
+inline constexpr unsigned char kRemoteKey = MessageKey('R', 'e', 'm');
+static_assert(MessageKey('E', 'n', 'd') == kDialKey);
+
+// Whether the message at m may be one the scan wants.
+// REQUIRES: the three characters at m lie before the terminator.
+constexpr bool IsWantedMessage(const char *m) {
+  const unsigned char key = MessageKey(m[0], m[1], m[2]);
+  return key == kIncomingKey || key == kDialKey || key == kRemoteKey;
 }
 
-// The first line feed in [p, last) with a wanted character kWantedAfter
-// characters on, or last.
-// REQUIRES: p <= last, and [p, last + kWantedAfter) holds no terminator.
+// The first line feed in [p, last) followed by a wanted message, or last.
+// REQUIRES: p <= last, and [p, last + kWantedReach - 1) holds no terminator.
 const char *FindWantedLine(const char *p, const char *last);
 const char *FindWantedLineScalar(const char *p, const char *last);
+
+// The wanted lines of a chunk: bit i stands for the position chunk + i.
+inline constexpr long kChunk = 32;
+
+// The first chunk at p, p + kChunk, ... up to last whose wanted line feeds
+// are not none; *wanted gets them, bit i for the chunk's position i. When no
+// chunk up to last has one, the chunk after them, with *wanted 0.
+// REQUIRES: p <= last + kChunk, and [p, last + kChunk + kWantedReach - 1)
+// holds no terminator.
+const char *FindWantedChunk(const char *p, const char *last, uint32_t *wanted);
+const char *FindWantedChunkScalar(const char *p, const char *last,
+                                  uint32_t *wanted);
 
 // The first "|" or line feed in [p, last), or last: the end of a dial
 // line's search for its "|".
@@ -35,6 +67,12 @@ const char *FindBarOrLineFeedScalar(const char *p, const char *last);
 // REQUIRES: p <= last, and [p, last) holds no terminator.
 const char *FindLineFeed(const char *p, const char *last);
 const char *FindLineFeedScalar(const char *p, const char *last);
+
+// The first blank, CR or line feed in [p, last), or last: the end of the
+// remote's word.
+// REQUIRES: p <= last, and [p, last) holds no terminator.
+const char *FindWordEnd(const char *p, const char *last);
+const char *FindWordEndScalar(const char *p, const char *last);
 
 }  // namespace kyv
 

@@ -7,12 +7,20 @@ const char *FindWantedLine(const char *p, const char *last) {
   return FindWantedLineScalar(p, last);
 }
 
+const char *FindWantedChunk(const char *p, const char *last, uint32_t *wanted) {
+  return FindWantedChunkScalar(p, last, wanted);
+}
+
 const char *FindBarOrLineFeed(const char *p, const char *last) {
   return FindBarOrLineFeedScalar(p, last);
 }
 
 const char *FindLineFeed(const char *p, const char *last) {
   return FindLineFeedScalar(p, last);
+}
+
+const char *FindWordEnd(const char *p, const char *last) {
+  return FindWordEndScalar(p, last);
 }
 
 }  // namespace kyv

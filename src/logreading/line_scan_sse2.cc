@@ -1,7 +1,8 @@
 // The line scans with SSE2, 16 positions at a time. A block of the wanted
-// line scan at p needs the 16 characters from p (its line feeds) and the 16
-// after them (the message columns), which the next block reuses as its own
-// line feeds: one load per block, each inside [p, last + kWantedAfter).
+// line scan at p needs the 16 characters from p (its line feeds) and the 18
+// after them (the first three characters of each message), of which the
+// first 16 are the next block's line feeds: three loads per block, each
+// inside [p, last + kWantedReach - 1).
 //
 // A range that does not end on a whole block ends with one more block that
 // ends at last and overlaps the one before; the positions already tested are
@@ -26,21 +27,31 @@ __m128i Is(__m128i v, char c) { return _mm_cmpeq_epi8(v, _mm_set1_epi8(c)); }
 
 unsigned Mask(__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
 
-// "D" and "E" differ in the lowest bit only.
-static_assert(('D' | 1) == 'E');
-
-// The line feeds of the block at here whose message columns, in next, hold
-// a wanted first character.
-unsigned WantedMask(__m128i here, __m128i next) {
-  const __m128i wanted =
-      _mm_or_si128(_mm_or_si128(Is(_mm_or_si128(next, _mm_set1_epi8(1)), 'E'),
-                                Is(next, 'I')),
-                   Is(next, 'R'));
+// The line feeds of the block at p whose messages may be wanted: here holds
+// the block's characters (its line feeds), message the 16 from
+// p + kWantedAfter; the two characters after each message column are loaded
+// here.
+unsigned WantedMask(const char *p, __m128i here, __m128i message) {
+  const __m128i second = Load(p + kWantedAfter + 1);
+  const __m128i third = Load(p + kWantedAfter + 2);
+  // MessageKey, lane by lane.
+  const __m128i key =
+      _mm_xor_si128(message, _mm_sub_epi8(second, _mm_add_epi8(third, third)));
+  const __m128i wanted = _mm_or_si128(
+      _mm_or_si128(Is(key, char(kIncomingKey)), Is(key, char(kDialKey))),
+      Is(key, char(kRemoteKey)));
   return Mask(_mm_and_si128(Is(here, '\n'), wanted));
 }
 
 unsigned BarOrLineFeedMask(__m128i here) {
   return Mask(_mm_or_si128(Is(here, '|'), Is(here, '\n')));
+}
+
+unsigned LineFeedMask(__m128i here) { return Mask(Is(here, '\n')); }
+
+unsigned WordEndMask(__m128i here) {
+  return Mask(_mm_or_si128(_mm_or_si128(Is(here, ' '), Is(here, '\r')),
+                           Is(here, '\n')));
 }
 
 // The positions of a block at last - kBlock that the blocks from p, stopped
@@ -54,6 +65,19 @@ const char *FirstOf(const char *block, unsigned mask, const char *last) {
   return mask != 0 ? block + std::countr_zero(mask) : last;
 }
 
+// The first position in [p, last) whose character Of's mask holds, for a
+// range of a block or more.
+template <unsigned (*Of)(__m128i)>
+const char *FindFirst(const char *p, const char *last) {
+  for (; last - p >= kBlock; p += kBlock) {
+    const unsigned mask = Of(Load(p));
+    if (mask != 0) return p + std::countr_zero(mask);
+  }
+  if (p == last) return last;
+  const char *block = last - kBlock;
+  return FirstOf(block, Of(Load(block)) & UntestedMask(p, last), last);
+}
+
 }  // namespace
 
 const char *FindWantedLine(const char *p, const char *last) {
@@ -61,26 +85,38 @@ const char *FindWantedLine(const char *p, const char *last) {
   __m128i here = Load(p);
   for (; last - p >= kBlock; p += kBlock) {
     const __m128i next = Load(p + kBlock);
-    const unsigned mask = WantedMask(here, next);
+    const unsigned mask = WantedMask(p, here, next);
     if (mask != 0) return p + std::countr_zero(mask);
     here = next;
   }
   if (p == last) return last;
   const char *block = last - kBlock;
   return FirstOf(
-      block, WantedMask(Load(block), Load(last)) & UntestedMask(p, last), last);
+      block, WantedMask(block, Load(block), Load(last)) & UntestedMask(p, last),
+      last);
+}
+
+const char *FindWantedChunk(const char *p, const char *last, uint32_t *wanted) {
+  static_assert(kChunk == 2 * kBlock);
+  __m128i here = Load(p);
+  for (; p <= last; p += kChunk) {
+    const __m128i middle = Load(p + kBlock);
+    const __m128i next = Load(p + kChunk);
+    const uint32_t mask = WantedMask(p, here, middle) |
+                          WantedMask(p + kBlock, middle, next) << kBlock;
+    if (mask != 0) {
+      *wanted = mask;
+      return p;
+    }
+    here = next;
+  }
+  *wanted = 0;
+  return p;
 }
 
 const char *FindBarOrLineFeed(const char *p, const char *last) {
   if (last - p < kBlock) return FindBarOrLineFeedScalar(p, last);
-  for (; last - p >= kBlock; p += kBlock) {
-    const unsigned mask = BarOrLineFeedMask(Load(p));
-    if (mask != 0) return p + std::countr_zero(mask);
-  }
-  if (p == last) return last;
-  const char *block = last - kBlock;
-  return FirstOf(block, BarOrLineFeedMask(Load(block)) & UntestedMask(p, last),
-                 last);
+  return FindFirst<BarOrLineFeedMask>(p, last);
 }
 
 const char *FindLineFeed(const char *p, const char *last) {
@@ -90,14 +126,12 @@ const char *FindLineFeed(const char *p, const char *last) {
     while (p < last && *p != '\n') ++p;
     return p;
   }
-  for (; last - p >= kBlock; p += kBlock) {
-    const unsigned mask = Mask(Is(Load(p), '\n'));
-    if (mask != 0) return p + std::countr_zero(mask);
-  }
-  if (p == last) return last;
-  const char *block = last - kBlock;
-  return FirstOf(block, Mask(Is(Load(block), '\n')) & UntestedMask(p, last),
-                 last);
+  return FindFirst<LineFeedMask>(p, last);
+}
+
+const char *FindWordEnd(const char *p, const char *last) {
+  if (last - p < kBlock) return FindWordEndScalar(p, last);
+  return FindFirst<WordEndMask>(p, last);
 }
 
 }  // namespace kyv

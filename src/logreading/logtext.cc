@@ -3,26 +3,6 @@
 #include <cstring>
 
 namespace kyv {
-namespace {
-
-// The white space of the C locale; characters from 128 up never are.
-bool IsSpace(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' ||
-         c == '\r';
-}
-
-}  // namespace
-
-bool IsLineStamp(const char *p) {
-  // "DD.MM hh:mm:ss ": the columns are read in order and the first that fails
-  // ends the test, so none past the terminator is read. The free columns
-  // need only not be the terminator; every other column fails on it.
-  return IsDigit(p[0]) && p[1] != '\0' && p[2] == '.' && p[3] != '\0' &&
-         p[4] != '\0' && p[5] == ' ' && p[6] != '\0' && p[7] != '\0' &&
-         p[8] == ':' && p[9] != '\0' && p[10] != '\0' && p[11] == ':' &&
-         p[12] != '\0' && p[13] != '\0' && p[14] == ' ';
-}
-
 bool StartsWith(const char *p, const char *prefix) {
   while (*prefix != '\0') {
     if (*p != *prefix) return false;  // also stops at the text's terminator
@@ -30,19 +10,6 @@ bool StartsWith(const char *p, const char *prefix) {
     ++prefix;
   }
   return true;
-}
-
-int32_t ReadNumber(const char *p) {
-  while (IsSpace(*p)) ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') {
-    negative = *p == '-';
-    ++p;
-  }
-  uint32_t value = 0;  // unsigned, so that overflow wraps as it should
-  for (; IsDigit(*p); ++p) value = value * 10u + uint32_t(*p - '0');
-  if (negative) value = 0u - value;
-  return static_cast<int32_t>(value);
 }
 
 const char *FindLineEnd(const char *p) {

@@ -24,7 +24,15 @@ inline bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 // True when a line stamp begins at p: "." at offset 2, blanks at 5 and 14,
 // ":" at 8 and 11, a decimal digit at 0. No other character is judged; a text
 // that ends before offset 14 holds no stamp.
-bool IsLineStamp(const char *p);
+inline bool IsLineStamp(const char *p) {
+  // The columns are read in order and the first that fails ends the test,
+  // so none past the terminator is read. The free columns need only not be
+  // the terminator; every other column fails on it.
+  return IsDigit(p[0]) && p[1] != '\0' && p[2] == '.' && p[3] != '\0' &&
+         p[4] != '\0' && p[5] == ' ' && p[6] != '\0' && p[7] != '\0' &&
+         p[8] == ':' && p[9] != '\0' && p[10] != '\0' && p[11] == ':' &&
+         p[12] != '\0' && p[13] != '\0' && p[14] == ' ';
+}
 
 // True when the text at p begins with prefix (exact, case matters). An empty
 // prefix matches; a text that ends first does not.
@@ -32,7 +40,19 @@ bool StartsWith(const char *p, const char *prefix);
 
 // The C library's atoi: white space skipped (blank, tab, LF, VT, FF, CR), an
 // optional sign, decimal digits. Accumulated in 32 bits, wrapping on overflow.
-int32_t ReadNumber(const char *p);
+inline int32_t ReadNumber(const char *p) {
+  // Tab, LF, VT, FF and CR are the codes 9 to 13.
+  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
+  bool negative = false;
+  if (*p == '+' || *p == '-') {
+    negative = *p == '-';
+    ++p;
+  }
+  uint32_t value = 0;  // unsigned, so that overflow wraps as it should
+  for (; IsDigit(*p); ++p) value = value * 10u + uint32_t(*p - '0');
+  if (negative) value = 0u - value;
+  return static_cast<int32_t>(value);
+}
 
 // Position of the line feed ending the line that holds p, or of the
 // terminator when the line has none.

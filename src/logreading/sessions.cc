@@ -1,5 +1,6 @@
 #include "logreading/sessions.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -31,8 +32,8 @@ constexpr std::size_t Length(const char (&)[N]) {
 }
 
 // The line scan passes over every line whose message begins otherwise.
-static_assert(IsWantedFirst(kIncomingAnywhere[0]) && IsWantedFirst(kDial[0]) &&
-              IsWantedFirst(kRemoteLine[0]) && IsWantedFirst(kEndMarker[0]));
+static_assert(IsWantedMessage(kIncomingAnywhere) && IsWantedMessage(kDial) &&
+              IsWantedMessage(kRemoteLine) && IsWantedMessage(kEndMarker));
 
 // An incoming answer stands this far after the message column, also when the
 // line matched the prefix without its blank.
@@ -62,6 +63,10 @@ struct Cursor {
   bool at_end = false;  // the character at clear (always readable) is the
                         // terminator; else one not yet measured
   std::size_t window = kFirstWindow;  // the next measure's length
+  // The wanted lines of the chunk last scanned, bit i for chunk + i; 0 for
+  // none scanned yet. A later search from inside the chunk starts from them.
+  const char *chunk = nullptr;
+  uint32_t wanted = 0;
 };
 
 // Measures the next window; false when the terminator was met before.
@@ -110,10 +115,29 @@ const char *NextLineFeed(Cursor *c, const char *from) {
 }
 
 // The first line feed at or after from whose next line the line scan wants,
-// or null. A line feed less than kWantedAfter + 2 characters before the
-// terminator is followed by no message of two characters or more.
+// or null. Whole chunks are scanned while the text is measured far enough
+// ahead; a line feed less than kWantedReach characters before the terminator
+// is followed by no message of three characters or more.
 const char *NextWantedLine(Cursor *c, const char *from) {
-  return Seek<FindWantedLine>(c, from, kWantedAfter + 1);
+  if (c->wanted != 0 && from >= c->chunk && from - c->chunk < kChunk) {
+    const uint32_t left = c->wanted & (~uint32_t{0} << (from - c->chunk));
+    if (left != 0) return c->chunk + std::countr_zero(left);
+    from = c->chunk + kChunk;
+  }
+  constexpr long kChunkReach = kChunk + kWantedReach - 1;
+  for (;;) {
+    if (from <= c->clear && c->clear - from >= kChunkReach) {
+      const char *chunk =
+          FindWantedChunk(from, c->clear - kChunkReach, &c->wanted);
+      if (c->wanted != 0) {
+        c->chunk = chunk;
+        return chunk + std::countr_zero(c->wanted);
+      }
+      from = chunk;
+    }
+    if (!Widen(c)) break;
+  }
+  return Seek<FindWantedLine>(c, from, kWantedReach - 1);
 }
 
 // Whether the text at p begins with prefix: false when the text ends first.
@@ -265,22 +289,21 @@ const char *WalkBack(const char *p, const char *line, const char *text) {
 
 // The time of the session's start: the answer's own line, or else the line
 // before it when the answer stood on an unstamped line of its own.
-LogTime StartTimeOf(const Start &start, const char *text, Today today,
-                    const ZoneState &zone) {
+LogTime StartTimeOf(const Start &start, const char *text,
+                    SessionStamps *stamps) {
   // The walk back includes the answer position itself: an answer on a line
   // feed takes the line after it.
   const char *answer = start.answer;
   const char *answer_line = WalkBack(answer, start.line, text);
   const LogTime on_answer_line =
-      GetDateTimeOnLine(answer, answer_line, today, zone);
+      stamps->TimeOf(StampOnLine(answer, answer_line));
   if (on_answer_line != 0) return on_answer_line;
   // On the first line there is no line before. A line feed at the very start
   // of the text has only an empty line before it, and no character there.
   if (answer_line - text < 2) return 0;
   const char *last_of_line_before = answer_line - 2;
-  return GetDateTimeOnLine(last_of_line_before,
-                           WalkBack(last_of_line_before, start.line, text),
-                           today, zone);
+  return stamps->TimeOf(StampOnLine(
+      last_of_line_before, WalkBack(last_of_line_before, start.line, text)));
 }
 
 // The start of the line that the walk back from end finds: the end line,
@@ -315,21 +338,23 @@ const char *RemoteWord(Cursor *c, const char *remote) {
 // Copies the word and the blank that ends it, then a NUL. A CR, a line feed
 // or the terminator ends the copy first and is not copied, so the field never
 // holds a line break or text of the next line; a longer word is cut.
-void CopyRemote(const char *word, char *remote) {
+// REQUIRES: word, when not null, lies at or before c.clear.
+void CopyRemote(const Cursor &c, const char *word, char *remote) {
   std::size_t n = 0;
   if (word != nullptr) {
-    while (n < kRemoteMax) {
-      const char ch = word[n];
-      // Every character that ends the copy lies at or below the blank, so
-      // the word's own characters cost one test each.
-      if (static_cast<unsigned char>(ch) > ' ') {
-        remote[n++] = ch;
-        continue;
+    // The measured text is searched a block at a time; a word that runs on
+    // past it is read on a character at a time, up to the terminator.
+    const auto measured = std::size_t(c.clear - word);
+    const std::size_t searched = measured < kRemoteMax ? measured : kRemoteMax;
+    n = std::size_t(FindWordEnd(word, word + searched) - word);
+    if (n == searched) {
+      while (n < kRemoteMax && word[n] != '\0' && word[n] != ' ' &&
+             word[n] != '\r' && word[n] != '\n') {
+        ++n;
       }
-      if (ch == '\0' || ch == '\r' || ch == '\n') break;
-      remote[n++] = ch;
-      if (ch == ' ') break;
     }
+    if (n < kRemoteMax && word[n] == ' ') ++n;  // the blank is copied too
+    std::memcpy(remote, word, n);
   }
   remote[n] = '\0';
 }
@@ -346,17 +371,16 @@ int32_t NumberAfterSlash(const char *end) {
 void FillRecord(Cursor *c, const char *text, const Start &start,
                 const SessionLines &lines, SessionRecord *record) {
   // Today is read once for both times of the session.
-  const Today today = ReadToday();
-  const ZoneState &zone = LoadedZone();
+  SessionStamps stamps(ReadToday(), LoadedZone());
   record->ConnectSpeed = ReadNumber(start.answer);
-  const LogTime start_time = StartTimeOf(start, text, today, zone);
+  const LogTime start_time = StartTimeOf(start, text, &stamps);
   record->StartTime = start_time;
   record->Duration = DurationOf(
       start_time,
-      GetDateTimeOnLine(lines.end, EndLineStart(lines, text), today, zone));
+      stamps.TimeOf(StampOnLine(lines.end, EndLineStart(lines, text))));
   record->Direction = start.kind == SessionKind::kIncoming ? kIncomingDirection
                                                            : kOutgoingDirection;
-  CopyRemote(RemoteWord(c, lines.remote), record->Remote);
+  CopyRemote(*c, RemoteWord(c, lines.remote), record->Remote);
   record->EndFirstNumber = ReadNumber(lines.end);
   record->EndSecondNumber = NumberAfterSlash(lines.end);
 }

@@ -97,23 +97,60 @@ int32_t LastSundayOnOrBefore(int32_t year, int32_t limit) {
   return limit - static_cast<int32_t>(weekday);
 }
 
-// The fixed rule. A day outside the year's table is never daylight time, as
-// its neighbours, December and January, are not.
-bool IsDaylightTime(int32_t year, int32_t year_day, uint8_t hour) {
+// The fixed rule for a day. A day outside the year's table is never daylight
+// time, as its neighbours, December and January, are not.
+Daylight DaylightOn(int32_t year, int32_t year_day) {
   const int32_t month = MonthOfDay(year, year_day);
   if (month == kApril) {
     const int32_t limit = year > kLastYearOfLateApril ? kApril7 : kApril30;
     const int32_t switch_day = LastSundayOnOrBefore(year, InYear(year, limit));
-    return year_day > switch_day ||
-           (year_day == switch_day && hour >= kSwitchHour);
+    if (year_day == switch_day) return Daylight::kFromSwitchHour;
+    return year_day > switch_day ? Daylight::kAllDay : Daylight::kNever;
   }
   if (month == kOctober) {
     const int32_t switch_day =
         LastSundayOnOrBefore(year, InYear(year, kOctober31));
-    return year_day < switch_day ||
-           (year_day == switch_day && hour < kSwitchHour);
+    if (year_day == switch_day) return Daylight::kUntilSwitchHour;
+    return year_day < switch_day ? Daylight::kAllDay : Daylight::kNever;
   }
-  return month >= kMay && month <= kSeptember;
+  return month >= kMay && month <= kSeptember ? Daylight::kAllDay
+                                              : Daylight::kNever;
+}
+
+bool IsDaylightHour(Daylight daylight, uint8_t hour) {
+  switch (daylight) {
+    case Daylight::kNever:
+      return false;
+    case Daylight::kAllDay:
+      return true;
+    case Daylight::kFromSwitchHour:
+      return hour >= kSwitchHour;
+    case Daylight::kUntilSwitchHour:
+      return hour < kSwitchHour;
+  }
+  return false;
+}
+
+DayStart StartOfDay(int32_t year, int8_t month, int8_t day,
+                    const ZoneState &zone) {
+  const int32_t year_day = DayOfYear(year, month, day);
+  // All in unsigned 32 bits, so that a sum beyond 2038 wraps as it should.
+  DayStart start;
+  start.seconds =
+      static_cast<uint32_t>(zone.ZoneOffset) +
+      static_cast<uint32_t>(DaysBeforeYear(year)) * kSecondsPerDay +
+      static_cast<uint32_t>(year_day) * kHoursPerDay * kSecondsPerHour;
+  if (zone.DaylightFlag) start.daylight = DaylightOn(year, year_day);
+  return start;
+}
+
+LogTime AtTimeOfDay(const DayStart &start, uint8_t hour, uint8_t minute,
+                    uint8_t second) {
+  uint32_t hours = hour;
+  if (IsDaylightHour(start.daylight, hour)) --hours;  // wraps below 00:00
+  return static_cast<LogTime>(start.seconds + hours * kSecondsPerHour +
+                              uint32_t{minute} * kSecondsPerMinute +
+                              uint32_t{second});
 }
 
 // A field of the stamp at s, read as ReadNumber reads it. Two digits are the
@@ -129,18 +166,40 @@ int32_t StampField(const char *s, std::size_t column) {
   return ReadNumber(field);
 }
 
-// The time of the stamp at s; day and month kept as signed 8-bit values,
-// the time fields as unsigned 8-bit values.
-LogTime StampTime(const char *s, Today today, const ZoneState &zone) {
+// The date of the stamp at s: day and month as signed 8-bit values, the
+// year inferred from today.
+DayStart StampDay(const char *s, Today today, const ZoneState &zone) {
   const auto day = static_cast<int8_t>(StampField(s, kDayColumn));
   const auto month = static_cast<int8_t>(StampField(s, kMonthColumn));
   // A later month than today's was last year's; this month stays this year
   // even for a day after today.
   const int32_t year = month > today.month ? today.year - 1 : today.year;
-  const auto hour = static_cast<uint8_t>(StampField(s, kHourColumn));
-  const auto minute = static_cast<uint8_t>(StampField(s, kMinuteColumn));
-  const auto second = static_cast<uint8_t>(StampField(s, kSecondColumn));
-  return ToLogTime(year, month, day, hour, minute, second, zone);
+  return StartOfDay(year, month, day, zone);
+}
+
+// The time of day of the stamp at s, as unsigned 8-bit values, on its day.
+LogTime StampTimeOnDay(const char *s, const DayStart &day) {
+  return AtTimeOfDay(day, static_cast<uint8_t>(StampField(s, kHourColumn)),
+                     static_cast<uint8_t>(StampField(s, kMinuteColumn)),
+                     static_cast<uint8_t>(StampField(s, kSecondColumn)));
+}
+
+LogTime StampTime(const char *s, Today today, const ZoneState &zone) {
+  return StampTimeOnDay(s, StampDay(s, today, zone));
+}
+
+// Whether the date of the stamp at s is four digits: then it is read from
+// those four columns alone, and a stamp with the same four has the same day.
+bool HasDigitDate(const char *s) {
+  return IsDigit(s[kDayColumn]) && IsDigit(s[kDayColumn + 1]) &&
+         IsDigit(s[kMonthColumn]) && IsDigit(s[kMonthColumn + 1]);
+}
+
+bool SameDigitDate(const char *a, const char *b) {
+  return a[kDayColumn] == b[kDayColumn] &&
+         a[kDayColumn + 1] == b[kDayColumn + 1] &&
+         a[kMonthColumn] == b[kMonthColumn] &&
+         a[kMonthColumn + 1] == b[kMonthColumn + 1];
 }
 
 // FindStampedLine for a caller that knows no start of text: the walk back
@@ -168,17 +227,7 @@ const char *FindStampedLine(const char *position, const char *text_start) {
 
 LogTime ToLogTime(int32_t year, int8_t month, int8_t day, uint8_t hour,
                   uint8_t minute, uint8_t second, const ZoneState &zone) {
-  const int32_t year_day = DayOfYear(year, month, day);
-  uint32_t hours =
-      static_cast<uint32_t>(year_day) * kHoursPerDay + uint32_t{hour};
-  if (zone.DaylightFlag && IsDaylightTime(year, year_day, hour)) --hours;
-  // All in unsigned 32 bits, so that a sum beyond 2038 wraps as it should.
-  const uint32_t seconds =
-      static_cast<uint32_t>(zone.ZoneOffset) +
-      static_cast<uint32_t>(DaysBeforeYear(year)) * kSecondsPerDay +
-      hours * kSecondsPerHour + uint32_t{minute} * kSecondsPerMinute +
-      uint32_t{second};
-  return static_cast<LogTime>(seconds);
+  return AtTimeOfDay(StartOfDay(year, month, day, zone), hour, minute, second);
 }
 
 LogTime GetDateTime(const char *position, const char *text_start, Today today,
@@ -187,12 +236,26 @@ LogTime GetDateTime(const char *position, const char *text_start, Today today,
   return stamp != nullptr ? StampTime(stamp, today, zone) : 0;
 }
 
+const char *StampOnLine(const char *position, const char *line_start) {
+  return IsLineStamp(position)     ? position
+         : IsLineStamp(line_start) ? line_start
+                                   : nullptr;
+}
+
 LogTime GetDateTimeOnLine(const char *position, const char *line_start,
                           Today today, const ZoneState &zone) {
-  const char *stamp = IsLineStamp(position)     ? position
-                      : IsLineStamp(line_start) ? line_start
-                                                : nullptr;
+  const char *stamp = StampOnLine(position, line_start);
   return stamp != nullptr ? StampTime(stamp, today, zone) : 0;
+}
+
+LogTime SessionStamps::TimeOf(const char *stamp) {
+  if (stamp == nullptr) return 0;
+  const bool digit_date = HasDigitDate(stamp);
+  if (!digit_date || last_ == nullptr || !SameDigitDate(stamp, last_)) {
+    day_ = StampDay(stamp, today_, zone_);
+    last_ = digit_date ? stamp : nullptr;
+  }
+  return StampTimeOnDay(stamp, day_);
 }
 
 LogTime GetDateTimeUnbounded(const char *position) {

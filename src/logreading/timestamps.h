@@ -52,12 +52,50 @@ LogTime ToLogTime(int32_t year, int8_t month, int8_t day, uint8_t hour,
 LogTime GetDateTime(const char *position, const char *text_start, Today today,
                     const ZoneState &zone);
 
-// GetDateTime for a caller that already knows where the walk back from
-// position ends, which spares the walk.
+// The stamp that GetDateTime reads for position: position itself when a
+// stamp begins there, else the one at line_start, else null.
 // REQUIRES: line_start is LineStartOf(position, text_start) for the start of
 // the text that holds position.
+const char *StampOnLine(const char *position, const char *line_start);
+
+// GetDateTime for a caller that already knows where the walk back from
+// position ends, which spares the walk.
+// REQUIRES: as StampOnLine.
 LogTime GetDateTimeOnLine(const char *position, const char *line_start,
                           Today today, const ZoneState &zone);
+
+// How the fixed rule treats the hours of one day.
+enum class Daylight : uint8_t {
+  kNever,
+  kAllDay,
+  kFromSwitchHour,   // the April switch day
+  kUntilSwitchHour,  // the October switch day
+};
+
+// The moment of a day's 00:00 local time (wrapped in 32 bits), and how the
+// fixed rule treats its hours.
+struct DayStart {
+  uint32_t seconds = 0;
+  Daylight daylight = Daylight::kNever;
+};
+
+// The times of a few stamps read with one today and zone, as StampOnLine
+// finds them: a stamp with the same digits of day and month as the one read
+// before it costs only its time of day.
+class SessionStamps {
+ public:
+  SessionStamps(Today today, const ZoneState &zone)
+      : today_(today), zone_(zone) {}
+
+  // The time of the stamp at stamp (a stamp begins there), or 0 for null.
+  LogTime TimeOf(const char *stamp);
+
+ private:
+  Today today_;
+  const ZoneState &zone_;
+  const char *last_ = nullptr;  // the stamp day_ was read from, digits only
+  DayStart day_;
+};
 
 }  // namespace kyv
 

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 
@@ -15,7 +16,7 @@ namespace {
 // The definition, one position at a time.
 const char *FirstWantedLine(const char *p, const char *last) {
   for (; p < last; ++p) {
-    if (*p == '\n' && kyv::IsWantedFirst(p[kyv::kWantedAfter])) return p;
+    if (*p == '\n' && kyv::IsWantedMessage(p + kyv::kWantedAfter)) return p;
   }
   return last;
 }
@@ -34,9 +35,10 @@ const char *FirstLineFeed(const char *p, const char *last) {
   return last;
 }
 
-// Characters drawn mostly from those the scan looks at.
+// Characters drawn mostly from those the scan looks at, so that the wanted
+// beginnings and near misses ("Ia", "Rec") are common.
 std::string RandomText(uint32_t seed, std::size_t size) {
-  static const char kAlphabet[] = "\n\n\nIDERSHC xX|";
+  static const char kAlphabet[] = "\n\n\nIncDiaEdRemxS |";
   std::string text;
   uint32_t state = seed * 2654435761u + 1u;
   for (std::size_t i = 0; i < size; ++i) {
@@ -66,7 +68,7 @@ TEST(LineScan, VectorAndPortableFindWhatTheDefinitionsFind) {
   };
   for (uint32_t seed = 1; seed <= 40; ++seed) {
     const kyv_test::ExactText text(RandomText(seed, 120));
-    const char *end = text.end() - kyv::kWantedAfter;
+    const char *end = text.end() - (kyv::kWantedReach - 1);
     for (const char *p = text.get(); p <= end; ++p) {
       for (const char *last = p; last <= end; ++last) {
         for (const Scan &scan : scans) {
@@ -83,21 +85,72 @@ TEST(LineScan, VectorAndPortableFindWhatTheDefinitionsFind) {
   }
 }
 
-TEST(LineScan, WantsExactlyTheFourFirstCharacters) {
-  for (int c = 1; c < 256; ++c) {
-    const bool listed = c == 'I' || c == 'D' || c == 'E' || c == 'R';
-    ASSERT_EQ(kyv::IsWantedFirst(char(c)), listed) << c;
-    // The line feed at each offset of a block, its message column in the
-    // next block.
+// The chunk scan's masks hold the definition's positions, chunk by chunk.
+TEST(LineScan, ChunksHoldTheWantedLinesTheDefinitionFinds) {
+  constexpr long kReach = kyv::kChunk + kyv::kWantedReach - 1;
+  for (uint32_t seed = 1; seed <= 40; ++seed) {
+    const kyv_test::ExactText text(RandomText(seed, 300));
+    const char *end = text.end() - kReach;
+    for (const char *p = text.get(); p <= end + kyv::kChunk; ++p) {
+      for (const char *last = p - std::min<long>(p - text.get(), kyv::kChunk);
+           last <= end; last += 7) {
+        uint32_t wanted = 0;
+        uint32_t portable_wanted = 0;
+        const char *chunk = kyv::FindWantedChunk(p, last, &wanted);
+        ASSERT_EQ(kyv::FindWantedChunkScalar(p, last, &portable_wanted), chunk);
+        ASSERT_EQ(portable_wanted, wanted);
+        // Every chunk before it has none; it has the definition's.
+        ASSERT_EQ(FirstWantedLine(p, chunk), chunk);
+        uint32_t expected = 0;
+        if (chunk <= last) {
+          for (long i = 0; i < kyv::kChunk; ++i) {
+            if (FirstWantedLine(chunk + i, chunk + i + 1) == chunk + i) {
+              expected |= uint32_t{1} << i;
+            }
+          }
+          ASSERT_NE(expected, 0u);
+        }
+        ASSERT_EQ(wanted, expected)
+            << "seed " << seed << " from " << p - text.get() << " to "
+            << last - text.get();
+      }
+    }
+  }
+}
+
+TEST(LineScan, WantsTheFourBeginningsAndPassesTheOtherMessages) {
+  struct Case {
+    const char *message;
+    bool wanted;
+  };
+  const Case cases[] = {
+      {"Incoming call: ", true},
+      {"Dial: 2:5010/1", true},
+      {"End EMSI session:", true},
+      {"Remote system:", true},
+      {"Receiving x.pkt", false},
+      {"Ring", false},
+      {"EMSI handshake", false},
+      {"Sending x.pkt", false},
+      {"Hang up", false},
+      {"Line busy", false},
+      {"Modem initialised", false},
+      {"Waiting for calls", false},
+      {"Inx", false},
+  };
+  for (const Case &c : cases) {
+    // The line feed at each offset of a block, its message in the next.
     for (int k = 0; k < 16; ++k) {
-      std::string t(48, 'x');
-      t[std::size_t(k)] = '\n';
-      t[std::size_t(k + kyv::kWantedAfter)] = char(c);
+      std::string t(std::size_t(k), 'x');
+      t += '\n';
+      t += std::string(15, '0');
+      t += c.message;
+      t += std::string(48, 'x');
       const kyv_test::ExactText text(t);
-      const char *last = text.end() - kyv::kWantedAfter;
+      const char *last = text.end() - (kyv::kWantedReach - 1);
       ASSERT_EQ(kyv::FindWantedLine(text.get(), last),
-                listed ? text.get() + k : last)
-          << c << " at " << k;
+                c.wanted ? text.get() + k : last)
+          << c.message << " at " << k;
     }
   }
 }
