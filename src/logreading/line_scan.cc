@@ -53,4 +53,11 @@ const char *FindWordEndScalar(const char *p, const char *last) {
   return last;
 }
 
+const char *FindLastLineFeedScalar(const char *p, const char *last) {
+  for (const char *q = last; q != p;) {
+    if (*--q == '\n') return q;
+  }
+  return last;
+}
+
 }  // namespace kyv

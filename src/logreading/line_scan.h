@@ -68,6 +68,12 @@ const char *FindBarOrLineFeedScalar(const char *p, const char *last);
 const char *FindLineFeed(const char *p, const char *last);
 const char *FindLineFeedScalar(const char *p, const char *last);
 
+// The last line feed in [p, last), or last: the walk back to a line's start.
+// REQUIRES: p <= last, and [p, last) lies in the text (its terminator at most
+// at last - 1).
+const char *FindLastLineFeed(const char *p, const char *last);
+const char *FindLastLineFeedScalar(const char *p, const char *last);
+
 // The first blank, CR or line feed in [p, last), or last: the end of the
 // remote's word.
 // REQUIRES: p <= last, and [p, last) holds no terminator.

@@ -23,4 +23,8 @@ const char *FindWordEnd(const char *p, const char *last) {
   return FindWordEndScalar(p, last);
 }
 
+const char *FindLastLineFeed(const char *p, const char *last) {
+  return FindLastLineFeedScalar(p, last);
+}
+
 }  // namespace kyv

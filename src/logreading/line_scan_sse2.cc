@@ -11,7 +11,7 @@
 
 #include <bit>
 
-#include "logreading/line_scan.h"
+#include "logreading/line_scan_x86.h"
 
 namespace kyv {
 namespace {
@@ -96,7 +96,8 @@ const char *FindWantedLine(const char *p, const char *last) {
       last);
 }
 
-const char *FindWantedChunk(const char *p, const char *last, uint32_t *wanted) {
+const char *FindWantedChunkSse2(const char *p, const char *last,
+                                uint32_t *wanted) {
   static_assert(kChunk == 2 * kBlock);
   __m128i here = Load(p);
   for (; p <= last; p += kChunk) {
@@ -114,6 +115,23 @@ const char *FindWantedChunk(const char *p, const char *last, uint32_t *wanted) {
   return p;
 }
 
+bool HasAvx2() {
+  // The compiler's test asks the system too: AVX2 needs it to keep the wide
+  // registers.
+  return __builtin_cpu_supports("avx2");
+}
+
+namespace {
+
+// Chosen once, at load.
+const auto kChunkScan = HasAvx2() ? FindWantedChunkAvx2 : FindWantedChunkSse2;
+
+}  // namespace
+
+const char *FindWantedChunk(const char *p, const char *last, uint32_t *wanted) {
+  return kChunkScan(p, last, wanted);
+}
+
 const char *FindBarOrLineFeed(const char *p, const char *last) {
   if (last - p < kBlock) return FindBarOrLineFeedScalar(p, last);
   return FindFirst<BarOrLineFeedMask>(p, last);
@@ -127,6 +145,18 @@ const char *FindLineFeed(const char *p, const char *last) {
     return p;
   }
   return FindFirst<LineFeedMask>(p, last);
+}
+
+const char *FindLastLineFeed(const char *p, const char *last) {
+  if (last - p < kBlock) return FindLastLineFeedScalar(p, last);
+  // Block by block from the end; the first block may overlap the one after
+  // it, whose positions hold no line feed.
+  for (const char *block = last - kBlock;;) {
+    const unsigned mask = LineFeedMask(Load(block));
+    if (mask != 0) return block + (std::bit_width(mask) - 1);
+    if (block == p) return last;
+    block = block - p >= kBlock ? block - kBlock : p;
+  }
 }
 
 const char *FindWordEnd(const char *p, const char *last) {

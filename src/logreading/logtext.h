@@ -10,6 +10,7 @@
 #ifndef KYV_LOGREADING_LOGTEXT_H
 #define KYV_LOGREADING_LOGTEXT_H
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
@@ -37,6 +38,60 @@ inline bool IsLineStamp(const char *p) {
 // True when the text at p begins with prefix (exact, case matters). An empty
 // prefix matches; a text that ends first does not.
 bool StartsWith(const char *p, const char *prefix);
+
+// Word-at-a-time digits. A word holds the eight characters from some
+// position, the first in its lowest byte whatever the processor's byte order,
+// so that each test below reads all eight at once.
+inline constexpr uint64_t kEveryByte = 0x0101010101010101u;
+
+// The eight characters at p as a word.
+// REQUIRES: the eight characters at p lie in the text.
+inline uint64_t LoadWord(const char *p) {
+  uint64_t word = 0;
+  for (int i = 0; i < 8; ++i) {
+    word |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+  }
+  return word;
+}
+
+// Each byte less "0" (as an exclusive or): the digits become 0 to 9 and
+// every other character something else.
+inline uint64_t DigitValues(uint64_t word) { return word ^ (kEveryByte * '0'); }
+
+// The high bit of each byte of values that is not 0 to 9. The low seven bits
+// plus 0x76 reach the high bit from 10 on and never carry into the next
+// byte; a byte with its own high bit set is no digit either.
+inline uint64_t NonDigits(uint64_t values) {
+  return (((values & (kEveryByte * 0x7F)) + kEveryByte * 0x76) | values) &
+         (kEveryByte * 0x80);
+}
+
+// Each byte k of digit values (0 to 9, or 0 where no digit counts) becomes
+// 10 * byte k + byte k + 1: the two-digit number that begins there.
+inline uint64_t DigitPairs(uint64_t values) {
+  return (values * (10 * 256 + 1)) >> 8;
+}
+
+// The number of up to seven digits at p, if the eight characters at p begin
+// with one to seven digits: their count goes to *count. False otherwise.
+// REQUIRES: the eight characters at p lie in the text.
+inline bool ReadShortNumber(const char *p, uint32_t *value, int *count) {
+  uint64_t values = DigitValues(LoadWord(p));
+  const uint64_t non_digits = NonDigits(values);
+  // The first non-digit's high bit, counted in bytes, is the digits' count
+  // (8 when there is none).
+  const int n = std::countr_zero(non_digits) / 8;
+  if (n == 0 || n == 8) return false;
+  // The digits moved up to the highest bytes, below them zeros: the number
+  // with leading zeros, summed two, four and eight digits at a time.
+  values <<= 8 * (8 - n);
+  values = DigitPairs(values) & 0x00FF00FF00FF00FFu;
+  values = ((values * (100 * 65536 + 1)) >> 16) & 0x0000FFFF0000FFFFu;
+  *value =
+      static_cast<uint32_t>((values * (10000 * (uint64_t{1} << 32) + 1)) >> 32);
+  *count = n;
+  return true;
+}
 
 // The C library's atoi: white space skipped (blank, tab, LF, VT, FF, CR), an
 // optional sign, decimal digits. Accumulated in 32 bits, wrapping on overflow.

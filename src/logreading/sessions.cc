@@ -52,7 +52,7 @@ constexpr char kOutgoingDirection = 'O';
 
 // The text is measured a window at a time, so that a call that reads one
 // session measures little more than that session.
-constexpr std::size_t kFirstWindow = 512;
+constexpr std::size_t kFirstWindow = 768;
 constexpr std::size_t kLastWindow = std::size_t{1} << 20;
 
 // The scans' bounds, side by side. A scan reads past clear only after
@@ -159,12 +159,20 @@ bool MessageIs(Cursor *c, const char *line, const char (&prefix)[N]) {
 enum class SessionKind { kNone, kIncoming, kOutgoing };
 
 SessionKind KindOfLine(Cursor *c, const char *line, bool first_test) {
-  if (first_test ? MessageIs(c, line, kIncomingAnywhere)
-                 : MessageIs(c, line, kIncomingCall)) {
-    return SessionKind::kIncoming;
+  // The message's first character tells which prefix to compare, if any.
+  if (!Holds(c, line, kStampLength + 1)) return SessionKind::kNone;
+  switch (line[kStampLength]) {
+    case kIncomingCall[0]:
+      return (first_test ? MessageIs(c, line, kIncomingAnywhere)
+                         : MessageIs(c, line, kIncomingCall))
+                 ? SessionKind::kIncoming
+                 : SessionKind::kNone;
+    case kDial[0]:
+      return MessageIs(c, line, kDial) ? SessionKind::kOutgoing
+                                       : SessionKind::kNone;
+    default:
+      return SessionKind::kNone;
   }
-  if (MessageIs(c, line, kDial)) return SessionKind::kOutgoing;
-  return SessionKind::kNone;
 }
 
 // The first "|" or line feed at or after p, or null at the terminator.
@@ -277,14 +285,14 @@ SessionLines ScanSession(Cursor *c, const char *answer) {
 
 // --- The record ---
 
-// Where the walk back from p ends (p itself included), spared when line, the
-// first character of a line at or before p, has no line feed up to p.
+// Where the walk back from p ends (p itself included): just after the last
+// line feed in [line, p], or line when there is none. Without a line (null,
+// or after p), the walk goes back as far as the text's start.
+// REQUIRES: line, when given, is the first character of a line.
 const char *WalkBack(const char *p, const char *line, const char *text) {
-  if (line != nullptr && line <= p &&
-      FindLineFeedInText(line, p + 1) == p + 1) {
-    return line;
-  }
-  return LineStartOf(p, text);
+  if (line == nullptr || line > p) return LineStartOf(p, text);
+  const char *lf = FindLastLineFeed(line, p + 1);
+  return lf == p + 1 ? line : lf + 1;
 }
 
 // The time of the session's start: the answer's own line, or else the line
@@ -304,18 +312,6 @@ LogTime StartTimeOf(const Start &start, const char *text,
   const char *last_of_line_before = answer_line - 2;
   return stamps->TimeOf(StampOnLine(
       last_of_line_before, WalkBack(last_of_line_before, start.line, text)));
-}
-
-// The start of the line that the walk back from end finds: the end line,
-// unless its stamp holds a line feed, or a line feed stands at end itself
-// (the walk then takes the line after it).
-const char *EndLineStart(const SessionLines &lines, const char *text) {
-  if (*lines.end != '\n' &&
-      FindLineFeedInText(lines.end_line, lines.end_line + kStampLength) ==
-          lines.end_line + kStampLength) {
-    return lines.end_line;
-  }
-  return LineStartOf(lines.end, text);
 }
 
 // Seconds from start to the end line's time. A missing time (0) on either
@@ -359,12 +355,40 @@ void CopyRemote(const Cursor &c, const char *word, char *remote) {
   remote[n] = '\0';
 }
 
-// The number after the end line's "/", or 0 when the end line has none: a "/"
-// on a later line belongs to some other line's text.
-int32_t NumberAfterSlash(const char *end) {
-  const char *p = end;
+// ReadNumber at p, a word at a time when p begins with digits and the word
+// lies in the measured text.
+int32_t NumberAt(const Cursor &c, const char *p) {
+  uint32_t value;
+  int digits;
+  if (p <= c.clear && c.clear - p >= 8 && ReadShortNumber(p, &value, &digits)) {
+    return static_cast<int32_t>(value);
+  }
+  return ReadNumber(p);
+}
+
+// The number after the first "/" from p on, or 0 when the line ends first: a
+// "/" on a later line belongs to some other line's text.
+int32_t NumberAfterSlash(const Cursor &c, const char *p) {
   while (*p != '/' && *p != '\n' && *p != '\0') ++p;
-  return *p == '/' ? ReadNumber(p + 1) : 0;
+  return *p == '/' ? NumberAt(c, p + 1) : 0;
+}
+
+// The end line's numbers: the first after the marker, the second after the
+// line's first "/". Blanks and digits hold no "/", so after a first number of
+// blanks and digits alone the search for the "/" goes on from its end.
+void ReadEndNumbers(const Cursor &c, const char *end, int32_t *first,
+                    int32_t *second) {
+  const char *p = end;
+  while (*p == ' ') ++p;
+  uint32_t value;
+  int digits;
+  if (p <= c.clear && c.clear - p >= 8 && ReadShortNumber(p, &value, &digits)) {
+    *first = static_cast<int32_t>(value);
+    *second = NumberAfterSlash(c, p + digits);
+    return;
+  }
+  *first = ReadNumber(end);
+  *second = NumberAfterSlash(c, end);
 }
 
 // Fills the record, field by field in this order.
@@ -372,17 +396,20 @@ void FillRecord(Cursor *c, const char *text, const Start &start,
                 const SessionLines &lines, SessionRecord *record) {
   // Today is read once for both times of the session.
   SessionStamps stamps(ReadToday(), LoadedZone());
-  record->ConnectSpeed = ReadNumber(start.answer);
+  record->ConnectSpeed = NumberAt(*c, start.answer);
   const LogTime start_time = StartTimeOf(start, text, &stamps);
   record->StartTime = start_time;
   record->Duration = DurationOf(
-      start_time,
-      stamps.TimeOf(StampOnLine(lines.end, EndLineStart(lines, text))));
+      start_time, stamps.TimeOf(StampOnLine(
+                      lines.end, WalkBack(lines.end, lines.end_line, text))));
   record->Direction = start.kind == SessionKind::kIncoming ? kIncomingDirection
                                                            : kOutgoingDirection;
   CopyRemote(*c, RemoteWord(c, lines.remote), record->Remote);
-  record->EndFirstNumber = ReadNumber(lines.end);
-  record->EndSecondNumber = NumberAfterSlash(lines.end);
+  int32_t first;
+  int32_t second;
+  ReadEndNumbers(*c, lines.end, &first, &second);
+  record->EndFirstNumber = first;
+  record->EndSecondNumber = second;
 }
 
 }  // namespace

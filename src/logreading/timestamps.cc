@@ -166,40 +166,35 @@ int32_t StampField(const char *s, std::size_t column) {
   return ReadNumber(field);
 }
 
-// The date of the stamp at s: day and month as signed 8-bit values, the
-// year inferred from today.
-DayStart StampDay(const char *s, Today today, const ZoneState &zone) {
-  const auto day = static_cast<int8_t>(StampField(s, kDayColumn));
-  const auto month = static_cast<int8_t>(StampField(s, kMonthColumn));
-  // A later month than today's was last year's; this month stays this year
-  // even for a day after today.
-  const int32_t year = month > today.month ? today.year - 1 : today.year;
-  return StartOfDay(year, month, day, zone);
+// The year of a stamp's month: a later month than today's was last year's;
+// this month stays this year even for a day after today.
+int32_t YearOfMonth(int8_t month, Today today) {
+  return month > today.month ? today.year - 1 : today.year;
 }
 
-// The time of day of the stamp at s, as unsigned 8-bit values, on its day.
-LogTime StampTimeOnDay(const char *s, const DayStart &day) {
-  return AtTimeOfDay(day, static_cast<uint8_t>(StampField(s, kHourColumn)),
+// The time of the stamp at s: day and month as signed 8-bit values, the time
+// fields as unsigned 8-bit values.
+LogTime StampTime(const char *s, Today today, const ZoneState &zone) {
+  const auto day = static_cast<int8_t>(StampField(s, kDayColumn));
+  const auto month = static_cast<int8_t>(StampField(s, kMonthColumn));
+  const DayStart start =
+      StartOfDay(YearOfMonth(month, today), month, day, zone);
+  return AtTimeOfDay(start, static_cast<uint8_t>(StampField(s, kHourColumn)),
                      static_cast<uint8_t>(StampField(s, kMinuteColumn)),
                      static_cast<uint8_t>(StampField(s, kSecondColumn)));
 }
 
-LogTime StampTime(const char *s, Today today, const ZoneState &zone) {
-  return StampTimeOnDay(s, StampDay(s, today, zone));
-}
+// The word at a stamp holds its day and month ("14.03 10"), the word six
+// characters on its time ("10:15:02"); these are the bytes of their digits,
+// and of the date's characters.
+constexpr uint64_t kDateDigits = 0x000000FFFF00FFFFu;  // bytes 0, 1, 3 and 4
+constexpr uint64_t kTimeDigits = 0xFFFF00FFFF00FFFFu;  // bytes 0, 1, 3, 4, 6, 7
+constexpr uint64_t kDateCharacters = 0x000000FFFFFFFFFFu;  // bytes 0 to 4
+constexpr std::size_t kTimeWord = kHourColumn;
 
-// Whether the date of the stamp at s is four digits: then it is read from
-// those four columns alone, and a stamp with the same four has the same day.
-bool HasDigitDate(const char *s) {
-  return IsDigit(s[kDayColumn]) && IsDigit(s[kDayColumn + 1]) &&
-         IsDigit(s[kMonthColumn]) && IsDigit(s[kMonthColumn + 1]);
-}
-
-bool SameDigitDate(const char *a, const char *b) {
-  return a[kDayColumn] == b[kDayColumn] &&
-         a[kDayColumn + 1] == b[kDayColumn + 1] &&
-         a[kMonthColumn] == b[kMonthColumn] &&
-         a[kMonthColumn + 1] == b[kMonthColumn + 1];
+// A two-digit field from DigitPairs: the pair that begins at byte.
+uint8_t PairAt(uint64_t pairs, std::size_t byte) {
+  return static_cast<uint8_t>(pairs >> (8 * byte));
 }
 
 // FindStampedLine for a caller that knows no start of text: the walk back
@@ -250,12 +245,25 @@ LogTime GetDateTimeOnLine(const char *position, const char *line_start,
 
 LogTime SessionStamps::TimeOf(const char *stamp) {
   if (stamp == nullptr) return 0;
-  const bool digit_date = HasDigitDate(stamp);
-  if (!digit_date || last_ == nullptr || !SameDigitDate(stamp, last_)) {
-    day_ = StampDay(stamp, today_, zone_);
-    last_ = digit_date ? stamp : nullptr;
+  const uint64_t date = DigitValues(LoadWord(stamp + kDayColumn));
+  const uint64_t time = DigitValues(LoadWord(stamp + kTimeWord));
+  if (((NonDigits(date) & kDateDigits) | (NonDigits(time) & kTimeDigits)) !=
+      0) {
+    return StampTime(stamp, today_, zone_);  // not all fields are two digits
   }
-  return StampTimeOnDay(stamp, day_);
+  // The same date characters give the same day.
+  if (!has_day_ || (date & kDateCharacters) != date_) {
+    const uint64_t pairs = DigitPairs(date & kDateDigits);
+    const auto month = static_cast<int8_t>(PairAt(pairs, kMonthColumn));
+    day_ = StartOfDay(YearOfMonth(month, today_), month,
+                      static_cast<int8_t>(PairAt(pairs, kDayColumn)), zone_);
+    date_ = date & kDateCharacters;
+    has_day_ = true;
+  }
+  const uint64_t pairs = DigitPairs(time & kTimeDigits);
+  return AtTimeOfDay(day_, PairAt(pairs, kHourColumn - kTimeWord),
+                     PairAt(pairs, kMinuteColumn - kTimeWord),
+                     PairAt(pairs, kSecondColumn - kTimeWord));
 }
 
 LogTime GetDateTimeUnbounded(const char *position) {

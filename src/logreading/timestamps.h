@@ -80,7 +80,7 @@ struct DayStart {
 };
 
 // The times of a few stamps read with one today and zone, as StampOnLine
-// finds them: a stamp with the same digits of day and month as the one read
+// finds them: a stamp of digits with the same day and month as the one read
 // before it costs only its time of day.
 class SessionStamps {
  public:
@@ -93,7 +93,9 @@ class SessionStamps {
  private:
   Today today_;
   const ZoneState &zone_;
-  const char *last_ = nullptr;  // the stamp day_ was read from, digits only
+  // The day last read, and its date's characters.
+  bool has_day_ = false;
+  uint64_t date_ = 0;
   DayStart day_;
 };
 

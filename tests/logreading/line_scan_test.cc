@@ -35,10 +35,24 @@ const char *FirstLineFeed(const char *p, const char *last) {
   return last;
 }
 
+const char *LastLineFeed(const char *p, const char *last) {
+  for (const char *q = last; q > p; --q) {
+    if (q[-1] == '\n') return q - 1;
+  }
+  return last;
+}
+
+const char *FirstWordEnd(const char *p, const char *last) {
+  for (; p < last; ++p) {
+    if (*p == ' ' || *p == '\r' || *p == '\n') return p;
+  }
+  return last;
+}
+
 // Characters drawn mostly from those the scan looks at, so that the wanted
 // beginnings and near misses ("Ia", "Rec") are common.
 std::string RandomText(uint32_t seed, std::size_t size) {
-  static const char kAlphabet[] = "\n\n\nIncDiaEdRemxS |";
+  static const char kAlphabet[] = "\n\n\nIncDiaEdRemxS |\r";
   std::string text;
   uint32_t state = seed * 2654435761u + 1u;
   for (std::size_t i = 0; i < size; ++i) {
@@ -65,6 +79,9 @@ TEST(LineScan, VectorAndPortableFindWhatTheDefinitionsFind) {
       {"bar or line feed", kyv::FindBarOrLineFeed, kyv::FindBarOrLineFeedScalar,
        FirstBarOrLineFeed},
       {"line feed", kyv::FindLineFeed, kyv::FindLineFeedScalar, FirstLineFeed},
+      {"last line feed", kyv::FindLastLineFeed, kyv::FindLastLineFeedScalar,
+       LastLineFeed},
+      {"word end", kyv::FindWordEnd, kyv::FindWordEndScalar, FirstWordEnd},
   };
   for (uint32_t seed = 1; seed <= 40; ++seed) {
     const kyv_test::ExactText text(RandomText(seed, 120));

@@ -91,6 +91,34 @@ TEST(ReadNumber, BehavesAsAtoiWithWrapping) {
   }
 }
 
+// The word-at-a-time reading of one to seven digits agrees with ReadNumber,
+// and leaves every other beginning to it.
+TEST(ReadShortNumber, ReadsOneToSevenDigitsAsReadNumberDoes) {
+  static const char kAlphabet[] = "0123456789012345/ -x\xB0\x7F";
+  uint32_t state = 12345;
+  for (int round = 0; round < 200000; ++round) {
+    std::string word;
+    for (int i = 0; i < 8; ++i) {
+      state = state * 1103515245u + 12345u;
+      word += kAlphabet[(state >> 16) % (sizeof kAlphabet - 1)];
+    }
+    const ExactText text(word);
+    std::size_t digits = 0;
+    while (digits < word.size() && word[digits] >= '0' && word[digits] <= '9') {
+      ++digits;
+    }
+    uint32_t value = 0;
+    int count = 0;
+    const bool read = kyv::ReadShortNumber(text.get(), &value, &count);
+    ASSERT_EQ(read, digits >= 1 && digits <= 7) << word;
+    if (read) {
+      ASSERT_EQ(static_cast<int32_t>(value), kyv::ReadNumber(text.get()))
+          << word;
+      ASSERT_EQ(std::size_t(count), digits) << word;
+    }
+  }
+}
+
 // TestBlock is judged through the loaded library, as a host calls it.
 TEST(TestBlock, JudgesOnlyCompleteLinesFollowedByText) {
   const TextCase cases[] = {

@@ -277,6 +277,33 @@ TEST(GetDateTime, UsesTheZoneGiven) {
             utc + 5 * kHour - kHour);
 }
 
+// The stamps of a session read one after another: each time is the one
+// GetDateTime gives, whether its day is read anew or kept from the stamp
+// before, with or without the daylight rule.
+TEST(SessionStamps, EachTimeIsTheStampsOwn) {
+  const char *const stamps[] = {
+      "14.03 10:15:02 ", "14.03 23:59:59 ",  // the same day kept
+      "15.03 00:00:01 ", "14.03 00:00:00 ",  // another day, and back
+      "06.04 01:59:59 ", "06.04 02:00:00 ",  // the April switch, 2031
+      "26.10 01:59:59 ", "26.10 02:00:00 ",  // the October switch
+      "1x.2y 3a:4b:5c ", "14.03 10:15:02 ",  // fields that are not digits
+      "14.03 -1:00:00 ", "14.0x 10:15:02 ",  // the same date characters
+      "14.03 10:15:02 ",
+  };
+  const kyv::Today today{2031, 12};
+  for (const kyv::ZoneState zone :
+       {kUtc, kUtcWithDaylight, kyv::ZoneState{-3600, true}}) {
+    kyv::SessionStamps session(today, zone);
+    EXPECT_EQ(session.TimeOf(nullptr), 0);
+    for (const char *stamp : stamps) {
+      const ExactText text(stamp);
+      EXPECT_EQ(session.TimeOf(text.get()),
+                kyv::GetDateTime(text.get(), text.get(), today, zone))
+          << stamp << " daylight " << zone.DaylightFlag;
+    }
+  }
+}
+
 // Lines: a stamped dial, its unstamped answer, two stamped lines, a last line
 // without a line feed.
 const std::string kLog =

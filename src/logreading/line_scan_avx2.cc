@@ -1,0 +1,49 @@
+// The chunk scan with AVX2, a whole chunk of 32 positions at a time, for the
+// processors that have it (line_scan_sse2.cc chooses at run time).
+#include <immintrin.h>
+
+#include "logreading/line_scan_x86.h"
+
+namespace kyv {
+namespace {
+
+static_assert(kChunk == 32);
+
+__m256i Load(const char *p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+}
+
+__m256i Is(__m256i v, char c) {
+  return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c));
+}
+
+// As the SSE2 scan's WantedMask, for the chunk at p.
+uint32_t WantedMask(const char *p, __m256i here) {
+  const __m256i message = Load(p + kWantedAfter);
+  const __m256i second = Load(p + kWantedAfter + 1);
+  const __m256i third = Load(p + kWantedAfter + 2);
+  const __m256i key = _mm256_xor_si256(
+      message, _mm256_sub_epi8(second, _mm256_add_epi8(third, third)));
+  const __m256i wanted = _mm256_or_si256(
+      _mm256_or_si256(Is(key, char(kIncomingKey)), Is(key, char(kDialKey))),
+      Is(key, char(kRemoteKey)));
+  return static_cast<uint32_t>(
+      _mm256_movemask_epi8(_mm256_and_si256(Is(here, '\n'), wanted)));
+}
+
+}  // namespace
+
+const char *FindWantedChunkAvx2(const char *p, const char *last,
+                                uint32_t *wanted) {
+  for (; p <= last; p += kChunk) {
+    const uint32_t mask = WantedMask(p, Load(p));
+    if (mask != 0) {
+      *wanted = mask;
+      return p;
+    }
+  }
+  *wanted = 0;
+  return p;
+}
+
+}  // namespace kyv
