@@ -51,8 +51,8 @@ constexpr char kIncomingDirection = 'I';
 constexpr char kOutgoingDirection = 'O';
 
 // The text is measured a window at a time, so that a call that reads one
-// session measures little more than that session.
-constexpr std::size_t kFirstWindow = 768;
+// session measures little more than that session; the platform's first
+// window (kFirstWindow) suits the cost of its measure.
 constexpr std::size_t kLastWindow = std::size_t{1} << 20;
 
 // The scans' bounds, side by side. A scan reads past clear only after
@@ -350,7 +350,7 @@ void CopyRemote(const Cursor &c, const char *word, char *remote) {
       }
     }
     if (n < kRemoteMax && word[n] == ' ') ++n;  // the blank is copied too
-    std::memcpy(remote, word, n);
+    CopyChars(remote, word, n);
   }
   remote[n] = '\0';
 }
@@ -360,7 +360,8 @@ void CopyRemote(const Cursor &c, const char *word, char *remote) {
 int32_t NumberAt(const Cursor &c, const char *p) {
   uint32_t value;
   int digits;
-  if (p <= c.clear && c.clear - p >= 8 && ReadShortNumber(p, &value, &digits)) {
+  if (kWordAtATime && p <= c.clear && c.clear - p >= 8 &&
+      ReadShortNumber(p, &value, &digits)) {
     return static_cast<int32_t>(value);
   }
   return ReadNumber(p);
@@ -382,7 +383,8 @@ void ReadEndNumbers(const Cursor &c, const char *end, int32_t *first,
   while (*p == ' ') ++p;
   uint32_t value;
   int digits;
-  if (p <= c.clear && c.clear - p >= 8 && ReadShortNumber(p, &value, &digits)) {
+  if (kWordAtATime && p <= c.clear && c.clear - p >= 8 &&
+      ReadShortNumber(p, &value, &digits)) {
     *first = static_cast<int32_t>(value);
     *second = NumberAfterSlash(c, p + digits);
     return;

@@ -245,6 +245,7 @@ LogTime GetDateTimeOnLine(const char *position, const char *line_start,
 
 LogTime SessionStamps::TimeOf(const char *stamp) {
   if (stamp == nullptr) return 0;
+  if (!kWordAtATime) return StampTime(stamp, today_, zone_);
   const uint64_t date = DigitValues(LoadWord(stamp + kDayColumn));
   const uint64_t time = DigitValues(LoadWord(stamp + kTimeWord));
   if (((NonDigits(date) & kDateDigits) | (NonDigits(time) & kTimeDigits)) !=

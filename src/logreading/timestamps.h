@@ -80,8 +80,9 @@ struct DayStart {
 };
 
 // The times of a few stamps read with one today and zone, as StampOnLine
-// finds them: a stamp of digits with the same day and month as the one read
-// before it costs only its time of day.
+// finds them. Where words are read at a time (kWordAtATime), a stamp of
+// digits with the same day and month as the one read before it costs only
+// its time of day.
 class SessionStamps {
  public:
   SessionStamps(Today today, const ZoneState &zone)

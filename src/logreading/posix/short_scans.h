@@ -1,7 +1,8 @@
-// The short compares and searches of session extraction, inline, with the
-// C library: the compiler expands a short memcmp in place, and memchr is
-// fast. The DLL's own are in windows/short_scans.h; CMake puts the folder of
-// the platform's on the include path.
+// The short compares, searches and copies of session extraction, inline,
+// with the C library: the compiler expands a short memcmp in place, and
+// memchr and memcpy are fast; and how far GetItem first measures the text.
+// The DLL's own are in windows/short_scans.h; CMake puts the folder of the
+// platform's on the include path.
 #ifndef KYV_LOGREADING_SHORT_SCANS_H
 #define KYV_LOGREADING_SHORT_SCANS_H
 
@@ -9,6 +10,10 @@
 #include <cstring>
 
 namespace kyv {
+
+// The first window of text that GetItem measures: strnlen is fast, so one
+// that holds most sessions whole.
+inline constexpr std::size_t kFirstWindow = 768;
 
 // Whether the n characters at p are those at s.
 // REQUIRES: the n characters at p lie before the terminator.
@@ -21,6 +26,12 @@ inline bool SameChars(const char *p, const char *s, std::size_t n) {
 inline const char *FindLineFeedInText(const char *p, const char *last) {
   const void *lf = std::memchr(p, '\n', std::size_t(last - p));
   return lf != nullptr ? static_cast<const char *>(lf) : last;
+}
+
+// Copies the n characters at src to dst and no more.
+// REQUIRES: the ranges do not overlap.
+inline void CopyChars(char *dst, const char *src, std::size_t n) {
+  std::memcpy(dst, src, n);
 }
 
 }  // namespace kyv
