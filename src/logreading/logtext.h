@@ -13,6 +13,7 @@
 #include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace kyv {
 
@@ -52,9 +53,13 @@ inline constexpr bool kWordAtATime = sizeof(void *) >= sizeof(uint64_t);
 // The eight characters at p as a word.
 // REQUIRES: the eight characters at p lie in the text.
 inline uint64_t LoadWord(const char *p) {
-  uint64_t word = 0;
-  for (int i = 0; i < 8; ++i) {
-    word |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+  uint64_t word;
+  std::memcpy(&word, p, sizeof word);
+  if constexpr (std::endian::native == std::endian::big) {
+    uint64_t reversed = 0;
+    for (int i = 0; i < 8; ++i)
+      reversed |= (word >> (8 * i) & 0xFF) << (56 - 8 * i);
+    word = reversed;
   }
   return word;
 }
