@@ -355,13 +355,18 @@ void CopyRemote(const Cursor &c, const char *word, char *remote) {
   remote[n] = '\0';
 }
 
-// ReadNumber at p, a word at a time when p begins with digits and the word
-// lies in the measured text.
+// ReadShortNumber where it pays and the word at p lies in the measured text.
+bool ReadMeasuredNumber(const Cursor &c, const char *p, uint32_t *value,
+                        int *digits) {
+  return kWordAtATime && p <= c.clear && c.clear - p >= 8 &&
+         ReadShortNumber(p, value, digits);
+}
+
+// ReadNumber at p, a word at a time when it can.
 int32_t NumberAt(const Cursor &c, const char *p) {
   uint32_t value;
   int digits;
-  if (kWordAtATime && p <= c.clear && c.clear - p >= 8 &&
-      ReadShortNumber(p, &value, &digits)) {
+  if (ReadMeasuredNumber(c, p, &value, &digits)) {
     return static_cast<int32_t>(value);
   }
   return ReadNumber(p);
@@ -383,8 +388,7 @@ void ReadEndNumbers(const Cursor &c, const char *end, int32_t *first,
   while (*p == ' ') ++p;
   uint32_t value;
   int digits;
-  if (kWordAtATime && p <= c.clear && c.clear - p >= 8 &&
-      ReadShortNumber(p, &value, &digits)) {
+  if (ReadMeasuredNumber(c, p, &value, &digits)) {
     *first = static_cast<int32_t>(value);
     *second = NumberAfterSlash(c, p + digits);
     return;

@@ -237,12 +237,6 @@ const char *StampOnLine(const char *position, const char *line_start) {
                                    : nullptr;
 }
 
-LogTime GetDateTimeOnLine(const char *position, const char *line_start,
-                          Today today, const ZoneState &zone) {
-  const char *stamp = StampOnLine(position, line_start);
-  return stamp != nullptr ? StampTime(stamp, today, zone) : 0;
-}
-
 LogTime SessionStamps::TimeOf(const char *stamp) {
   if (stamp == nullptr) return 0;
   if (!kWordAtATime) return StampTime(stamp, today_, zone_);

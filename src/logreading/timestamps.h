@@ -58,12 +58,6 @@ LogTime GetDateTime(const char *position, const char *text_start, Today today,
 // the text that holds position.
 const char *StampOnLine(const char *position, const char *line_start);
 
-// GetDateTime for a caller that already knows where the walk back from
-// position ends, which spares the walk.
-// REQUIRES: as StampOnLine.
-LogTime GetDateTimeOnLine(const char *position, const char *line_start,
-                          Today today, const ZoneState &zone);
-
 // How the fixed rule treats the hours of one day.
 enum class Daylight : uint8_t {
   kNever,
