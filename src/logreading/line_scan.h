@@ -1,13 +1,15 @@
 // The scan for the lines that session extraction reads: a line feed whose
 // next line's message, 16 characters after the line feed, begins with the
 // first three characters of "Incoming call:", "Dial: ", "End EMSI session:"
-// or "Remote " (or, rarely, three others with the same key). Every other line
-// is passed over without a test of its own.
+// or "Remote ", or with others of the same key (MessageKey), which the caller
+// then tells apart. Every other line is passed over without a test of its
+// own.
 //
 // Two implementations of each scan, chosen in CMake: SSE2
-// (line_scan_sse2.cc) and the portable loop (line_scan_portable.cc). The
-// scalar ones are always built: the vector scans finish with them, and the
-// tests compare the two.
+// (line_scan_sse2.cc, with an AVX2 chunk scan chosen at load where the
+// processor has it: line_scan_avx2.cc) and the portable loop
+// (line_scan_portable.cc). The scalar ones are always built: the vector scans
+// finish with them, and the tests compare them.
 #ifndef KYV_LOGREADING_LINE_SCAN_H
 #define KYV_LOGREADING_LINE_SCAN_H
 
