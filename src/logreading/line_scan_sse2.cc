@@ -117,7 +117,9 @@ const char *FindWantedChunkSse2(const char *p, const char *last,
 
 bool HasAvx2() {
   // The compiler's test asks the system too: AVX2 needs it to keep the wide
-  // registers.
+  // registers. The test's data is filled by a constructor of the compiler's
+  // runtime, which may not have run yet when the choice below is made.
+  __builtin_cpu_init();
   return __builtin_cpu_supports("avx2");
 }
 
