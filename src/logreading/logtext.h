@@ -57,8 +57,9 @@ inline uint64_t LoadWord(const char *p) {
   std::memcpy(&word, p, sizeof word);
   if constexpr (std::endian::native == std::endian::big) {
     uint64_t reversed = 0;
-    for (int i = 0; i < 8; ++i)
+    for (int i = 0; i < 8; ++i) {
       reversed |= (word >> (8 * i) & 0xFF) << (56 - 8 * i);
+    }
     word = reversed;
   }
   return word;
@@ -82,8 +83,9 @@ inline uint64_t DigitPairs(uint64_t values) {
   return (values * (10 * 256 + 1)) >> 8;
 }
 
-// The number of up to seven digits at p, if the eight characters at p begin
-// with one to seven digits: their count goes to *count. False otherwise.
+// When the eight characters at p begin with one to seven digits, their
+// number goes to *value and their count to *count; false otherwise (no
+// digit, or eight).
 // REQUIRES: the eight characters at p lie in the text.
 inline bool ReadShortNumber(const char *p, uint32_t *value, int *count) {
   uint64_t values = DigitValues(LoadWord(p));
@@ -105,19 +107,7 @@ inline bool ReadShortNumber(const char *p, uint32_t *value, int *count) {
 
 // The C library's atoi: white space skipped (blank, tab, LF, VT, FF, CR), an
 // optional sign, decimal digits. Accumulated in 32 bits, wrapping on overflow.
-inline int32_t ReadNumber(const char *p) {
-  // Tab, LF, VT, FF and CR are the codes 9 to 13.
-  while (*p == ' ' || (*p >= '\t' && *p <= '\r')) ++p;
-  bool negative = false;
-  if (*p == '+' || *p == '-') {
-    negative = *p == '-';
-    ++p;
-  }
-  uint32_t value = 0;  // unsigned, so that overflow wraps as it should
-  for (; IsDigit(*p); ++p) value = value * 10u + uint32_t(*p - '0');
-  if (negative) value = 0u - value;
-  return static_cast<int32_t>(value);
-}
+int32_t ReadNumber(const char *p);
 
 // Position of the line feed ending the line that holds p, or of the
 // terminator when the line has none.
