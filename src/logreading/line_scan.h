@@ -14,6 +14,7 @@
 #define KYV_LOGREADING_LINE_SCAN_H
 
 #include <cstdint>
+#include <initializer_list>
 
 namespace kyv {
 
@@ -25,21 +26,49 @@ inline constexpr int kWantedLength = 3;
 inline constexpr int kWantedReach = kWantedAfter + kWantedLength;
 
 // The key of a message's first three characters, in 8 bits as a vector lane
-// computes it. The four wanted beginnings have three keys between them, and
-// the log's other messages ("Receiving", "Ring", "EMSI handshake", ...) none.
+// computes it. The four wanted beginnings have four keys, each with its own
+// low four bits and the high bit clear, so that one table of 16 (kKeyTable)
+// tells them; the log's other messages ("Receiving", "Ring", "EMSI
+// handshake", ...) have none of them.
 constexpr unsigned char MessageKey(char a, char b, char c) {
-  return static_cast<unsigned char>(a ^ (b - 2 * c));
+  return static_cast<unsigned char>(a - b + c);
 }
 inline constexpr unsigned char kIncomingKey = MessageKey('I', 'n', 'c');
 inline constexpr unsigned char kDialKey = MessageKey('D', 'i', 'a');
+inline constexpr unsigned char kEndKey = MessageKey('E', 'n', 'd');
 inline constexpr unsigned char kRemoteKey = MessageKey('R', 'e', 'm');
-static_assert(MessageKey('E', 'n', 'd') == kDialKey);
+
+// The wanted key whose low four bits are i at entry i. Every other entry has
+// other low bits than its index, so that no key equals it.
+struct KeyTable {
+  unsigned char entry[16];
+};
+constexpr KeyTable MakeKeyTable() {
+  KeyTable t{};
+  for (unsigned i = 0; i < 16; ++i)
+    t.entry[i] = static_cast<unsigned char>(~i & 0x0F);
+  for (const unsigned char key : {kIncomingKey, kDialKey, kEndKey, kRemoteKey})
+    t.entry[key & 0x0F] = key;
+  return t;
+}
+inline constexpr KeyTable kKeyTable = MakeKeyTable();
+static_assert(kKeyTable.entry[kIncomingKey & 0x0F] == kIncomingKey &&
+                  kKeyTable.entry[kDialKey & 0x0F] == kDialKey &&
+                  kKeyTable.entry[kEndKey & 0x0F] == kEndKey &&
+                  kKeyTable.entry[kRemoteKey & 0x0F] == kRemoteKey,
+              "each wanted key has low four bits of its own");
+static_assert((kIncomingKey | kDialKey | kEndKey | kRemoteKey) < 0x80,
+              "a vector table lookup gives 0 for a key with the high bit");
+
+// Whether a key is wanted: its table entry is itself.
+constexpr bool IsWantedKey(unsigned char key) {
+  return kKeyTable.entry[key & 0x0F] == key;
+}
 
 // Whether the message at m may be one the scan wants.
 // REQUIRES: the three characters at m lie before the terminator.
 constexpr bool IsWantedMessage(const char *m) {
-  const unsigned char key = MessageKey(m[0], m[1], m[2]);
-  return key == kIncomingKey || key == kDialKey || key == kRemoteKey;
+  return IsWantedKey(MessageKey(m[0], m[1], m[2]));
 }
 
 // The first line feed in [p, last) followed by a wanted message, or last.

@@ -17,16 +17,17 @@ __m256i Is(__m256i v, char c) {
   return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c));
 }
 
-// As the SSE2 scan's WantedMask, for the chunk at p.
+// As the SSE2 scan's WantedMask, for the chunk at p: a key is wanted when
+// its entry in the table (in both halves of the register) is itself; a key
+// with the high bit set looks up 0.
 uint32_t WantedMask(const char *p, __m256i here) {
-  const __m256i message = Load(p + kWantedAfter);
-  const __m256i second = Load(p + kWantedAfter + 1);
-  const __m256i third = Load(p + kWantedAfter + 2);
-  const __m256i key = _mm256_xor_si256(
-      message, _mm256_sub_epi8(second, _mm256_add_epi8(third, third)));
-  const __m256i wanted = _mm256_or_si256(
-      _mm256_or_si256(Is(key, char(kIncomingKey)), Is(key, char(kDialKey))),
-      Is(key, char(kRemoteKey)));
+  const __m256i key = _mm256_add_epi8(
+      _mm256_sub_epi8(Load(p + kWantedAfter), Load(p + kWantedAfter + 1)),
+      Load(p + kWantedAfter + 2));
+  const __m256i table = _mm256_broadcastsi128_si256(
+      _mm_loadu_si128(reinterpret_cast<const __m128i *>(kKeyTable.entry)));
+  const __m256i wanted =
+      _mm256_cmpeq_epi8(_mm256_shuffle_epi8(table, key), key);
   return static_cast<uint32_t>(
       _mm256_movemask_epi8(_mm256_and_si256(Is(here, '\n'), wanted)));
 }

@@ -32,13 +32,15 @@ unsigned Mask(__m128i v) { return static_cast<unsigned>(_mm_movemask_epi8(v)); }
 // p + kWantedAfter; the two characters after each message column are loaded
 // here.
 unsigned WantedMask(const char *p, __m128i here, __m128i message) {
-  const __m128i second = Load(p + kWantedAfter + 1);
-  const __m128i third = Load(p + kWantedAfter + 2);
-  // MessageKey, lane by lane.
+  // MessageKey, lane by lane, and its four wanted values: two of them differ
+  // in one bit only, and one compare takes both.
+  static_assert((kDialKey | 2) == kIncomingKey);
   const __m128i key =
-      _mm_xor_si128(message, _mm_sub_epi8(second, _mm_add_epi8(third, third)));
+      _mm_add_epi8(_mm_sub_epi8(message, Load(p + kWantedAfter + 1)),
+                   Load(p + kWantedAfter + 2));
   const __m128i wanted = _mm_or_si128(
-      _mm_or_si128(Is(key, char(kIncomingKey)), Is(key, char(kDialKey))),
+      _mm_or_si128(Is(_mm_or_si128(key, _mm_set1_epi8(2)), char(kIncomingKey)),
+                   Is(key, char(kEndKey))),
       Is(key, char(kRemoteKey)));
   return Mask(_mm_and_si128(Is(here, '\n'), wanted));
 }

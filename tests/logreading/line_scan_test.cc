@@ -172,6 +172,31 @@ TEST(LineScan, WantsTheFourBeginningsAndPassesTheOtherMessages) {
   }
 }
 
+// Every key, high bit or not, at every position of a chunk: the vector scans
+// look keys up as the scalar table does. With "xx" after it, a message's key
+// is its first character.
+TEST(LineScan, JudgesEveryKeyAsTheTableDoes) {
+  static_assert(kyv::MessageKey('\x9c', 'x', 'x') == 0x9c);
+  for (int key = 1; key < 256; ++key) {
+    for (int k = 0; k < kyv::kChunk; ++k) {
+      std::string t(std::size_t(k), 'x');
+      t += '\n';
+      t += std::string(15, '0');
+      t += {char(key), 'x', 'x'};
+      t += std::string(80, 'x');
+      const kyv_test::ExactText text(t);
+      const bool wanted = kyv::IsWantedKey(static_cast<unsigned char>(key));
+      const char *last = text.end() - (kyv::kWantedReach - 1);
+      ASSERT_EQ(kyv::FindWantedLine(text.get(), last),
+                wanted ? text.get() + k : last)
+          << key << " at " << k;
+      uint32_t mask = 0;
+      kyv::FindWantedChunk(text.get(), last - kyv::kChunk, &mask);
+      ASSERT_EQ(mask, wanted ? uint32_t{1} << k : 0u) << key << " at " << k;
+    }
+  }
+}
+
 // The text measure on exact-size buffers: it stops at the terminator or at
 // its limit, whichever comes first.
 TEST(MeasureText, StopsAtTheTerminatorOrTheLimit) {

@@ -15,9 +15,18 @@ TEST(ChunkScan, Avx2FindsWhatSse2Finds) {
   if (!kyv::HasAvx2()) GTEST_SKIP() << "no AVX2 here";
   constexpr long kReach = kyv::kChunk + kyv::kWantedReach - 1;
   // Line feeds every few characters, and messages that begin like the wanted
-  // ones or nearly.
-  static const char *const kPieces[] = {
-      "\n0123456789abcde", "Inc", "Dia", "End", "Rem", "Rec", "\n", "x", " "};
+  // ones or nearly, or with the high bit set.
+  static const char *const kPieces[] = {"\n0123456789abcde",
+                                        "Inc",
+                                        "Dia",
+                                        "End",
+                                        "Rem",
+                                        "Rec",
+                                        "\n",
+                                        "x",
+                                        " ",
+                                        "\xbe",
+                                        "\x80"};
   uint32_t state = 7;
   for (int round = 0; round < 300; ++round) {
     std::string t;
