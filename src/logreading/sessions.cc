@@ -420,7 +420,10 @@ void FillRecord(Cursor *c, const char *text, const Start &start,
 
 }  // namespace
 
-const char *FindSession(const char *text, SessionRecord *record) {
+// Everything the search calls in this file is inlined into it, so that the
+// cursor's bounds stay in registers.
+[[gnu::flatten]] const char *FindSession(const char *text,
+                                         SessionRecord *record) {
   Cursor c{text, text};
   Start start = FindStart(&c, text, nullptr);
   if (start.answer == nullptr) return nullptr;
