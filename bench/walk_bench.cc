@@ -15,6 +15,7 @@
 #include <cstring>
 #include <map>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -76,19 +77,14 @@ double BestSeconds(Fn fn, int runs) {
   return best;
 }
 
-double LineCountSeconds(LogKind kind, std::size_t mib) {
-  static std::map<std::pair<LogKind, std::size_t>, double> cache;
-  auto [it, fresh] = cache.emplace(std::make_pair(kind, mib), 0.0);
+// The best time of a baseline (CountLines, OnePass) over a log, once.
+double BaselineSeconds(std::size_t (*baseline)(const std::string &),
+                       LogKind kind, std::size_t mib) {
+  static std::map<std::tuple<decltype(baseline), LogKind, std::size_t>, double>
+      cache;
+  auto [it, fresh] = cache.emplace(std::make_tuple(baseline, kind, mib), 0.0);
   if (fresh)
-    it->second = BestSeconds([&] { return CountLines(Log(kind, mib)); }, 5);
-  return it->second;
-}
-
-double OnePassSeconds(LogKind kind, std::size_t mib) {
-  static std::map<std::pair<LogKind, std::size_t>, double> cache;
-  auto [it, fresh] = cache.emplace(std::make_pair(kind, mib), 0.0);
-  if (fresh)
-    it->second = BestSeconds([&] { return OnePass(Log(kind, mib)); }, 5);
+    it->second = BestSeconds([&] { return baseline(Log(kind, mib)); }, 5);
   return it->second;
 }
 
@@ -110,7 +106,7 @@ template <typename Fn>
 void Measure(benchmark::State &state, LogKind kind, std::size_t mib, Fn fn,
              bool is_walk) {
   const std::string &text = Log(kind, mib);
-  const double lines = LineCountSeconds(kind, mib);
+  const double lines = BaselineSeconds(CountLines, kind, mib);
   std::size_t found = 0;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
@@ -123,7 +119,7 @@ void Measure(benchmark::State &state, LogKind kind, std::size_t mib, Fn fn,
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
   state.counters["found"] = double(found);
   state.counters["x_line_count"] = each / lines;
-  state.counters["x_memchr"] = each / OnePassSeconds(kind, mib);
+  state.counters["x_memchr"] = each / BaselineSeconds(OnePass, kind, mib);
   if (is_walk) {
     const double per_byte = each / double(text.size());
     const double realistic_per_byte =
