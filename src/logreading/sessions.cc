@@ -186,6 +186,9 @@ struct Start {
   // The start line's first character when it begins a line (after a line
   // feed, or at the text's start); else null.
   const char *line = nullptr;
+  // The end of the part of its message that the search compared: from the
+  // message column up to here the line holds no line feed.
+  const char *clean = nullptr;
 };
 
 // The first answered start from position on: the first test at position
@@ -198,6 +201,7 @@ Start FindStart(Cursor *c, const char *position, const char *give_up_at) {
     const char *line = position;
     bool begins_line = position == c->text || position[-1] == '\n';
     SessionKind kind = KindOfLine(c, line, true);
+    std::size_t incoming_compared = Length(kIncomingAnywhere);
     while (kind == SessionKind::kNone) {
       const char *lf = NextWantedLine(c, line);
       if (lf == nullptr) return Start();
@@ -205,10 +209,13 @@ Start FindStart(Cursor *c, const char *position, const char *give_up_at) {
       begins_line = true;
       if (give_up_at != nullptr && line >= give_up_at) return Start();
       kind = KindOfLine(c, line, false);
+      incoming_compared = Length(kIncomingCall);
     }
     const char *p = line + kStampLength;
+    const char *clean;
     if (kind == SessionKind::kIncoming) {
       if (!Holds(c, p, kIncomingStep)) return Start();
+      clean = p + incoming_compared;
       p += kIncomingStep;
     } else {
       const char *bar = FindOnDialLine(c, p);
@@ -221,6 +228,7 @@ Start FindStart(Cursor *c, const char *position, const char *give_up_at) {
         continue;
       }
       p = bar + 1;
+      clean = p;
       if (*p != '\r') {
         if (!Holds(c, p, kBarToAnswer)) return Start();
         p += kBarToAnswer;
@@ -231,7 +239,8 @@ Start FindStart(Cursor *c, const char *position, const char *give_up_at) {
       p += kLineBreakStep;
     }
     if (BeginsWith(c, p, kConnect)) {
-      return Start{p + Length(kConnect), kind, begins_line ? line : nullptr};
+      return Start{p + Length(kConnect), kind, begins_line ? line : nullptr,
+                   clean};
     }
     position = p;  // not answered: the search goes on from here
   }
@@ -295,10 +304,30 @@ const char *WalkBack(const char *p, const char *line, const char *text) {
   return lf == p + 1 ? line : lf + 1;
 }
 
+// The start line's time where the walks back would surely take its stamp,
+// else 0. They would when a line feed can stand only right before "CONNECT
+// ": not in a whole stamp, nor in the compared message, nor between it and
+// "CONNECT ". Then the answer's line is the start line, or one that begins
+// at "CONNECT " and has no stamp, after which the line before is the start
+// line again. Most starts are one of the two, in no order, and this tells
+// them apart without a branch on which.
+LogTime StartLineTime(const Start &start, SessionStamps *stamps) {
+  const char *answer = start.answer;
+  if (start.line == nullptr || *answer == '\n' || IsLineStamp(answer)) return 0;
+  const char *before_connect = answer - Length(kConnect) - 1;
+  for (const char *p = start.clean; p < before_connect; ++p) {
+    if (*p == '\n') return 0;
+  }
+  return stamps->TimeOfWholeStamp(start.line);
+}
+
 // The time of the session's start: the answer's own line, or else the line
 // before it when the answer stood on an unstamped line of its own.
 LogTime StartTimeOf(const Start &start, const char *text,
                     SessionStamps *stamps) {
+  // A time of 0 on the start line leaves the walks back to tell.
+  const LogTime on_start_line = StartLineTime(start, stamps);
+  if (on_start_line != 0) return on_start_line;
   // The walk back includes the answer position itself: an answer on a line
   // feed takes the line after it.
   const char *answer = start.answer;
@@ -312,6 +341,19 @@ LogTime StartTimeOf(const Start &start, const char *text,
   const char *last_of_line_before = answer_line - 2;
   return stamps->TimeOf(StampOnLine(
       last_of_line_before, WalkBack(last_of_line_before, start.line, text)));
+}
+
+// The time of the end line. Its marker holds no line feed, so with a whole
+// stamp before it the walk back from the marker's end ends at the line's
+// start, unless that end is a line feed itself.
+LogTime EndTimeOf(const SessionLines &lines, const char *text,
+                  SessionStamps *stamps) {
+  const char *end = lines.end;
+  if (*end != '\n' && !IsLineStamp(end)) {
+    const LogTime time = stamps->TimeOfWholeStamp(lines.end_line);
+    if (time != 0) return time;
+  }
+  return stamps->TimeOf(StampOnLine(end, WalkBack(end, lines.end_line, text)));
 }
 
 // Seconds from start to the end line's time. A missing time (0) on either
@@ -405,9 +447,7 @@ void FillRecord(Cursor *c, const char *text, const Start &start,
   record->ConnectSpeed = NumberAt(*c, start.answer);
   const LogTime start_time = StartTimeOf(start, text, &stamps);
   record->StartTime = start_time;
-  record->Duration = DurationOf(
-      start_time, stamps.TimeOf(StampOnLine(
-                      lines.end, WalkBack(lines.end, lines.end_line, text))));
+  record->Duration = DurationOf(start_time, EndTimeOf(lines, text, &stamps));
   record->Direction = start.kind == SessionKind::kIncoming ? kIncomingDirection
                                                            : kOutgoingDirection;
   CopyRemote(*c, RemoteWord(c, lines.remote), record->Remote);

@@ -192,6 +192,33 @@ constexpr uint64_t kTimeDigits = 0xFFFF00FFFF00FFFFu;  // bytes 0, 1, 3, 4, 6, 7
 constexpr uint64_t kDateCharacters = 0x000000FFFFFFFFFFu;  // bytes 0 to 4
 constexpr std::size_t kTimeWord = kHourColumn;
 
+// The marks of "14.03 10" and of "10:15:02" in those words, and their
+// values: "." and the blank, the two ":".
+constexpr uint64_t kDateMarks = 0x0000FF0000FF0000u;       // bytes 2 and 5
+constexpr uint64_t kDateMarkValues = 0x00002000002E0000u;  // ".", " "
+constexpr uint64_t kTimeMarks = 0x0000FF0000FF0000u;       // bytes 2 and 5
+constexpr uint64_t kTimeMarkValues = 0x00003A00003A0000u;  // ":", ":"
+
+// Whether every field of a stamp is two digits, from its words' digit
+// values.
+bool AllTwoDigits(uint64_t date, uint64_t time) {
+  return ((NonDigits(date) & kDateDigits) | (NonDigits(time) & kTimeDigits)) ==
+         0;
+}
+
+// A whole stamp, a character at a time: "0" stands for any digit.
+constexpr char kWholeStamp[] = "00.00 00:00:00 ";
+static_assert(sizeof kWholeStamp - 1 == kStampLength);
+
+bool IsWholeStamp(const char *line) {
+  bool whole = true;
+  for (std::size_t i = 0; i < kStampLength; ++i) {
+    whole &=
+        kWholeStamp[i] == '0' ? IsDigit(line[i]) : line[i] == kWholeStamp[i];
+  }
+  return whole;
+}
+
 // A two-digit field from DigitPairs: the pair that begins at byte.
 uint8_t PairAt(uint64_t pairs, std::size_t byte) {
   return static_cast<uint8_t>(pairs >> (8 * byte));
@@ -242,10 +269,29 @@ LogTime SessionStamps::TimeOf(const char *stamp) {
   if (!kWordAtATime) return StampTime(stamp, today_, zone_);
   const uint64_t date = DigitValues(LoadWord(stamp + kDayColumn));
   const uint64_t time = DigitValues(LoadWord(stamp + kTimeWord));
-  if (((NonDigits(date) & kDateDigits) | (NonDigits(time) & kTimeDigits)) !=
-      0) {
+  if (!AllTwoDigits(date, time)) {
     return StampTime(stamp, today_, zone_);  // not all fields are two digits
   }
+  return TimeOfDigits(date, time);
+}
+
+LogTime SessionStamps::TimeOfWholeStamp(const char *line) {
+  if (!kWordAtATime) {
+    return IsWholeStamp(line) ? StampTime(line, today_, zone_) : 0;
+  }
+  const uint64_t date_word = LoadWord(line + kDayColumn);
+  const uint64_t time_word = LoadWord(line + kTimeWord);
+  const uint64_t date = DigitValues(date_word);
+  const uint64_t time = DigitValues(time_word);
+  // Every test is made, without a branch between them.
+  const bool whole = AllTwoDigits(date, time) &
+                     ((date_word & kDateMarks) == kDateMarkValues) &
+                     ((time_word & kTimeMarks) == kTimeMarkValues) &
+                     (line[kStampLength - 1] == ' ');
+  return whole ? TimeOfDigits(date, time) : 0;
+}
+
+LogTime SessionStamps::TimeOfDigits(uint64_t date, uint64_t time) {
   // The same date characters give the same day.
   if (!has_day_ || (date & kDateCharacters) != date_) {
     const uint64_t pairs = DigitPairs(date & kDateDigits);

@@ -85,7 +85,17 @@ class SessionStamps {
   // The time of the stamp at stamp (a stamp begins there), or 0 for null.
   LogTime TimeOf(const char *stamp);
 
+  // The time of the stamp at line when it is whole: all its fields two
+  // digits and its marks in place, so that it holds no line feed either;
+  // else 0.
+  // REQUIRES: the 15 characters at line lie before the terminator.
+  LogTime TimeOfWholeStamp(const char *line);
+
  private:
+  // The time of a stamp whose fields are all two digits, from its words'
+  // digit values (DigitValues of the words at its date and its time).
+  LogTime TimeOfDigits(uint64_t date, uint64_t time);
+
   Today today_;
   const ZoneState &zone_;
   // The day last read, and its date's characters.

@@ -504,6 +504,12 @@ const char *const kEdgeTexts[] = {
     "14.03 10:00:00 Incoming call: CONNECT 1\n14.03 10:01:00 End EMSI sess",
     "14.03 10:00:00 Dial: 1 |a",
     "14.03 10:00:00 Incoming call: CONNECT ",
+    // Line feeds after the compared message, before the one right before
+    // "CONNECT ": the line before the answer's line is not the start line.
+    "14.03 10:00:00 Dial: 1 |a\nx\r\nCONNECT 5\n"
+    "14.03 10:01:00 End EMSI session: 3/4\n",
+    "14.03 10:00:00 Incoming call:\n\r\nCONNECT 1\n"
+    "14.03 10:01:00 End EMSI session: 3/4\n",
 };
 
 TEST(FindSession, MatchesTheReferenceOnTextsCutAnywhere) {

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <string>
 
+#include "logreading/logtext.h"
 #include "support/test_support.h"
 
 namespace {
@@ -300,6 +301,28 @@ TEST(SessionStamps, EachTimeIsTheStampsOwn) {
       EXPECT_EQ(session.TimeOf(text.get()),
                 kyv::GetDateTime(text.get(), text.get(), today, zone))
           << stamp << " daylight " << zone.DaylightFlag;
+    }
+  }
+}
+
+// A whole stamp's time is the one TimeOf reads; a character other than a
+// digit or a mark in any of its 15 columns, a line feed included, leaves
+// none.
+TEST(SessionStamps, WholeStampTimeIsTheStampsOrNone) {
+  const kyv::Today today{2031, 12};
+  kyv::SessionStamps session(today, kUtcWithDaylight);
+  for (const char *stamp : {"14.03 10:15:02 x", "06.04 02:00:00 x"}) {
+    const ExactText text(stamp);
+    const LogTime expected = session.TimeOf(text.get());
+    EXPECT_EQ(session.TimeOfWholeStamp(text.get()), expected) << stamp;
+    for (std::size_t column = 0; column < kyv::kStampLength; ++column) {
+      for (const char other : {'x', '\n'}) {
+        std::string changed(stamp);
+        changed[column] = other;
+        const ExactText broken(changed);
+        EXPECT_EQ(session.TimeOfWholeStamp(broken.get()), 0)
+            << changed << " column " << column;
+      }
     }
   }
 }
