@@ -87,7 +87,8 @@ bool Widen(Cursor *c) {
 // Whether the n characters from p lie before the terminator.
 // REQUIRES: p lies at or before the terminator.
 bool Holds(Cursor *c, const char *p, std::size_t n) {
-  while (p > c->clear || std::size_t(c->clear - p) < n) {
+  // Negative when p lies past clear: both lie in the text.
+  while (c->clear - p < std::ptrdiff_t(n)) {
     if (!Widen(c)) return false;
   }
   return true;
