@@ -309,9 +309,9 @@ const char *WalkBack(const char *p, const char *line, const char *text) {
 // else 0. They would when a line feed can stand only right before "CONNECT
 // ": not in a whole stamp, nor in the compared message, nor between it and
 // "CONNECT ". Then the answer's line is the start line, or one that begins
-// at "CONNECT " and has no stamp, after which the line before is the start
-// line again. Most starts are one of the two, in no order, and this tells
-// them apart without a branch on which.
+// at "CONNECT " and has no stamp, whose line before is the start line again.
+// Most starts are one of the two, in no order: both take this one path, with
+// no branch on which of them a start is.
 LogTime StartLineTime(const Start &start, SessionStamps *stamps) {
   const char *answer = start.answer;
   if (start.line == nullptr || *answer == '\n' || IsLineStamp(answer)) return 0;
