@@ -17,12 +17,12 @@ const char *FindWantedLineScalar(const char *p, const char *last) {
 }
 
 const char *FindWantedChunkScalar(const char *p, const char *last,
-                                  uint32_t *wanted) {
+                                  ChunkMask *wanted) {
   for (; p <= last; p += kChunk) {
-    uint32_t mask = 0;
+    ChunkMask mask = 0;
     for (long i = 0; i < kChunk; ++i) {
       if (p[i] == '\n' && IsWantedMessage(p + i + kWantedAfter)) {
-        mask |= 1u << i;
+        mask |= ChunkMask{1} << i;
       }
     }
     if (mask != 0) {

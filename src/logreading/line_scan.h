@@ -76,17 +76,20 @@ constexpr bool IsWantedMessage(const char *m) {
 const char *FindWantedLine(const char *p, const char *last);
 const char *FindWantedLineScalar(const char *p, const char *last);
 
-// The wanted lines of a chunk: bit i stands for the position chunk + i.
-inline constexpr long kChunk = 32;
+// The wanted lines of a chunk: bit i stands for the position chunk + i. A
+// chunk is as wide as a machine word: the more positions a scan leaves
+// behind, the fewer scans, and the fewer hard-to-predict ends of a scan.
+using ChunkMask = uintptr_t;
+inline constexpr long kChunk = 8 * sizeof(ChunkMask);
 
 // The first chunk at p, p + kChunk, ... up to last whose wanted line feeds
 // are not none; *wanted gets them, bit i for the chunk's position i. When no
 // chunk up to last has one, the chunk after them, with *wanted 0.
 // REQUIRES: p <= last + kChunk, and [p, last + kChunk + kWantedReach - 1)
 // holds no terminator.
-const char *FindWantedChunk(const char *p, const char *last, uint32_t *wanted);
+const char *FindWantedChunk(const char *p, const char *last, ChunkMask *wanted);
 const char *FindWantedChunkScalar(const char *p, const char *last,
-                                  uint32_t *wanted);
+                                  ChunkMask *wanted);
 
 // The first "|" or line feed in [p, last), or last: the end of a dial
 // line's search for its "|".

@@ -1,5 +1,5 @@
-// The chunk scan with AVX2, a whole chunk of 32 positions at a time, for the
-// processors that have it (line_scan_sse2.cc chooses at run time).
+// The chunk scan with AVX2, 32 positions at a time, for the processors that
+// have it (line_scan_sse2.cc chooses at run time).
 #include <immintrin.h>
 
 #include "logreading/line_scan_x86.h"
@@ -7,7 +7,8 @@
 namespace kyv {
 namespace {
 
-static_assert(kChunk == 32);
+constexpr long kBlock = 32;
+static_assert(kChunk % kBlock == 0);
 
 __m256i Load(const char *p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
@@ -17,8 +18,8 @@ __m256i Is(__m256i v, char c) {
   return _mm256_cmpeq_epi8(v, _mm256_set1_epi8(c));
 }
 
-// As the SSE2 scan's WantedMask, for the chunk at p: a key is wanted when
-// its entry in the table (in both halves of the register) is itself; a key
+// As the SSE2 scan's WantedMask, for the 32 positions at p: a key is wanted
+// when its entry in the table (in both halves of the register) is itself; a key
 // with the high bit set looks up 0.
 uint32_t WantedMask(const char *p, __m256i here) {
   const __m256i key = _mm256_add_epi8(
@@ -35,9 +36,12 @@ uint32_t WantedMask(const char *p, __m256i here) {
 }  // namespace
 
 const char *FindWantedChunkAvx2(const char *p, const char *last,
-                                uint32_t *wanted) {
+                                ChunkMask *wanted) {
   for (; p <= last; p += kChunk) {
-    const uint32_t mask = WantedMask(p, Load(p));
+    ChunkMask mask = 0;
+    for (long i = 0; i < kChunk; i += kBlock) {
+      mask |= ChunkMask{WantedMask(p + i, Load(p + i))} << i;
+    }
     if (mask != 0) {
       *wanted = mask;
       return p;

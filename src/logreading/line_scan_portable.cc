@@ -7,7 +7,8 @@ const char *FindWantedLine(const char *p, const char *last) {
   return FindWantedLineScalar(p, last);
 }
 
-const char *FindWantedChunk(const char *p, const char *last, uint32_t *wanted) {
+const char *FindWantedChunk(const char *p, const char *last,
+                            ChunkMask *wanted) {
   return FindWantedChunkScalar(p, last, wanted);
 }
 

@@ -99,19 +99,20 @@ const char *FindWantedLine(const char *p, const char *last) {
 }
 
 const char *FindWantedChunkSse2(const char *p, const char *last,
-                                uint32_t *wanted) {
-  static_assert(kChunk == 2 * kBlock);
+                                ChunkMask *wanted) {
+  static_assert(kChunk % kBlock == 0);
   __m128i here = Load(p);
   for (; p <= last; p += kChunk) {
-    const __m128i middle = Load(p + kBlock);
-    const __m128i next = Load(p + kChunk);
-    const uint32_t mask = WantedMask(p, here, middle) |
-                          WantedMask(p + kBlock, middle, next) << kBlock;
+    ChunkMask mask = 0;
+    for (long i = 0; i < kChunk; i += kBlock) {
+      const __m128i next = Load(p + i + kBlock);
+      mask |= ChunkMask{WantedMask(p + i, here, next)} << i;
+      here = next;
+    }
     if (mask != 0) {
       *wanted = mask;
       return p;
     }
-    here = next;
   }
   *wanted = 0;
   return p;
@@ -132,7 +133,8 @@ const auto kChunkScan = HasAvx2() ? FindWantedChunkAvx2 : FindWantedChunkSse2;
 
 }  // namespace
 
-const char *FindWantedChunk(const char *p, const char *last, uint32_t *wanted) {
+const char *FindWantedChunk(const char *p, const char *last,
+                            ChunkMask *wanted) {
   return kChunkScan(p, last, wanted);
 }
 

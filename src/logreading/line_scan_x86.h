@@ -11,9 +11,9 @@ namespace kyv {
 
 // As FindWantedChunk.
 const char *FindWantedChunkSse2(const char *p, const char *last,
-                                uint32_t *wanted);
+                                ChunkMask *wanted);
 const char *FindWantedChunkAvx2(const char *p, const char *last,
-                                uint32_t *wanted);
+                                ChunkMask *wanted);
 
 // Whether FindWantedChunkAvx2 may run here.
 bool HasAvx2();

@@ -66,7 +66,7 @@ struct Cursor {
   // The wanted lines of the chunk last scanned, bit i for chunk + i; 0 for
   // none scanned yet. A later search from inside the chunk starts from them.
   const char *chunk = nullptr;
-  uint32_t wanted = 0;
+  ChunkMask wanted = 0;
 };
 
 // Measures the next window; false when the terminator was met before.
@@ -121,7 +121,7 @@ const char *NextLineFeed(Cursor *c, const char *from) {
 // is followed by no message of three characters or more.
 const char *NextWantedLine(Cursor *c, const char *from) {
   if (c->wanted != 0 && from >= c->chunk && from - c->chunk < kChunk) {
-    const uint32_t left = c->wanted & (~uint32_t{0} << (from - c->chunk));
+    const ChunkMask left = c->wanted & (~ChunkMask{0} << (from - c->chunk));
     if (left != 0) return c->chunk + std::countr_zero(left);
     from = c->chunk + kChunk;
   }

@@ -111,21 +111,21 @@ TEST(LineScan, ChunksHoldTheWantedLinesTheDefinitionFinds) {
     for (const char *p = text.get(); p <= end + kyv::kChunk; ++p) {
       for (const char *last = p - std::min<long>(p - text.get(), kyv::kChunk);
            last <= end; last += 7) {
-        uint32_t wanted = 0;
-        uint32_t portable_wanted = 0;
+        kyv::ChunkMask wanted = 0;
+        kyv::ChunkMask portable_wanted = 0;
         const char *chunk = kyv::FindWantedChunk(p, last, &wanted);
         ASSERT_EQ(kyv::FindWantedChunkScalar(p, last, &portable_wanted), chunk);
         ASSERT_EQ(portable_wanted, wanted);
         // Every chunk before it has none; it has the definition's.
         ASSERT_EQ(FirstWantedLine(p, chunk), chunk);
-        uint32_t expected = 0;
+        kyv::ChunkMask expected = 0;
         if (chunk <= last) {
           for (long i = 0; i < kyv::kChunk; ++i) {
             if (FirstWantedLine(chunk + i, chunk + i + 1) == chunk + i) {
-              expected |= uint32_t{1} << i;
+              expected |= kyv::ChunkMask{1} << i;
             }
           }
-          ASSERT_NE(expected, 0u);
+          ASSERT_NE(expected, kyv::ChunkMask{0});
         }
         ASSERT_EQ(wanted, expected)
             << "seed " << seed << " from " << p - text.get() << " to "
@@ -190,9 +190,10 @@ TEST(LineScan, JudgesEveryKeyAsTheTableDoes) {
       ASSERT_EQ(kyv::FindWantedLine(text.get(), last),
                 wanted ? text.get() + k : last)
           << key << " at " << k;
-      uint32_t mask = 0;
+      kyv::ChunkMask mask = 0;
       kyv::FindWantedChunk(text.get(), last - kyv::kChunk, &mask);
-      ASSERT_EQ(mask, wanted ? uint32_t{1} << k : 0u) << key << " at " << k;
+      ASSERT_EQ(mask, wanted ? kyv::ChunkMask{1} << k : kyv::ChunkMask{0})
+          << key << " at " << k;
     }
   }
 }

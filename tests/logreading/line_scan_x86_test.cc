@@ -37,8 +37,8 @@ TEST(ChunkScan, Avx2FindsWhatSse2Finds) {
     const kyv_test::ExactText text(t);
     const char *last = text.end() - kReach;
     for (const char *p = text.get(); p <= last; p += 5) {
-      uint32_t sse2 = 0;
-      uint32_t avx2 = 0;
+      kyv::ChunkMask sse2 = 0;
+      kyv::ChunkMask avx2 = 0;
       ASSERT_EQ(kyv::FindWantedChunkAvx2(p, last, &avx2),
                 kyv::FindWantedChunkSse2(p, last, &sse2))
           << round;
