@@ -2,10 +2,11 @@
 // bytes, and how its cost per byte holds from 1 to 64 MiB, worst cases
 // included. The library is loaded from beside this program, as a host does.
 //
-// Counters: x_line_count is the walk's time over the time memchr takes to
-// count the lines of the same buffer, x_memchr over one memchr pass over it;
-// x_realistic is its time per byte over the realistic walk's time per byte at
-// the same size.
+// Counters: x_line_count is the walk's mean time over the best time memchr
+// takes to count the lines of the same buffer, x_memchr over one memchr pass
+// over it; x_line_count_best and x_memchr_best take the walk's best
+// iteration instead; x_realistic is its time per byte over the realistic
+// walk's time per byte at the same size.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -64,15 +65,20 @@ std::size_t WholeTextWalk(const std::string &text) {
   return kyv_bench::WholeTextWalk(Api(), text);
 }
 
+// The best of at least runs runs, and of as many more as fill a quarter of a
+// second: a few runs of a small buffer can all be slow ones.
 template <typename Fn>
 double BestSeconds(Fn fn, int runs) {
+  constexpr double kAtLeastSeconds = 0.25;
   double best = 1e30;
-  for (int i = 0; i < runs; ++i) {
+  double total = 0;
+  for (int i = 0; i < runs || total < kAtLeastSeconds; ++i) {
     const auto start = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(fn());
     const std::chrono::duration<double> took =
         std::chrono::steady_clock::now() - start;
     best = std::min(best, took.count());
+    total += took.count();
   }
   return best;
 }
@@ -108,18 +114,28 @@ void Measure(benchmark::State &state, LogKind kind, std::size_t mib, Fn fn,
   const std::string &text = Log(kind, mib);
   const double lines = BaselineSeconds(CountLines, kind, mib);
   std::size_t found = 0;
+  double best = 1e30;
   const auto start = std::chrono::steady_clock::now();
   for (auto _ : state) {
+    const auto before = std::chrono::steady_clock::now();
     found = fn(text);
     benchmark::DoNotOptimize(found);
+    const std::chrono::duration<double> one =
+        std::chrono::steady_clock::now() - before;
+    best = std::min(best, one.count());
   }
   const std::chrono::duration<double> took =
       std::chrono::steady_clock::now() - start;
   const double each = took.count() / double(state.iterations());
+  const double one_pass = BaselineSeconds(OnePass, kind, mib);
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
   state.counters["found"] = double(found);
   state.counters["x_line_count"] = each / lines;
-  state.counters["x_memchr"] = each / BaselineSeconds(OnePass, kind, mib);
+  state.counters["x_memchr"] = each / one_pass;
+  // The best iteration against the baselines' best: the same statistic on
+  // both sides, which a shared machine's interruptions do not skew.
+  state.counters["x_line_count_best"] = best / lines;
+  state.counters["x_memchr_best"] = best / one_pass;
   if (is_walk) {
     const double per_byte = each / double(text.size());
     const double realistic_per_byte =
