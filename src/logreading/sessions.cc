@@ -461,8 +461,9 @@ void FillRecord(Cursor *c, const char *text, const Start &start,
 
 }  // namespace
 
-// Everything the search calls in this file is inlined into it, so that the
-// cursor's bounds stay in registers.
+// Everything the search calls is inlined into it, so that the cursor's bounds
+// stay in registers: the functions of this file, and in builds optimised at
+// link time those of the other files of the core too.
 [[gnu::flatten]] const char *FindSession(const char *text,
                                          SessionRecord *record) {
   Cursor c{text, text};
