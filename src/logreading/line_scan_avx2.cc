@@ -19,8 +19,8 @@ __m256i Is(__m256i v, char c) {
 }
 
 // As the SSE2 scan's WantedMask, for the 32 positions at p: a key is wanted
-// when its entry in the table (in both halves of the register) is itself; a key
-// with the high bit set looks up 0.
+// when its entry in the table (in both halves of the register) is itself; a
+// key with the high bit set looks up 0.
 uint32_t WantedMask(const char *p, __m256i here) {
   const __m256i key = _mm256_add_epi8(
       _mm256_sub_epi8(Load(p + kWantedAfter), Load(p + kWantedAfter + 1)),
