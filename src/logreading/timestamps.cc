@@ -192,11 +192,10 @@ constexpr uint64_t kTimeDigits = 0xFFFF00FFFF00FFFFu;  // bytes 0, 1, 3, 4, 6, 7
 constexpr uint64_t kDateCharacters = 0x000000FFFFFFFFFFu;  // bytes 0 to 4
 constexpr std::size_t kTimeWord = kHourColumn;
 
-// The marks of "14.03 10" and of "10:15:02" in those words, and their
-// values: "." and the blank, the two ":".
-constexpr uint64_t kDateMarks = 0x0000FF0000FF0000u;       // bytes 2 and 5
+// The marks of "14.03 10" and of "10:15:02" stand at the same bytes of
+// those words; their values are "." and the blank, and the two ":".
+constexpr uint64_t kMarks = 0x0000FF0000FF0000u;           // bytes 2 and 5
 constexpr uint64_t kDateMarkValues = 0x00002000002E0000u;  // ".", " "
-constexpr uint64_t kTimeMarks = 0x0000FF0000FF0000u;       // bytes 2 and 5
 constexpr uint64_t kTimeMarkValues = 0x00003A00003A0000u;  // ":", ":"
 
 // Whether every field of a stamp is two digits, from its words' digit
@@ -285,8 +284,8 @@ LogTime SessionStamps::TimeOfWholeStamp(const char *line) {
   const uint64_t time = DigitValues(time_word);
   // Every test is made, without a branch between them.
   const bool whole = AllTwoDigits(date, time) &
-                     ((date_word & kDateMarks) == kDateMarkValues) &
-                     ((time_word & kTimeMarks) == kTimeMarkValues) &
+                     ((date_word & kMarks) == kDateMarkValues) &
+                     ((time_word & kMarks) == kTimeMarkValues) &
                      (line[kStampLength - 1] == ' ');
   return whole ? TimeOfDigits(date, time) : 0;
 }

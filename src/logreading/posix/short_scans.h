@@ -9,6 +9,8 @@
 #include <cstddef>
 #include <cstring>
 
+#include "logreading/line_scan.h"
+
 namespace kyv {
 
 // The first window of text that GetItem measures: strnlen is fast, so one
@@ -21,11 +23,10 @@ inline bool SameChars(const char *p, const char *s, std::size_t n) {
   return std::memcmp(p, s, n) == 0;
 }
 
-// The first line feed in [p, last), or last.
+// The first line feed in [p, last), or last: the C library's memchr.
 // REQUIRES: p <= last, and [p, last) holds no terminator.
 inline const char *FindLineFeedInText(const char *p, const char *last) {
-  const void *lf = std::memchr(p, '\n', std::size_t(last - p));
-  return lf != nullptr ? static_cast<const char *>(lf) : last;
+  return FindLineFeedScalar(p, last);
 }
 
 // Copies the n characters at src to dst and no more.
