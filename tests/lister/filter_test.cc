@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "lister/options.h"
 #include "records.h"
 
 namespace {
@@ -29,8 +30,7 @@ TEST(Filter, ReadsDatesAndTimes) {
   };
   for (const auto &c : accepted) {
     WallSeconds wall = -1;
-    EXPECT_TRUE(kyv_lister::ParseWallTime(c.text, c.last_second, &wall))
-        << c.text;
+    EXPECT_TRUE(kyv_lister::ParseDate(c.text, c.last_second, &wall)) << c.text;
     EXPECT_EQ(wall, c.expected) << c.text;
   }
   const char *const rejected[] = {
@@ -49,17 +49,17 @@ TEST(Filter, ReadsDatesAndTimes) {
   };
   for (const char *text : rejected) {
     WallSeconds wall = 0;
-    EXPECT_FALSE(kyv_lister::ParseWallTime(text, false, &wall)) << text;
+    EXPECT_FALSE(kyv_lister::ParseDate(text, false, &wall)) << text;
   }
 }
 
 // Keeps the records through a filtered report, as CSV lines.
 std::vector<std::string> Kept(const SessionFilter &filter,
                               const std::vector<SessionRecord> &records) {
-  class Collect : public kyv_lister::Report {
+  class Collect : public kyv_lister::SessionSink {
    public:
     explicit Collect(std::vector<std::string> *lines) : lines_(lines) {}
-    void Session(const SessionRecord &r) override {
+    void Take(const kyv_lister::Session &r) override {
       lines_->push_back(kyv_test::CsvLine(r));
     }
 
@@ -68,8 +68,8 @@ std::vector<std::string> Kept(const SessionFilter &filter,
   };
   std::vector<std::string> lines;
   auto report =
-      kyv_lister::MakeFilteredReport(filter, std::make_unique<Collect>(&lines));
-  for (const SessionRecord &r : records) report->Session(r);
+      kyv_lister::MakeFilter(filter, std::make_unique<Collect>(&lines));
+  for (const SessionRecord &r : records) report->Take(kyv_lister::SessionOf(r));
   report->Finish();
   return lines;
 }
@@ -79,19 +79,17 @@ TEST(Filter, KeepsWhatASelectionOfTheListingKeeps) {
   ASSERT_GT(records.size(), 1000u);
   // One session without a start time: no date bound keeps it.
   records[3].StartTime = 0;
-  const std::string first = kyv_lister::FormatUtc(records[100].StartTime);
-  const std::string last = kyv_lister::FormatUtc(records[900].StartTime);
-  const std::string remote = kyv_lister::RemoteName(records[5]);
+  const std::string first = kyv_test::FormatUtc(records[100].StartTime);
+  const std::string last = kyv_test::FormatUtc(records[900].StartTime);
+  const std::string remote = kyv_test::RemoteName(records[5]);
   const std::string since_day = first.substr(0, 10);
   const std::string until_time = last.substr(0, 19);
 
   SessionFilter since;
-  ASSERT_TRUE(
-      kyv_lister::ParseWallTime(since_day.c_str(), false, &since.since));
+  ASSERT_TRUE(kyv_lister::ParseDate(since_day.c_str(), false, &since.since));
   since.has_since = true;
   SessionFilter range = since;
-  ASSERT_TRUE(
-      kyv_lister::ParseWallTime(until_time.c_str(), true, &range.until));
+  ASSERT_TRUE(kyv_lister::ParseDate(until_time.c_str(), true, &range.until));
   range.has_until = true;
   SessionFilter out_to_remote;
   out_to_remote.direction = 'O';

@@ -22,9 +22,9 @@ using kyv_lister::HistoryLimits;
 using kyv_lister::HistoryMode;
 using kyv_lister::HistoryStatus;
 
-class Lines : public kyv_lister::Report {
+class Lines : public kyv_lister::SessionSink {
  public:
-  void Session(const SessionRecord &r) override {
+  void Take(const kyv_lister::Session &r) override {
     lines.push_back(kyv_test::CsvLine(r));
   }
   std::vector<std::string> lines;
@@ -58,8 +58,9 @@ class HistoryTest : public ::testing::Test {
     if (!history) return {0, 0};
     Lines listed;
     auto report =
-        kyv_lister::MakeHistoryReport(history.get(), std::make_unique<Lines>());
-    for (const SessionRecord &r : records) report->Session(r);
+        kyv_lister::MakeHistorySink(history.get(), std::make_unique<Lines>());
+    for (const SessionRecord &r : records)
+      report->Take(kyv_lister::SessionOf(r));
     report->Finish();
     EXPECT_EQ(history->error(), "");
     return {history->added(), history->already_there()};
@@ -82,9 +83,9 @@ class HistoryTest : public ::testing::Test {
 std::vector<std::string> Distinct(std::vector<SessionRecord> records) {
   const auto fields = [](const SessionRecord &r) {
     return std::make_tuple(
-        r.StartTime != 0 ? kyv_lister::FormatUtc(r.StartTime) : "", r.Duration,
+        r.StartTime != 0 ? kyv_test::FormatUtc(r.StartTime) : "", r.Duration,
         std::string(kyv_lister::DirectionName(r.Direction)), r.ConnectSpeed,
-        kyv_lister::RemoteName(r), r.EndFirstNumber, r.EndSecondNumber);
+        kyv_test::RemoteName(r), r.EndFirstNumber, r.EndSecondNumber);
   };
   std::sort(records.begin(), records.end(),
             [&](const SessionRecord &a, const SessionRecord &b) {

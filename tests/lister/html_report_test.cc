@@ -40,7 +40,7 @@ TEST(HtmlReport, HoldsEveryDayAndLoadsNothing) {
   std::string document;
   auto report = kyv_lister::MakeHtmlDocument(kyv_lister::TimeZone::kUtc,
                                              "scope <i>", &document);
-  for (const SessionRecord &r : records) report->Session(r);
+  for (const SessionRecord &r : records) report->Take(kyv_lister::SessionOf(r));
   report->Finish();
   EXPECT_EQ(CountOf(document, "<script"), 0u);
   // In the remotes chart (key, title, label) and in the table.
@@ -58,7 +58,7 @@ TEST(HtmlReport, HoldsEveryDayAndLoadsNothing) {
       document.substr(from, document.find("</section>", from) - from);
   EXPECT_EQ(CountOf(chart, "<g class=\"bar\""), 5u);
   const std::string year =
-      kyv_lister::FormatUtc(records[0].StartTime).substr(0, 4);
+      kyv_test::FormatUtc(records[0].StartTime).substr(0, 4);
   const struct {
     const char *day;
     int sessions;

@@ -9,9 +9,9 @@
 namespace {
 
 using kyv_lister::Format;
-using kyv_lister::Options;
+using kyv_lister::Settings;
 
-bool Parse(const std::vector<const char *> &args, Options *options,
+bool Parse(const std::vector<const char *> &args, Settings *options,
            std::string *error) {
   std::vector<const char *> argv = {"quenrix-sessions"};
   argv.insert(argv.end(), args.begin(), args.end());
@@ -28,53 +28,53 @@ std::string Line(const std::vector<const char *> &args) {
 TEST(Options, ParsesTheCommandLine) {
   const struct {
     std::vector<const char *> args;
-    void (*expect)(Options &);  // what differs from the defaults
+    void (*expect)(Settings &);  // what differs from the defaults
   } cases[] = {
-      {{}, [](Options &) {}},
-      {{"x.log"}, [](Options &o) { o.log_paths = {"x.log"}; }},
+      {{}, [](Settings &) {}},
+      {{"x.log"}, [](Settings &o) { o.log_paths = {"x.log"}; }},
       {{"--csv", "x.log"},
-       [](Options &o) {
+       [](Settings &o) {
          o.format = Format::kCsv;
          o.log_paths = {"x.log"};
        }},
       {{"--json", "--auto"},
-       [](Options &o) {
+       [](Settings &o) {
          o.format = Format::kJson;
          o.auto_search = true;
        }},
-      {{"--csv", "--csv"}, [](Options &o) { o.format = Format::kCsv; }},
+      {{"--csv", "--csv"}, [](Settings &o) { o.format = Format::kCsv; }},
       {{"--block-size", "64", "--", "-x.log"},
-       [](Options &o) {
+       [](Settings &o) {
          o.log_paths = {"-x.log"};
          o.block_size = 64;
        }},
       {{"--block-size=4096", "a.log"},
-       [](Options &o) {
+       [](Settings &o) {
          o.log_paths = {"a.log"};
          o.block_size = 4096;
        }},
-      {{"-"}, [](Options &o) { o.log_paths = {"-"}; }},
+      {{"-"}, [](Settings &o) { o.log_paths = {"-"}; }},
       {{"a.log.2", "-", "a.log"},
-       [](Options &o) {
+       [](Settings &o) {
          o.log_paths = {"a.log.2", "-", "a.log"};
        }},
       {{"--follow", "a.log"},
-       [](Options &o) {
+       [](Settings &o) {
          o.follow = true;
          o.log_paths = {"a.log"};
        }},
-      {{"-h"}, [](Options &o) { o.help = true; }},
+      {{"-h"}, [](Settings &o) { o.help = true; }},
       {{"--help", "--version"},
-       [](Options &o) {
+       [](Settings &o) {
          o.help = true;
          o.version = true;
        }},
-      {{"--", "--csv"}, [](Options &o) { o.log_paths = {"--csv"}; }},
+      {{"--", "--csv"}, [](Settings &o) { o.log_paths = {"--csv"}; }},
   };
   for (const auto &c : cases) {
-    Options expected;
+    Settings expected;
     c.expect(expected);
-    Options options;
+    Settings options;
     std::string error;
     ASSERT_TRUE(Parse(c.args, &options, &error)) << Line(c.args) << error;
     EXPECT_EQ(options.format, expected.format) << Line(c.args);
@@ -108,7 +108,7 @@ TEST(Options, RejectsBadCommandLines) {
       {{"a.log", ""}, "empty"},
   };
   for (const auto &c : cases) {
-    kyv_lister::Options options;
+    kyv_lister::Settings options;
     std::string error;
     EXPECT_FALSE(Parse(c.args, &options, &error)) << Line(c.args);
     EXPECT_NE(error.find(c.message_part), std::string::npos)

@@ -9,7 +9,9 @@
 
 #include "Kyv_Quenrix.h"
 #include "host/plugin_host.h"
-#include "lister/report.h"
+#include "lister/formatting.h"
+#include "lister/session.h"
+#include "lister/wall_clock.h"
 #include "loggen/log_generator.h"
 #include "support/test_support.h"
 
@@ -37,16 +39,30 @@ inline std::vector<SessionRecord> GeneratedRecords() {
       kyv_loggen::GenerateLog(kyv_loggen::LogKind::kRealistic, 1 << 20, 7));
 }
 
-// A record as its CSV line, which the reports are compared against.
-inline std::string CsvLine(const SessionRecord &r) {
+// A time as the listing writes it in UTC.
+inline std::string FormatUtc(int64_t time) {
+  return kyv_lister::FormatTime(time, kyv_lister::TimeZone::kUtc);
+}
+
+// The remote's word of a record, as listed.
+inline std::string RemoteName(const SessionRecord &r) {
+  return std::string(kyv_lister::RemoteWord(r));
+}
+
+// A session as its CSV line, which the reports are compared against.
+inline std::string CsvLine(const kyv_lister::Session &s) {
   char numbers[96];
-  std::snprintf(numbers, sizeof numbers, ",%ld,%s,%ld,", long(r.Duration),
-                kyv_lister::DirectionName(r.Direction), long(r.ConnectSpeed));
+  std::snprintf(numbers, sizeof numbers, ",%ld,%s,%ld,", long(s.duration),
+                kyv_lister::DirectionName(s.direction), long(s.speed));
   char ends[48];
-  std::snprintf(ends, sizeof ends, ",%ld,%ld", long(r.EndFirstNumber),
-                long(r.EndSecondNumber));
-  return (r.StartTime != 0 ? kyv_lister::FormatUtc(r.StartTime) : "") +
-         numbers + kyv_lister::QuoteForCsv(kyv_lister::RemoteName(r)) + ends;
+  std::snprintf(ends, sizeof ends, ",%ld,%ld", long(s.end_first),
+                long(s.end_second));
+  return (s.has_start ? FormatUtc(s.start) : "") + numbers +
+         kyv_lister::QuoteForCsv(s.remote_name()) + ends;
+}
+
+inline std::string CsvLine(const SessionRecord &r) {
+  return CsvLine(kyv_lister::SessionOf(r));
 }
 
 // What a report wrote to a temporary file.

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lister/filter.h"
+#include "lister/options.h"
 #include "records.h"
 
 namespace {
@@ -32,7 +33,7 @@ struct Expected {
 // its Monday here, which sorts as the week's name does; NamesIsoWeeks checks
 // the names.
 std::string GroupOf(Grouping grouping, const SessionRecord &r) {
-  const std::string start = kyv_lister::FormatUtc(r.StartTime);
+  const std::string start = kyv_test::FormatUtc(r.StartTime);
   switch (grouping) {
     case Grouping::kDay:
       return start.substr(0, 10);
@@ -41,7 +42,7 @@ std::string GroupOf(Grouping grouping, const SessionRecord &r) {
     case Grouping::kHour:
       return start.substr(11, 2);
     case Grouping::kRemote:
-      return kyv_lister::RemoteName(r);
+      return kyv_test::RemoteName(r);
     case Grouping::kWeek:
       break;
   }
@@ -49,8 +50,7 @@ std::string GroupOf(Grouping grouping, const SessionRecord &r) {
   const int64_t since_monday =
       ((int64_t{r.StartTime} - 4 * 86400) % (7 * 86400) + 7 * 86400) %
       (7 * 86400);
-  return kyv_lister::FormatUtc(LogTime(r.StartTime - since_monday))
-      .substr(0, 10);
+  return kyv_test::FormatUtc(LogTime(r.StartTime - since_monday)).substr(0, 10);
 }
 
 TEST(Totals, MatchAGroupingOfTheRecords) {
@@ -73,7 +73,7 @@ TEST(Totals, MatchAGroupingOfTheRecords) {
       e.speed += r.ConnectSpeed;
     }
     Totals totals(grouping, TimeZone::kUtc);
-    for (const SessionRecord &r : records) totals.Add(r);
+    for (const SessionRecord &r : records) totals.Add(kyv_lister::SessionOf(r));
     const std::vector<TotalsRow> rows = totals.Rows();
     ASSERT_EQ(rows.size(), expected.size()) << int(grouping);
     EXPECT_EQ(totals.without_start(), grouping == Grouping::kRemote ? 0u : 1u);
@@ -124,11 +124,11 @@ TEST(Totals, NamesIsoWeeks) {
   };
   for (const auto &c : cases) {
     kyv_lister::WallSeconds wall = 0;
-    ASSERT_TRUE(kyv_lister::ParseWallTime(c.day, false, &wall)) << c.day;
+    ASSERT_TRUE(kyv_lister::ParseDate(c.day, false, &wall)) << c.day;
     SessionRecord r{};
     r.StartTime = LogTime(wall == 0 ? 1 : wall);
     Totals totals(Grouping::kWeek, TimeZone::kUtc);
-    totals.Add(r);
+    totals.Add(kyv_lister::SessionOf(r));
     ASSERT_EQ(totals.Rows().size(), 1u);
     EXPECT_EQ(totals.Rows()[0].group, c.week) << c.day;
   }
@@ -204,7 +204,8 @@ TEST(Totals, WritesEachFormat) {
     kyv_test::Captured out;
     auto report = kyv_lister::MakeTotalsReport(c.grouping, c.format,
                                                TimeZone::kUtc, out.file());
-    for (const SessionRecord &r : records) report->Session(r);
+    for (const SessionRecord &r : records)
+      report->Take(kyv_lister::SessionOf(r));
     report->Finish();
     EXPECT_EQ(out.Text(), c.expected) << c.name;
   }

@@ -5,30 +5,30 @@
 namespace kyv_lister {
 namespace {
 
-class HistoryReport : public Report {
+class HistorySink : public SessionSink {
  public:
-  HistoryReport(History *history, std::unique_ptr<Report> report)
-      : history_(history), report_(std::move(report)) {}
-  void Session(const SessionRecord &record) override {
-    if (ok_) ok_ = history_->Add(record);
-    report_->Session(record);
+  HistorySink(History *history, std::unique_ptr<SessionSink> sink)
+      : history_(history), sink_(std::move(sink)) {}
+  void Take(const Session &session) override {
+    if (ok_) ok_ = history_->Add(session);
+    sink_->Take(session);
   }
   void Finish() override {
     if (ok_) ok_ = history_->Commit();
-    report_->Finish();
+    sink_->Finish();
   }
 
  private:
   History *history_;
-  std::unique_ptr<Report> report_;
+  std::unique_ptr<SessionSink> sink_;
   bool ok_ = true;
 };
 
 }  // namespace
 
-std::unique_ptr<Report> MakeHistoryReport(History *history,
-                                          std::unique_ptr<Report> report) {
-  return std::make_unique<HistoryReport>(history, std::move(report));
+std::unique_ptr<SessionSink> MakeHistorySink(
+    History *history, std::unique_ptr<SessionSink> sink) {
+  return std::make_unique<HistorySink>(history, std::move(sink));
 }
 
 }  // namespace kyv_lister

@@ -17,8 +17,8 @@
 #include <memory>
 #include <string>
 
-#include "Kyv_Quenrix.h"
-#include "lister/report.h"
+#include "lister/session.h"
+#include "lister/sink.h"
 
 namespace kyv_lister {
 
@@ -55,13 +55,13 @@ class History {
   // Adds a session unless it is there already: at once, or with the rest of
   // its batch. False on failure, with error() saying why; the adds of
   // earlier batches stay.
-  virtual bool Add(const SessionRecord &record) = 0;
+  virtual bool Add(const Session &session) = 0;
   // Commits the last batch.
   virtual bool Commit() = 0;
-  // Hands every session to report in the order of its fields: by start
-  // time (sessions without one first), then duration, direction and so on.
+  // Hands every session to sink in the order of its fields: by start time
+  // (sessions without one first), then duration, direction and so on.
   // False on failure.
-  virtual bool ReadAll(Report *report) = 0;
+  virtual bool ReadAll(SessionSink *sink) = 0;
   // The failure, one line.
   virtual const std::string &error() const = 0;
   virtual uint64_t added() const = 0;
@@ -75,11 +75,11 @@ HistoryStatus OpenHistory(const std::string &path, HistoryMode mode,
                           std::unique_ptr<History> *history,
                           std::string *error);
 
-// Adds every session to history, then forwards it to report; Finish()
-// commits before it finishes report. After a failure it adds no more, and
+// Adds every session to history, then forwards it to sink; Finish()
+// commits before it finishes sink. After a failure it adds no more, and
 // history->error() tells.
-std::unique_ptr<Report> MakeHistoryReport(History *history,
-                                          std::unique_ptr<Report> report);
+std::unique_ptr<SessionSink> MakeHistorySink(History *history,
+                                             std::unique_ptr<SessionSink> sink);
 
 }  // namespace kyv_lister
 

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "lister/filter.h"
+#include "lister/calendar.h"
+#include "lister/fields.h"
+#include "lister/formatting.h"
 #include "lister/history.h"
 
 namespace kyv_lister {
@@ -22,34 +24,34 @@ namespace {
 constexpr int64_t kApplicationId = 0x4b795153;
 
 // The table is its own unique index: a session is there once, and an add
-// writes one tree. Its fields are those of the CSV, a missing start time
-// the empty text as there.
-constexpr char kSchema[] =
-    "CREATE TABLE sessions ("
-    " start TEXT NOT NULL,"  // "2026-01-08T08:00:02Z" (UTC), or ""
-    " duration INTEGER NOT NULL,"
-    " direction TEXT NOT NULL,"  // "in", "out"
-    " speed INTEGER NOT NULL,"
-    " remote TEXT NOT NULL,"
-    " end_first INTEGER NOT NULL,"
-    " end_second INTEGER NOT NULL,"
-    " PRIMARY KEY (start, duration, direction, speed, remote, end_first,"
-    " end_second)) WITHOUT ROWID;";
-
-// The schema, then the numbers that mark the file as a history.
+// writes one tree. Its columns are the listing's fields, the start as the
+// CSV has it in UTC ("2026-01-08T08:00:02Z", or "" for none), the
+// direction "in" or "out".
 std::string SchemaSql() {
-  return std::string(kSchema) +
+  std::string columns;
+  for (const SessionField &field : kSessionFields) {
+    columns += std::string(field.name) + " " + field.sql_type + " NOT NULL, ";
+  }
+  return "CREATE TABLE sessions (" + columns + "PRIMARY KEY (" +
+         JoinFieldNames(", ") + ")) WITHOUT ROWID;" +
          "PRAGMA application_id = " + std::to_string(kApplicationId) +
          ";PRAGMA user_version = " + std::to_string(kHistorySchemaVersion) +
          ";";
 }
 
-constexpr char kInsert[] =
-    "INSERT OR IGNORE INTO sessions (start, duration, direction, speed,"
-    " remote, end_first, end_second) VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7)";
-constexpr char kSelect[] =
-    "SELECT start, duration, direction, speed, remote, end_first, end_second"
-    " FROM sessions";  // in the order of the key, so by start
+std::string InsertSql() {
+  std::string values;
+  for (std::size_t i = 1; i <= kSessionFieldCount; ++i) {
+    values += (i == 1 ? "?" : ", ?") + std::to_string(i);
+  }
+  return "INSERT OR IGNORE INTO sessions (" + JoinFieldNames(", ") +
+         ") VALUES (" + values + ")";
+}
+
+// In the order of the key, so by start.
+std::string SelectSql() {
+  return "SELECT " + JoinFieldNames(", ") + " FROM sessions";
+}
 
 // Pages of 16 KiB take a large history's adds with fewer splits than the
 // default 4 KiB. The size counts only for a database not yet written, and
@@ -184,15 +186,15 @@ class SqliteHistory : public History {
         return HistoryStatus::kNotAHistory;
     }
     if (mode == HistoryMode::kAdd &&
-        insert_.Prepare(db_, kInsert) != SQLITE_OK) {
+        insert_.Prepare(db_, InsertSql().c_str()) != SQLITE_OK) {
       return Failed("cannot add to", error);
     }
     return HistoryStatus::kOpened;
   }
 
-  bool Add(const SessionRecord &record) override {
+  bool Add(const Session &session) override {
     if (batch_.capacity() == 0) batch_.reserve(limits_.batch);
-    batch_.push_back(record);
+    batch_.push_back(session);
     return batch_.size() < limits_.batch || Commit();
   }
 
@@ -201,10 +203,9 @@ class SqliteHistory : public History {
   // takes the adds side by side instead of all over.
   bool Commit() override {
     if (batch_.empty()) return true;
-    std::sort(batch_.begin(), batch_.end(),
-              [](const SessionRecord &a, const SessionRecord &b) {
-                return a.StartTime < b.StartTime;
-              });
+    std::sort(
+        batch_.begin(), batch_.end(),
+        [](const Session &a, const Session &b) { return a.start < b.start; });
     bool ok = Exec("BEGIN IMMEDIATE", "cannot write to", &error_);
     uint64_t added = 0;
     for (std::size_t i = 0; ok && i < batch_.size(); ++i) {
@@ -221,9 +222,9 @@ class SqliteHistory : public History {
     return ok;
   }
 
-  bool ReadAll(Report *report) override {
+  bool ReadAll(SessionSink *sink) override {
     Statement select;
-    if (select.Prepare(db_, kSelect) != SQLITE_OK) {
+    if (select.Prepare(db_, SelectSql().c_str()) != SQLITE_OK) {
       Failed("cannot read", &error_);
       return false;
     }
@@ -231,13 +232,13 @@ class SqliteHistory : public History {
     uint64_t row = 0;
     while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
       ++row;
-      SessionRecord record{};
-      if (!ReadRow(select.get(), &record)) {
+      Session session;
+      if (!ReadRow(select.get(), &session)) {
         error_ = path_ + ": row " + std::to_string(row) +
                  " of sessions holds a field this lister cannot read";
         return false;
       }
-      report->Session(record);
+      sink->Take(session);
     }
     if (rc != SQLITE_DONE) Failed("cannot read", &error_);
     return rc == SQLITE_DONE;
@@ -248,25 +249,26 @@ class SqliteHistory : public History {
   uint64_t already_there() const override { return already_there_; }
 
  private:
-  bool Insert(const SessionRecord &record, uint64_t *added) {
+  bool Insert(const Session &session, uint64_t *added) {
     sqlite3_stmt *s = insert_.get();
-    // FormatUtc's text and RemoteName's word, without their allocations.
+    // The listing's UTC text, without its allocation.
     char start[kReadingSize + 1];
     std::size_t start_size = 0;
-    if (record.StartTime != 0) {
+    if (session.has_start) {
       char reading[kReadingSize];
-      start_size = WriteReading(record.StartTime, reading);
+      start_size = WriteReading(session.start, reading);
       std::memcpy(start, reading, start_size);
       start[start_size++] = 'Z';
     }
     sqlite3_bind_text(s, 1, start, int(start_size), SQLITE_STATIC);
-    sqlite3_bind_int64(s, 2, record.Duration);
-    sqlite3_bind_text(s, 3, DirectionName(record.Direction), -1, SQLITE_STATIC);
-    sqlite3_bind_int64(s, 4, record.ConnectSpeed);
-    sqlite3_bind_text(s, 5, record.Remote, int(RemoteLength(record)),
+    sqlite3_bind_int64(s, 2, session.duration);
+    sqlite3_bind_text(s, 3, DirectionName(session.direction), -1,
                       SQLITE_STATIC);
-    sqlite3_bind_int64(s, 6, record.EndFirstNumber);
-    sqlite3_bind_int64(s, 7, record.EndSecondNumber);
+    sqlite3_bind_int64(s, 4, session.speed);
+    sqlite3_bind_text(s, 5, session.remote, int(session.remote_length),
+                      SQLITE_STATIC);
+    sqlite3_bind_int64(s, 6, session.end_first);
+    sqlite3_bind_int64(s, 7, session.end_second);
     const int rc = sqlite3_step(s);
     sqlite3_reset(s);
     if (rc != SQLITE_DONE) {
@@ -326,8 +328,9 @@ class SqliteHistory : public History {
     return true;
   }
 
-  // The start's text is FormatUtc's, the reading in UTC and "Z", or empty.
-  static bool ReadStart(sqlite3_stmt *s, LogTime *start) {
+  // The start's text is the listing's in UTC, the reading and "Z", or
+  // empty.
+  static bool ReadStart(sqlite3_stmt *s, Session *session) {
     const auto *text =
         reinterpret_cast<const char *>(sqlite3_column_text(s, 0));
     const int n = sqlite3_column_bytes(s, 0);
@@ -335,47 +338,39 @@ class SqliteHistory : public History {
     if (sqlite3_column_type(s, 0) != SQLITE_TEXT || text == nullptr) {
       return false;
     }
-    if (n == 0) {
-      *start = 0;
-      return true;
-    }
+    if (n == 0) return true;
     if (text[n - 1] != 'Z' ||
-        !ParseWallTime(std::string(text, std::size_t(n - 1)).c_str(), false,
-                       &wall) ||
-        !FitsInt32(wall) || wall == 0) {
+        !ParseReading(std::string_view(text, std::size_t(n - 1)), false,
+                      &wall)) {
       return false;
     }
-    *start = LogTime(wall);
+    session->has_start = true;
+    session->start = wall;
     return true;
   }
 
-  static bool ReadRow(sqlite3_stmt *s, SessionRecord *record) {
+  static bool ReadRow(sqlite3_stmt *s, Session *session) {
     const auto *direction =
         reinterpret_cast<const char *>(sqlite3_column_text(s, 2));
     const auto *remote =
         reinterpret_cast<const char *>(sqlite3_column_text(s, 4));
     const auto remote_size = std::size_t(sqlite3_column_bytes(s, 4));
-    if (!ReadStart(s, &record->StartTime) ||
-        !ReadInt32(s, 1, &record->Duration) ||
-        !ReadInt32(s, 3, &record->ConnectSpeed) ||
-        !ReadInt32(s, 5, &record->EndFirstNumber) ||
-        !ReadInt32(s, 6, &record->EndSecondNumber) || direction == nullptr ||
-        remote == nullptr || remote_size >= sizeof record->Remote ||
+    if (!ReadStart(s, session) || !ReadInt32(s, 1, &session->duration) ||
+        !ReadInt32(s, 3, &session->speed) ||
+        !ReadInt32(s, 5, &session->end_first) ||
+        !ReadInt32(s, 6, &session->end_second) || direction == nullptr ||
+        remote == nullptr || remote_size > kRemoteMax ||
         std::memchr(remote, '\0', remote_size) != nullptr) {
       return false;
     }
     if (std::strcmp(direction, "in") == 0) {
-      record->Direction = 'I';
+      session->direction = 'I';
     } else if (std::strcmp(direction, "out") == 0) {
-      record->Direction = 'O';
+      session->direction = 'O';
     } else {
-      record->Direction = '?';
+      session->direction = '?';
     }
-    // The library keeps the blank after the word; so does the record here,
-    // when there is room for it.
-    std::memcpy(record->Remote, remote, remote_size);
-    if (remote_size + 1 < sizeof record->Remote)
-      record->Remote[remote_size] = ' ';
+    SetRemote(std::string_view(remote, remote_size), session);
     return true;
   }
 
@@ -383,7 +378,7 @@ class SqliteHistory : public History {
   HistoryLimits limits_;
   sqlite3 *db_ = nullptr;
   Statement insert_;
-  std::vector<SessionRecord> batch_;
+  std::vector<Session> batch_;
   uint64_t added_ = 0;
   uint64_t already_there_ = 0;
   std::string error_;

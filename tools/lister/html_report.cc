@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "lister/calendar.h"
+#include "lister/formatting.h"
 #include "lister/totals.h"
 
 namespace kyv_lister {
@@ -293,7 +295,7 @@ std::string Table(const char *caption, const char *heading,
   return t + "</tbody></table></div>\n";
 }
 
-class HtmlReport : public Report {
+class HtmlReport : public SessionSink {
  public:
   HtmlReport(TimeZone zone, std::string scope,
              std::function<void(const std::string &)> write)
@@ -305,14 +307,15 @@ class HtmlReport : public Report {
         by_month_(Grouping::kMonth, zone),
         by_remote_(Grouping::kRemote, zone) {}
 
-  void Session(const SessionRecord &record) override {
-    by_day_.Add(record);
-    by_hour_.Add(record);
-    by_month_.Add(record);
-    by_remote_.Add(record);
-    if (record.StartTime == 0) return;
-    if (!has_start_ || record.StartTime < first_) first_ = record.StartTime;
-    if (!has_start_ || record.StartTime > last_) last_ = record.StartTime;
+  void Take(const Session &session) override {
+    by_day_.Add(session);
+    by_hour_.Add(session);
+    by_month_.Add(session);
+    by_remote_.Add(session);
+    if (!session.has_start) return;
+    const WallSeconds start = StartReading(session, zone_);
+    if (!has_start_ || start < first_) first_ = start;
+    if (!has_start_ || start > last_) last_ = start;
     has_start_ = true;
   }
 
@@ -446,8 +449,8 @@ class HtmlReport : public Report {
   // empty rows; only the days with sessions when the span is too long.
   std::vector<TotalsRow> DaysCharted(const std::vector<TotalsRow> &days) const {
     if (days.empty()) return days;
-    const int64_t first = DayOf(ReadClock(first_, zone_));
-    const int64_t last = DayOf(ReadClock(last_, zone_));
+    const int64_t first = DayOf(first_);
+    const int64_t last = DayOf(last_);
     if (last - first >= kMaxDaysFilled) return days;
     std::vector<TotalsRow> filled;
     std::size_t next = 0;
@@ -470,8 +473,8 @@ class HtmlReport : public Report {
   std::function<void(const std::string &)> write_;
   Totals by_day_, by_hour_, by_month_, by_remote_;
   bool has_start_ = false;
-  LogTime first_ = 0;
-  LogTime last_ = 0;
+  WallSeconds first_ = 0;  // readings of the earliest and latest start
+  WallSeconds last_ = 0;
 };
 
 bool WriteWhole(const std::string &path, const std::string &text) {
@@ -484,7 +487,7 @@ bool WriteWhole(const std::string &path, const std::string &text) {
 
 }  // namespace
 
-std::string EscapeForHtml(const std::string &s) {
+std::string EscapeForHtml(std::string_view s) {
   std::string out;
   for (const char ch : EscapeForText(s)) {
     const auto c = static_cast<unsigned char>(ch);
@@ -516,18 +519,19 @@ std::string EscapeForHtml(const std::string &s) {
   return out;
 }
 
-std::unique_ptr<Report> MakeHtmlReport(const std::string &path, TimeZone zone,
-                                       const std::string &scope,
-                                       std::string *error) {
+std::unique_ptr<SessionSink> MakeHtmlReport(const std::string &path,
+                                            TimeZone zone,
+                                            const std::string &scope,
+                                            std::string *error) {
   return std::make_unique<HtmlReport>(
       zone, scope, [path, error](const std::string &document) {
         if (!WriteWhole(path, document)) *error = "cannot write " + path;
       });
 }
 
-std::unique_ptr<Report> MakeHtmlDocument(TimeZone zone,
-                                         const std::string &scope,
-                                         std::string *document) {
+std::unique_ptr<SessionSink> MakeHtmlDocument(TimeZone zone,
+                                              const std::string &scope,
+                                              std::string *document) {
   return std::make_unique<HtmlReport>(
       zone, scope, [document](const std::string &text) { *document = text; });
 }

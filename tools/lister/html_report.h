@@ -7,8 +7,9 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 
-#include "lister/report.h"
+#include "lister/sink.h"
 #include "lister/wall_clock.h"
 
 namespace kyv_lister {
@@ -16,21 +17,22 @@ namespace kyv_lister {
 // Text from a log as HTML character data or an attribute value: markup
 // characters as references, controls as C escapes, bytes from 128 up read as
 // Latin-1 and written as UTF-8.
-std::string EscapeForHtml(const std::string &s);
+std::string EscapeForHtml(std::string_view s);
 
 // The report, written whole to path when the sessions are done, so that a
 // run that fails leaves an earlier report as it was. scope is a line of
 // plain text under the title (the filters, say). When the file cannot be
 // written, *error gets a one-line reason; it stays empty otherwise.
-std::unique_ptr<Report> MakeHtmlReport(const std::string &path, TimeZone zone,
-                                       const std::string &scope,
-                                       std::string *error);
+std::unique_ptr<SessionSink> MakeHtmlReport(const std::string &path,
+                                            TimeZone zone,
+                                            const std::string &scope,
+                                            std::string *error);
 
-// The document alone, for tests: the sessions given to report, then
+// The document alone, for tests: the sessions it takes, then
 // Finish(), leave it in *document.
-std::unique_ptr<Report> MakeHtmlDocument(TimeZone zone,
-                                         const std::string &scope,
-                                         std::string *document);
+std::unique_ptr<SessionSink> MakeHtmlDocument(TimeZone zone,
+                                              const std::string &scope,
+                                              std::string *document);
 
 }  // namespace kyv_lister
 

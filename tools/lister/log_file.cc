@@ -3,8 +3,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include "lister/options.h"
-
 namespace kyv_lister {
 
 LogFile::~LogFile() { Close(); }

@@ -14,6 +14,9 @@
 
 namespace kyv_lister {
 
+// The name that stands for standard input among the logs.
+inline constexpr char kStandardInput[] = "-";
+
 enum class OpenResult { kOpened, kMissing, kUnreadable, kDirectory };
 
 class LogFile : public ByteSource {

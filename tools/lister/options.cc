@@ -2,11 +2,25 @@
 
 #include <cstring>
 
+#include "lister/exit_status.h"
+#include "lister/history.h"
+
 namespace kyv_lister {
 namespace {
 
 // The largest block a user may ask for; the default is 1 MiB.
 constexpr std::size_t kBlockSizeLimit = std::size_t{256} << 20;
+// --help's column where the options' help begins.
+constexpr std::size_t kHelpColumn = 21;
+
+constexpr struct {
+  const char *name;
+  Grouping grouping;
+} kGroupingNames[] = {
+    {"day", Grouping::kDay},       {"week", Grouping::kWeek},
+    {"month", Grouping::kMonth},   {"hour", Grouping::kHour},
+    {"remote", Grouping::kRemote},
+};
 
 bool ParseBlockSize(const char *text, std::size_t *size) {
   std::size_t value = 0;
@@ -22,84 +36,173 @@ bool ParseBlockSize(const char *text, std::size_t *size) {
 }
 
 // Picks the output format; two different ones exclude each other.
-bool SetFormat(Format format, Options *options, std::string *error) {
-  if (options->format != Format::kText && options->format != format) {
+bool SetFormat(Format format, Settings *s, std::string *error) {
+  if (s->format != Format::kText && s->format != format) {
     *error = "--csv and --json exclude each other";
     return false;
   }
-  options->format = format;
+  s->format = format;
   return true;
 }
 
-// One option: its name, the name of its value (null when it takes none),
-// and what it does with the value.
-struct OptionRow {
-  const char *name;
-  const char *value_name;
-  bool (*apply)(const char *value, Options *options, std::string *error);
-};
+bool SetBound(const char *option, const char *value, bool end_of_day,
+              WallSeconds *bound, bool *has_bound, std::string *error) {
+  if (!ParseDate(value, end_of_day, bound)) {
+    *error = std::string("bad date for ") + option + ": " + value +
+             " (YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS)";
+    return false;
+  }
+  *has_bound = true;
+  return true;
+}
+
+// A path that the user named, never empty.
+bool SetPath(const char *option, const char *value, std::string *path,
+             std::string *error) {
+  if (*value == '\0') {
+    *error = std::string(option) + " needs a file name";
+    return false;
+  }
+  *path = value;
+  return true;
+}
 
 // An option that only switches a flag on.
-template <bool Options::*kFlag>
-bool SetFlag(const char *, Options *options, std::string *) {
-  options->*kFlag = true;
+template <bool Settings::*kFlag>
+bool SetFlag(const char *, Settings *s, std::string *) {
+  s->*kFlag = true;
   return true;
 }
 
+using Apply = bool (*)(const char *value, Settings *s, std::string *error);
+
+// One option: its names, the name of its value (null when it takes none),
+// its lines of help, and what it does with the value. A row without a name
+// is a heading of --help.
+struct OptionRow {
+  const char *name;
+  const char *alias;  // a second name, or null
+  const char *value_name;
+  const char *help;  // lines after the first begin with "\n"
+  Apply apply;
+  bool history;  // only in a build with --db
+};
+
 const OptionRow kOptionTable[] = {
-    {"--csv", nullptr,
-     [](const char *, Options *o, std::string *e) {
-       return SetFormat(Format::kCsv, o, e);
-     }},
-    {"--json", nullptr,
-     [](const char *, Options *o, std::string *e) {
-       return SetFormat(Format::kJson, o, e);
-     }},
-    {"--auto", nullptr, SetFlag<&Options::auto_search>},
-    {"--follow", nullptr, SetFlag<&Options::follow>},
-    {"--block-size", "BYTES",
-     [](const char *value, Options *o, std::string *e) {
-       if (ParseBlockSize(value, &o->block_size)) return true;
+    {"--csv", nullptr, nullptr, "the records alone, as CSV with a header line",
+     [](const char *, Settings *s, std::string *e) {
+       return SetFormat(Format::kCsv, s, e);
+     },
+     false},
+    {"--json", nullptr, nullptr, "the records alone, one JSON object per line",
+     [](const char *, Settings *s, std::string *e) {
+       return SetFormat(Format::kJson, s, e);
+     },
+     false},
+    {"--auto", nullptr, nullptr, "find the log with the library's AutoSearch",
+     SetFlag<&Settings::auto_search>, false},
+    {"--follow", nullptr, nullptr,
+     "at the end of the (last) log, wait for it to grow,\n"
+     "as tail -f does; Ctrl-C ends it with the summary",
+     SetFlag<&Settings::follow>, false},
+    {"--block-size", nullptr, "BYTES",
+     "read the file this many bytes at a time\n"
+     "(default 1048576; the listing is the same)",
+     [](const char *value, Settings *s, std::string *e) {
+       if (ParseBlockSize(value, &s->block_size)) return true;
        *e = std::string("bad block size ") + value + " (1 to 268435456 bytes)";
        return false;
-     }},
-    {"--help", nullptr, SetFlag<&Options::help>},
-    {"-h", nullptr, SetFlag<&Options::help>},
-    {"--version", nullptr, SetFlag<&Options::version>},
-    {"--since", "DATE",
-     [](const char *v, Options *o, std::string *e) {
-       return SetSince(v, &o->reports, e);
-     }},
-    {"--until", "DATE",
-     [](const char *v, Options *o, std::string *e) {
-       return SetUntil(v, &o->reports, e);
-     }},
-    {"--direction", "in|out",
-     [](const char *v, Options *o, std::string *e) {
-       return SetDirection(v, &o->reports, e);
-     }},
-    {"--remote", "WORD",
-     [](const char *v, Options *o, std::string *e) {
-       return SetRemote(v, &o->reports, e);
-     }},
-    {"--local", nullptr,
-     [](const char *, Options *o, std::string *) {
-       o->reports.filter.zone = TimeZone::kLocal;
+     },
+     false},
+    {nullptr, nullptr, nullptr,
+     "Reports (the filters apply to every output, the history's too):", nullptr,
+     false},
+    {"--since", nullptr, "DATE",
+     "sessions that start on DATE or later: YYYY-MM-DD\n"
+     "(the whole day) or YYYY-MM-DDTHH:MM:SS",
+     [](const char *v, Settings *s, std::string *e) {
+       return SetBound("--since", v, false, &s->filter.since,
+                       &s->filter.has_since, e);
+     },
+     false},
+    {"--until", nullptr, "DATE", "sessions that start on DATE or earlier",
+     [](const char *v, Settings *s, std::string *e) {
+       return SetBound("--until", v, true, &s->filter.until,
+                       &s->filter.has_until, e);
+     },
+     false},
+    {"--direction", nullptr, "in|out",
+     "the answered or the dialled sessions alone",
+     [](const char *v, Settings *s, std::string *e) {
+       if (ParseDirection(v, &s->filter.direction)) return true;
+       *e = std::string("bad direction ") + v + " (in or out)";
+       return false;
+     },
+     false},
+    {"--remote", nullptr, "WORD",
+     "the sessions with this remote (its word as listed)",
+     [](const char *v, Settings *s, std::string *) {
+       s->filter.has_remote = true;
+       s->filter.remote = v;
        return true;
-     }},
-    {"--by", "day|week|month|hour|remote",
-     [](const char *v, Options *o, std::string *e) {
-       return SetGrouping(v, &o->reports, e);
-     }},
-    {"--html", "FILE",
-     [](const char *v, Options *o, std::string *e) {
-       return SetHtmlPath(v, &o->reports, e);
-     }},
-    {"--db", "FILE",
-     [](const char *v, Options *o, std::string *e) {
-       return SetDbPath(v, &o->reports, e);
-     }},
+     },
+     false},
+    {"--local", nullptr, nullptr,
+     "times on the machine's local clock (TZ), not UTC",
+     [](const char *, Settings *s, std::string *) {
+       s->filter.zone = TimeZone::kLocal;
+       return true;
+     },
+     false},
+    {"--by", nullptr, "GROUP",
+     "totals per day, week, month, hour (of the start) or\n"
+     "remote instead of the sessions; --csv, --json too",
+     [](const char *v, Settings *s, std::string *e) {
+       if (ParseGrouping(v, &s->grouping)) {
+         s->totals = true;
+         return true;
+       }
+       *e = std::string("bad group ") + v +
+            " (day, week, month, hour or remote)";
+       return false;
+     },
+     false},
+    {"--html", nullptr, "FILE", "writes a report with charts to FILE instead",
+     [](const char *v, Settings *s, std::string *e) {
+       return SetPath("--html", v, &s->html_path, e);
+     },
+     false},
+    {"--db", nullptr, "FILE",
+     "adds the listed sessions to the SQLite history FILE\n"
+     "(made on first use), each once; with no LOG, lists\n"
+     "the sessions of FILE alone",
+     [](const char *v, Settings *s, std::string *e) {
+       return SetPath("--db", v, &s->db_path, e);
+     },
+     true},
+    {nullptr, nullptr, nullptr, "", nullptr, false},
+    {"--help", "-h", nullptr, "this text", SetFlag<&Settings::help>, false},
+    {"--version", nullptr, nullptr,
+     "the lister's version and the plug-in's identity",
+     SetFlag<&Settings::version>, false},
 };
+
+constexpr char kUsageHead[] =
+    "usage: quenrix-sessions [OPTION]... [LOG]...\n"
+    "       quenrix-sessions [OPTION]... --auto\n"
+    "\n"
+    "Lists the sessions in Quenrix logs, one line each: start (UTC),\n"
+    "duration, direction, connect speed, remote, the end line's two numbers;\n"
+    "then a summary of all the logs. Each LOG is read in the order given, a\n"
+    "session found in more than one of them is listed once. LOG \"-\" is\n"
+    "standard input; without LOG, standard input is read when it is not a\n"
+    "terminal.\n"
+    "\n";
+
+bool Matches(const char *name, const char *arg, std::size_t length) {
+  return name != nullptr && std::strlen(name) == length &&
+         std::strncmp(name, arg, length) == 0;
+}
 
 // The option arg names, with its value after "=" or in the next argument;
 // null when there is none.
@@ -108,8 +211,7 @@ const OptionRow *FindOption(const char *arg, const char **inline_value) {
   const std::size_t length =
       equals != nullptr ? std::size_t(equals - arg) : std::strlen(arg);
   for (const OptionRow &row : kOptionTable) {
-    if (std::strlen(row.name) == length &&
-        std::strncmp(row.name, arg, length) == 0) {
+    if (Matches(row.name, arg, length) || Matches(row.alias, arg, length)) {
       *inline_value = equals != nullptr ? equals + 1 : nullptr;
       return &row;
     }
@@ -119,7 +221,7 @@ const OptionRow *FindOption(const char *arg, const char **inline_value) {
 
 // Applies the option at argv[*i], taking its value from the next argument
 // when it has none after "=".
-bool ApplyOption(int argc, const char *const *argv, int *i, Options *options,
+bool ApplyOption(int argc, const char *const *argv, int *i, Settings *s,
                  std::string *error) {
   const char *arg = argv[*i];
   const char *value = nullptr;
@@ -133,7 +235,7 @@ bool ApplyOption(int argc, const char *const *argv, int *i, Options *options,
       *error = std::string(row->name) + " takes no value";
       return false;
     }
-    return row->apply(nullptr, options, error);
+    return row->apply(nullptr, s, error);
   }
   if (value == nullptr) {
     if (*i + 1 == argc) {
@@ -142,88 +244,121 @@ bool ApplyOption(int argc, const char *const *argv, int *i, Options *options,
     }
     value = argv[++*i];
   }
-  return row->apply(value, options, error);
+  return row->apply(value, s, error);
 }
 
 // The checks that take the whole command line.
-bool CheckCombination(const Options &options, std::string *error) {
-  if (!options.log_paths.empty() && options.auto_search) {
+bool CheckCombination(const Settings &s, std::string *error) {
+  if (!s.log_paths.empty() && s.auto_search) {
     *error = "--auto finds the log itself; give no LOG with it";
     return false;
   }
-  for (const std::string &path : options.log_paths) {
+  for (const std::string &path : s.log_paths) {
     if (path.empty()) {
       *error = "a log's name is empty";
       return false;
     }
   }
-  return CheckReportOptions(options.reports, options.format != Format::kText,
-                            error);
+  if (!s.html_path.empty() && (s.format != Format::kText || s.totals)) {
+    *error =
+        "--html writes a report of its own; give no --csv, --json or "
+        "--by with it";
+    return false;
+  }
+  if (!s.db_path.empty() && !kHistoryBuilt) {
+    *error = "this lister was built without SQLite, so it has no --db";
+    return false;
+  }
+  const SessionFilter &f = s.filter;
+  if (f.has_since && f.has_until && f.since > f.until) {
+    *error = "--since is later than --until";
+    return false;
+  }
+  return true;
+}
+
+// One option's lines of --help: its names and value, then its help from
+// kHelpColumn on.
+std::string HelpLines(const OptionRow &row) {
+  std::string names = "  ";
+  if (row.alias != nullptr) names += std::string(row.alias) + ", ";
+  names += row.name;
+  if (row.value_name != nullptr) names += std::string(" ") + row.value_name;
+  names += names.size() < kHelpColumn
+               ? std::string(kHelpColumn - names.size(), ' ')
+               : " ";
+  std::string text = names;
+  for (const char *p = row.help; *p != '\0'; ++p) {
+    text += *p;
+    if (*p == '\n') text += std::string(kHelpColumn, ' ');
+  }
+  return text + "\n";
 }
 
 }  // namespace
 
-const char kUsage[] =
-    "usage: quenrix-sessions [OPTION]... [LOG]...\n"
-    "       quenrix-sessions [OPTION]... --auto\n"
-    "\n"
-    "Lists the sessions in Quenrix logs, one line each: start (UTC),\n"
-    "duration, direction, connect speed, remote, the end line's two numbers;\n"
-    "then a summary of all the logs. Each LOG is read in the order given, a\n"
-    "session found in more than one of them is listed once. LOG \"-\" is\n"
-    "standard input; without LOG, standard input is read when it is not a\n"
-    "terminal.\n"
-    "\n"
-    "  --csv              the records alone, as CSV with a header line\n"
-    "  --json             the records alone, one JSON object per line\n"
-    "  --auto             find the log with the library's AutoSearch\n"
-    "  --follow           at the end of the (last) log, wait for it to grow,\n"
-    "                     as tail -f does; Ctrl-C ends it with the summary\n"
-    "  --block-size BYTES read the file this many bytes at a time\n"
-    "                     (default 1048576; the listing is the same)\n"
-    "\n"
-    "Reports (the filters apply to every output, the history's too):\n"
-    "  --since DATE       sessions that start on DATE or later: YYYY-MM-DD\n"
-    "                     (the whole day) or YYYY-MM-DDTHH:MM:SS\n"
-    "  --until DATE       sessions that start on DATE or earlier\n"
-    "  --direction in|out the answered or the dialled sessions alone\n"
-    "  --remote WORD      the sessions with this remote (its word as listed)\n"
-    "  --local            times on the machine's local clock (TZ), not UTC\n"
-    "  --by GROUP         totals per day, week, month, hour (of the start) or\n"
-    "                     remote instead of the sessions; --csv, --json too\n"
-    "  --html FILE        writes a report with charts to FILE instead\n"
-    "  --db FILE          adds the listed sessions to the SQLite history FILE\n"
-    "                     (made on first use), each once; with no LOG, lists\n"
-    "                     the sessions of FILE alone\n"
-    "\n"
-    "  -h, --help         this text\n"
-    "  --version          the lister's version and the plug-in's identity\n"
-    "\n"
-    "An option's value may also follow it after \"=\" (--block-size=4096).\n"
-    "\n"
-    "Exit status:\n"
-    "  0  listed            4  log file missing   8  not a Quenrix log\n"
-    "  1  output failed     5  log unreadable     9  --auto found nothing\n"
-    "  2  bad command line  6  log is a folder   10  log shrank or was\n"
-    "  3  library cannot    7  log file empty        replaced while read\n"
-    "     be loaded, lacks an export or misbehaves\n"
-    " 11  --db: the database cannot be opened, read or written\n"
-    " 12  --db: not such a database, or a newer schema (left as it was)\n";
+bool ParseDate(const char *text, bool end_of_day, WallSeconds *wall) {
+  return ParseReading(text, end_of_day, wall);
+}
 
-bool ParseOptions(int argc, const char *const *argv, Options *options,
+bool ParseDirection(const char *text, char *direction) {
+  if (std::strcmp(text, "in") == 0) {
+    *direction = 'I';
+  } else if (std::strcmp(text, "out") == 0) {
+    *direction = 'O';
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool ParseGrouping(const char *text, Grouping *grouping) {
+  for (const auto &g : kGroupingNames) {
+    if (std::strcmp(text, g.name) == 0) {
+      *grouping = g.grouping;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string UsageText() {
+  std::string text = kUsageHead;
+  for (const OptionRow &row : kOptionTable) {
+    if (row.history && !kHistoryBuilt) continue;
+    if (row.name == nullptr) {
+      text += "\n";
+      if (*row.help != '\0') text += std::string(row.help) + "\n";
+    } else {
+      text += HelpLines(row);
+    }
+  }
+  text +=
+      "\nAn option's value may also follow it after \"=\" "
+      "(--block-size=4096).\n\nExit status:\n";
+  for (const ExitStatusRow &row : kExitStatuses) {
+    if (row.history && !kHistoryBuilt) continue;
+    const int code = row.status;
+    text += (code < 10 ? "   " : "  ") + std::to_string(code) + "  " +
+            row.meaning + "\n";
+  }
+  return text + kHistoryHelpNote;
+}
+
+bool ParseOptions(int argc, const char *const *argv, Settings *settings,
                   std::string *error) {
   bool only_operands = false;
   for (int i = 1; i < argc; ++i) {
     const char *arg = argv[i];
     if (only_operands || arg[0] != '-' || arg[1] == '\0') {
-      options->log_paths.emplace_back(arg);
+      settings->log_paths.emplace_back(arg);
     } else if (std::strcmp(arg, "--") == 0) {
       only_operands = true;
-    } else if (!ApplyOption(argc, argv, &i, options, error)) {
+    } else if (!ApplyOption(argc, argv, &i, settings, error)) {
       return false;
     }
   }
-  return CheckCombination(*options, error);
+  return CheckCombination(*settings, error);
 }
 
 }  // namespace kyv_lister

@@ -1,41 +1,33 @@
-// The lister's command line.
+// The lister's command line: one table of options gives both the parser
+// and the --help text.
 #ifndef KYV_TOOLS_LISTER_OPTIONS_H
 #define KYV_TOOLS_LISTER_OPTIONS_H
 
-#include <cstddef>
 #include <string>
-#include <vector>
 
-#include "lister/report_options.h"
+#include "lister/calendar.h"
+#include "lister/settings.h"
 
 namespace kyv_lister {
 
-enum class Format { kText, kCsv, kJson };
-
-// The name that stands for standard input among the logs.
-inline constexpr char kStandardInput[] = "-";
-
-struct Options {
-  Format format = Format::kText;
-  bool auto_search = false;
-  bool follow = false;
-  bool help = false;
-  bool version = false;
-  // In the order given; kStandardInput reads standard input. Empty: standard
-  // input when it is not a terminal.
-  std::vector<std::string> log_paths;
-  std::size_t block_size = 0;  // 0: the walk's default
-  ReportOptions reports;       // filters, totals, --html, --db, --local
-};
-
-// The --help text.
-extern const char kUsage[];
-
-// Fills options from the arguments; false with a one-line *error on a bad
+// Fills settings from the arguments; false with a one-line *error on a bad
 // command line. Options come as "--name VALUE" or "--name=VALUE"; "--" ends
 // them.
-bool ParseOptions(int argc, const char *const *argv, Options *options,
+bool ParseOptions(int argc, const char *const *argv, Settings *settings,
                   std::string *error);
+
+// The --help text, made from the option table and the exit statuses; the
+// history's options and statuses only in a build that has them.
+std::string UsageText();
+
+// The values of the options, for their tests. Each is false for any text
+// it does not take.
+// "YYYY-MM-DD" (the whole day: with end_of_day its last second) or
+// "YYYY-MM-DDTHH:MM:SS".
+bool ParseDate(const char *text, bool end_of_day, WallSeconds *wall);
+bool ParseDirection(const char *text, char *direction);  // "in", "out"
+// "day", "week", "month", "hour" or "remote".
+bool ParseGrouping(const char *text, Grouping *grouping);
 
 }  // namespace kyv_lister
 

@@ -4,6 +4,18 @@
 
 namespace kyv_lister {
 
+SessionKey KeyOf(const SessionRecord &record) {
+  std::size_t n = 0;
+  while (n < sizeof record.Remote && record.Remote[n] != '\0') ++n;
+  return {record.StartTime,
+          record.Duration,
+          record.Direction,
+          record.ConnectSpeed,
+          std::string(record.Remote, n),
+          record.EndFirstNumber,
+          record.EndSecondNumber};
+}
+
 bool OverlapFilter::SeenBefore(const SessionRecord &record) {
   if (earlier_.empty() && !keep_) return false;
   SessionKey key = KeyOf(record);

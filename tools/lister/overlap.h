@@ -3,12 +3,32 @@
 #ifndef KYV_TOOLS_LISTER_OVERLAP_H
 #define KYV_TOOLS_LISTER_OVERLAP_H
 
+#include <compare>
+#include <cstdint>
 #include <set>
+#include <string>
 #include <vector>
 
-#include "lister/session_key.h"
+#include "Kyv_Quenrix.h"
 
 namespace kyv_lister {
+
+// A record's fields as one comparable value: two records are the same
+// session when their keys are equal (copies of a log that overlap give the
+// same record twice).
+struct SessionKey {
+  LogTime start_time;
+  int32_t duration;
+  char direction;
+  int32_t connect_speed;
+  std::string remote;  // the Remote field's bytes, up to its terminator
+  int32_t end_first_number;
+  int32_t end_second_number;
+
+  auto operator<=>(const SessionKey &) const = default;
+};
+
+SessionKey KeyOf(const SessionRecord &record);
 
 class OverlapFilter {
  public:

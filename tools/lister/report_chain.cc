@@ -5,6 +5,7 @@
 #include "lister/exit_status.h"
 #include "lister/filter.h"
 #include "lister/html_report.h"
+#include "lister/listing.h"
 #include "lister/totals.h"
 
 namespace kyv_lister {
@@ -25,22 +26,20 @@ std::string Scope(const SessionFilter &f) {
 
 }  // namespace
 
-ReportChain::ReportChain(const Options &options, History *history,
+ReportChain::ReportChain(const Settings &settings, History *history,
                          std::FILE *out)
     : history_(history) {
-  const ReportOptions &r = options.reports;
-  const TimeZone zone = r.filter.zone;
-  if (!r.html_path.empty()) {
-    report_ = MakeHtmlReport(r.html_path, zone, Scope(r.filter), &html_error_);
-  } else if (r.totals) {
-    report_ = MakeTotalsReport(r.grouping, options.format, zone, out);
+  const TimeZone zone = settings.filter.zone;
+  if (!settings.html_path.empty()) {
+    sink_ = MakeHtmlReport(settings.html_path, zone, Scope(settings.filter),
+                           &html_error_);
+  } else if (settings.totals) {
+    sink_ = MakeTotalsReport(settings.grouping, settings.format, zone, out);
   } else {
-    report_ = MakeReport(options.format, out, zone);
+    sink_ = MakeListing(settings.format, out, zone);
   }
-  if (history_ != nullptr) {
-    report_ = MakeHistoryReport(history_, std::move(report_));
-  }
-  report_ = MakeFilteredReport(r.filter, std::move(report_));
+  if (history_ != nullptr) sink_ = MakeHistorySink(history_, std::move(sink_));
+  sink_ = MakeFilter(settings.filter, std::move(sink_));
 }
 
 int ReportChain::Failure(std::string *message) const {

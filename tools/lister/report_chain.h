@@ -1,4 +1,4 @@
-// The report of a run, as the options ask: the filters first, then the
+// The sinks of a run, as the settings ask: the filters first, then the
 // history (--db), then the HTML report (--html), the totals (--by) or the
 // listing. The history and the HTML file fail apart from standard output;
 // Failure() tells after Finish().
@@ -10,19 +10,17 @@
 #include <string>
 
 #include "lister/history.h"
-#include "lister/options.h"
-#include "lister/report.h"
+#include "lister/settings.h"
+#include "lister/sink.h"
 
 namespace kyv_lister {
 
-class ReportChain : public Report {
+class ReportChain : public SessionSink {
  public:
   // history is null without --db; out is the listing's or the totals'.
-  ReportChain(const Options &options, History *history, std::FILE *out);
-  void Session(const SessionRecord &record) override {
-    report_->Session(record);
-  }
-  void Finish() override { report_->Finish(); }
+  ReportChain(const Settings &settings, History *history, std::FILE *out);
+  void Take(const Session &session) override { sink_->Take(session); }
+  void Finish() override { sink_->Finish(); }
   // After Finish(): kExitListed, or the status of the failure of the
   // history or the HTML file, with a one-line *message.
   int Failure(std::string *message) const;
@@ -30,7 +28,7 @@ class ReportChain : public Report {
  private:
   History *history_;
   std::string html_error_;
-  std::unique_ptr<Report> report_;
+  std::unique_ptr<SessionSink> sink_;
 };
 
 }  // namespace kyv_lister

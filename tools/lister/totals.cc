@@ -6,43 +6,27 @@
 #include <cstring>
 #include <utility>
 
+#include "lister/calendar.h"
+#include "lister/formatting.h"
+
 namespace kyv_lister {
 namespace {
 
 constexpr int64_t kSecondsPerHour = 3600;
-constexpr int64_t kDaysPerWeek = 7;
-// 1970-01-01 was a Thursday, day 3 of an ISO week counted from Monday = 0.
-constexpr int64_t kEpochWeekday = 3;
-
-constexpr struct {
-  const char *name;
-  const char *heading;
-  Grouping grouping;
-} kGroupings[] = {
-    {"day", "Day", Grouping::kDay},          {"week", "Week", Grouping::kWeek},
-    {"month", "Month", Grouping::kMonth},    {"hour", "Hour", Grouping::kHour},
-    {"remote", "Remote", Grouping::kRemote},
-};
-
 const char *Heading(Grouping grouping) {
-  for (const auto &g : kGroupings) {
-    if (g.grouping == grouping) return g.heading;
+  switch (grouping) {
+    case Grouping::kDay:
+      return "Day";
+    case Grouping::kWeek:
+      return "Week";
+    case Grouping::kMonth:
+      return "Month";
+    case Grouping::kHour:
+      return "Hour";
+    case Grouping::kRemote:
+      break;
   }
-  return "";
-}
-
-// Division and remainder rounded down, for keys of times before 1970.
-// REQUIRES: b > 0.
-int64_t FloorDiv(int64_t a, int64_t b) { return a / b - (a % b < 0 ? 1 : 0); }
-int64_t FloorMod(int64_t a, int64_t b) { return a - FloorDiv(a, b) * b; }
-
-// The ISO week of a day as year * 100 + week: the week belongs to the year
-// of its Thursday.
-int64_t IsoWeekKey(int64_t day) {
-  const int64_t thursday =
-      day - FloorMod(day + kEpochWeekday, kDaysPerWeek) + 3;
-  const int64_t year = DateOfDay(thursday).year;
-  return year * 100 + (thursday - DaysFromCivil(year, 1, 1)) / kDaysPerWeek + 1;
+  return "Remote";
 }
 
 int64_t TimeKey(Grouping grouping, WallSeconds wall) {
@@ -89,14 +73,14 @@ std::string TimeGroupName(Grouping grouping, int64_t key) {
 }
 
 // A report that adds the sessions up and writes the rows at the end.
-class TotalsReport : public Report {
+class TotalsReport : public SessionSink {
  public:
   TotalsReport(Grouping grouping, Format format, TimeZone zone, std::FILE *out)
       : totals_(grouping, zone),
         grouping_(grouping),
         format_(format),
         out_(out) {}
-  void Session(const SessionRecord &record) override { totals_.Add(record); }
+  void Take(const Session &session) override { totals_.Add(session); }
   void Finish() override {
     const std::vector<TotalsRow> rows = totals_.Rows();
     switch (format_) {
@@ -189,27 +173,17 @@ class TotalsReport : public Report {
 
 }  // namespace
 
-bool ParseGrouping(const char *text, Grouping *grouping) {
-  for (const auto &g : kGroupings) {
-    if (std::strcmp(text, g.name) == 0) {
-      *grouping = g.grouping;
-      return true;
-    }
-  }
-  return false;
-}
-
-void TotalsRow::Add(const SessionRecord &record) {
+void TotalsRow::Add(const Session &session) {
   ++sessions;
-  ++(record.Direction == 'I' ? incoming : outgoing);
-  if (record.Duration >= 0) {
-    online_seconds += record.Duration;
+  ++(session.direction == 'I' ? incoming : outgoing);
+  if (session.duration >= 0) {
+    online_seconds += session.duration;
   } else {
     ++negative_durations;
   }
-  end_first_total += record.EndFirstNumber;
-  end_second_total += record.EndSecondNumber;
-  speed_total += record.ConnectSpeed;
+  end_first_total += session.end_first;
+  end_second_total += session.end_second;
+  speed_total += session.speed;
 }
 
 void TotalsRow::Add(const TotalsRow &row) {
@@ -228,16 +202,16 @@ int64_t TotalsRow::MeanSpeed() const {
   return std::llround(double(speed_total) / double(sessions));
 }
 
-void Totals::Add(const SessionRecord &record) {
+void Totals::Add(const Session &session) {
   if (grouping_ == Grouping::kRemote) {
-    by_remote_[RemoteName(record)].Add(record);
+    by_remote_[std::string(session.remote_name())].Add(session);
     return;
   }
-  if (record.StartTime == 0) {
+  if (!session.has_start) {
     ++without_start_;
     return;
   }
-  by_time_[TimeKey(grouping_, ReadClock(record.StartTime, zone_))].Add(record);
+  by_time_[TimeKey(grouping_, StartReading(session, zone_))].Add(session);
 }
 
 std::vector<TotalsRow> Totals::Rows() const {
@@ -261,8 +235,8 @@ std::vector<TotalsRow> Totals::Rows() const {
   return rows;
 }
 
-std::unique_ptr<Report> MakeTotalsReport(Grouping grouping, Format format,
-                                         TimeZone zone, std::FILE *out) {
+std::unique_ptr<SessionSink> MakeTotalsReport(Grouping grouping, Format format,
+                                              TimeZone zone, std::FILE *out) {
   return std::make_unique<TotalsReport>(grouping, format, zone, out);
 }
 

@@ -11,16 +11,12 @@
 #include <unordered_map>
 #include <vector>
 
-#include "Kyv_Quenrix.h"
-#include "lister/options.h"
-#include "lister/report.h"
-#include "lister/report_options.h"
+#include "lister/session.h"
+#include "lister/settings.h"
+#include "lister/sink.h"
 #include "lister/wall_clock.h"
 
 namespace kyv_lister {
-
-// Reads "day", "week", "month", "hour" or "remote".
-bool ParseGrouping(const char *text, Grouping *grouping);
 
 struct TotalsRow {
   // "2026-01-08", "2026-W02", "2026-01", "08" (hour of the start), or the
@@ -37,7 +33,7 @@ struct TotalsRow {
   int64_t end_second_total = 0;
   int64_t speed_total = 0;
 
-  void Add(const SessionRecord &record);
+  void Add(const Session &session);
   void Add(const TotalsRow &row);
   // The mean connect speed, rounded; 0 for no session.
   int64_t MeanSpeed() const;
@@ -47,7 +43,7 @@ struct TotalsRow {
 class Totals {
  public:
   Totals(Grouping grouping, TimeZone zone) : grouping_(grouping), zone_(zone) {}
-  void Add(const SessionRecord &record);
+  void Add(const Session &session);
   // Time groups in the order of their keys; remotes by sessions, most
   // first, equal counts by name.
   std::vector<TotalsRow> Rows() const;
@@ -64,8 +60,8 @@ class Totals {
 };
 
 // One line per group instead of the sessions: a table, CSV or JSON lines.
-std::unique_ptr<Report> MakeTotalsReport(Grouping grouping, Format format,
-                                         TimeZone zone, std::FILE *out);
+std::unique_ptr<SessionSink> MakeTotalsReport(Grouping grouping, Format format,
+                                              TimeZone zone, std::FILE *out);
 
 }  // namespace kyv_lister
 

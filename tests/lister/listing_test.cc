@@ -1,5 +1,5 @@
-// The lister's formatting of records.
-#include "lister/report.h"
+// The listing's formatting of sessions.
+#include "lister/listing.h"
 
 #include <gtest/gtest.h>
 
@@ -9,13 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "lister/formatting.h"
+#include "lister/wall_clock.h"
+
 namespace {
 
 using kyv_lister::Format;
 using kyv_lister::FormatDuration;
-using kyv_lister::FormatUtc;
 
-TEST(Report, FormatsTimesAsUtc) {
+TEST(Listing, FormatsTimesAsUtc) {
   const struct {
     LogTime time;
     const char *expected;
@@ -25,10 +27,12 @@ TEST(Report, FormatsTimesAsUtc) {
       {INT32_MAX, "2038-01-19T03:14:07Z"}, {INT32_MIN, "1901-12-13T20:45:52Z"},
   };
   for (const auto &c : cases)
-    EXPECT_EQ(FormatUtc(c.time), c.expected) << c.time;
+    EXPECT_EQ(kyv_lister::FormatTime(c.time, kyv_lister::TimeZone::kUtc),
+              c.expected)
+        << c.time;
 }
 
-TEST(Report, FormatsDurations) {
+TEST(Listing, FormatsDurations) {
   const struct {
     int64_t seconds;
     const char *expected;
@@ -60,7 +64,7 @@ SessionRecord Record(const char *remote, std::size_t length) {
 std::string Written(Format format, const SessionRecord &record) {
   std::FILE *out = std::tmpfile();
   EXPECT_NE(out, nullptr);
-  kyv_lister::MakeReport(format, out)->Session(record);
+  kyv_lister::MakeListing(format, out)->Take(kyv_lister::SessionOf(record));
   std::rewind(out);
   std::string text;
   char chunk[512];
@@ -69,7 +73,7 @@ std::string Written(Format format, const SessionRecord &record) {
   return format == Format::kCsv ? text.substr(text.find('\n') + 1) : text;
 }
 
-TEST(Report, WritesEachFormatSafely) {
+TEST(Listing, WritesEachFormatSafely) {
   const std::string full(sizeof(SessionRecord::Remote), 'R');
   const struct {
     const char *name;

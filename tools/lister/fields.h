@@ -1,0 +1,44 @@
+// The fields of a listed session, in their order: the CSV's header, the
+// JSON objects' keys, the history's columns and the manual's table all come
+// from this list.
+#ifndef KYV_TOOLS_LISTER_FIELDS_H
+#define KYV_TOOLS_LISTER_FIELDS_H
+
+#include <cstddef>
+#include <string>
+
+namespace kyv_lister {
+
+struct SessionField {
+  const char *name;
+  const char *sql_type;  // the history column's type
+  const char *meaning;   // for the manual
+};
+
+inline constexpr SessionField kSessionFields[] = {
+    {"start", "TEXT",
+     "ISO 8601 to the second, in UTC (`Z`) or with --local the offset; "
+     "empty (CSV) or null (JSON) when the log gave no time"},
+    {"duration", "INTEGER", "seconds from the start to the end line"},
+    {"direction", "TEXT", "`in` (answered) or `out` (dialled)"},
+    {"speed", "INTEGER", "the connect speed"},
+    {"remote", "TEXT", "the remote's word, as the log has it"},
+    {"end_first", "INTEGER", "the end line's first number"},
+    {"end_second", "INTEGER", "the end line's second number"},
+};
+inline constexpr std::size_t kSessionFieldCount =
+    sizeof kSessionFields / sizeof kSessionFields[0];
+
+// The names joined by separator: "start,duration,...".
+inline std::string JoinFieldNames(const char *separator) {
+  std::string names;
+  for (std::size_t i = 0; i < kSessionFieldCount; ++i) {
+    if (i != 0) names += separator;
+    names += kSessionFields[i].name;
+  }
+  return names;
+}
+
+}  // namespace kyv_lister
+
+#endif

@@ -1,0 +1,380 @@
+#include "lister/run.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <memory>
+
+#include "host/plugin_host.h"
+#include "lister/blocked_walk.h"
+#include "lister/console.h"
+#include "lister/exit_status.h"
+#include "lister/history.h"
+#include "lister/log_file.h"
+#include "lister/options.h"
+#include "lister/overlap.h"
+#include "lister/progress.h"
+#include "lister/report_chain.h"
+#include "lister/session.h"
+
+#ifndef KYV_VERSION
+#error "the build gives the project's version as KYV_VERSION"
+#endif
+
+namespace kyv_lister {
+namespace {
+
+constexpr char kRegistryKey[] =
+    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrevel\\Quenrix";
+
+// Set by SIGINT and SIGTERM while a log is followed.
+volatile std::sig_atomic_t g_stop_following = 0;
+
+extern "C" void StopFollowing(int) { g_stop_following = 1; }
+
+// Where the run writes: the listing to out, messages to err.
+struct Streams {
+  std::FILE *out;
+  std::FILE *err;
+};
+
+int Fail(const Streams &io, int status, const std::string &message) {
+  std::fprintf(io.err, "quenrix-sessions: %s\n", message.c_str());
+  return status;
+}
+
+// A text field of a host record, read within its size.
+template <std::size_t N>
+std::string Field(const char (&field)[N]) {
+  std::size_t n = 0;
+  while (n < N && field[n] != '\0') ++n;
+  return std::string(field, n);
+}
+
+// The listing's stream after a write: the system's reason once a write
+// failed, kept from the first failure on.
+class OutputCheck {
+ public:
+  explicit OutputCheck(const Streams &io) : io_(io) {}
+  bool Failed() {
+    if (failed_) return true;
+    if (!std::ferror(io_.out)) return false;
+    const int error = errno;
+    failed_ = true;
+    reason_ = error != 0 ? std::strerror(error) : "write error";
+    return true;
+  }
+  // Flushes the stream and says whether everything was written.
+  bool Flushed() {
+    if (!failed_ && std::fflush(io_.out) != 0) Failed();
+    return !Failed();
+  }
+  int Report() const {
+    return Fail(io_, kExitOutputFailed, "cannot write the listing: " + reason_);
+  }
+
+ private:
+  Streams io_;
+  bool failed_ = false;
+  std::string reason_;
+};
+
+// Writes text to the listing's stream, all of it or fails with status 1.
+int WriteAll(const Streams &io, const std::string &text) {
+  OutputCheck output(io);
+  std::fputs(text.c_str(), io.out);
+  return output.Flushed() ? kExitListed : output.Report();
+}
+
+std::string VersionText(const kyv_host::PluginApi &api,
+                        const std::string &library) {
+  std::string text = std::string("quenrix-sessions ") + KYV_VERSION + "\n";
+  PluginInfo info{};
+  info.Size = sizeof info;
+  if (api.GetPluginInfo(&info) == 0 || info.Name == nullptr ||
+      info.Description == nullptr) {
+    return text + "plug-in " + library + ": GetPluginInfo gave nothing\n";
+  }
+  return text + "plug-in " + library + ": " + info.Name + " (" +
+         info.Description + "), " + std::to_string(info.Info1) + "/" +
+         std::to_string(info.Info2) + "\n";
+}
+
+// Asks the library where the log is, and says where it looked.
+int FindLogWithAutoSearch(const Streams &io, const kyv_host::PluginApi &api,
+                          std::string *path) {
+  InstallationRecord records[2] = {};
+  api.AutoSearch(records);
+  if (records[0].Found == 0) {
+    return Fail(io, kExitNoInstallation,
+                "no Quenrix installation found (looked for " +
+                    RegistryKeySource(kRegistryKey) + ", value HomeDir)");
+  }
+  *path = Field(records[0].LogPath);
+  std::fprintf(
+      io.err,
+      "quenrix-sessions: found %s through %s: configuration %s, log %s (%s)\n",
+      Field(records[0].Name).c_str(), RegistryKeySource(kRegistryKey).c_str(),
+      Field(records[0].ConfigPath).c_str(), path->c_str(),
+      records[0].LogEnabled != 0 ? "switched on in the configuration"
+                                 : "not switched on; the default file name");
+  return kExitListed;
+}
+
+std::string ShownName(const std::string &path) {
+  return path == kStandardInput ? "standard input" : path;
+}
+
+int OpenLog(const Streams &io, const std::string &path, LogFile *file) {
+  std::string reason;
+  switch (file->Open(path, &reason)) {
+    case OpenResult::kOpened:
+      return kExitListed;
+    case OpenResult::kMissing:
+      return Fail(io, kExitMissing, "cannot find " + path + ": " + reason);
+    case OpenResult::kDirectory:
+      return Fail(io, kExitDirectory, path + " is a directory, not a log file");
+    case OpenResult::kUnreadable:
+      break;
+  }
+  return Fail(io, kExitUnreadable, "cannot read " + path + ": " + reason);
+}
+
+// The logs of one run, walked one after the other into one report.
+class Listing {
+ public:
+  // history: where --db adds the sessions, or null.
+  Listing(const Streams &io, const kyv_host::PluginApi &api,
+          const Settings &settings, History *history)
+      : io_(io),
+        api_(api),
+        settings_(settings),
+        history_(history),
+        output_(io) {}
+
+  // Lists one log; follow: wait for it to grow at its end. Returns the exit
+  // status of this log.
+  int List(const std::string &path, bool last, bool follow);
+  // The summary, after the last log; the status of the whole run.
+  int Finish(int status);
+  bool output_failed() { return output_.Failed(); }
+
+ private:
+  int Walk(LogFile &file, const std::string &path, bool follow);
+  void Session(const SessionRecord &record, LogFile &file, bool follow);
+  ReportChain &report() {
+    if (!report_) {
+      report_ = std::make_unique<ReportChain>(settings_, history_, io_.out);
+    }
+    return *report_;
+  }
+
+  Streams io_;
+  const kyv_host::PluginApi &api_;
+  const Settings &settings_;
+  History *history_;
+  std::unique_ptr<ReportChain> report_;  // made once a log has been judged
+  OverlapFilter overlap_;
+  OutputCheck output_;
+};
+
+void Listing::Session(const SessionRecord &record, LogFile &file, bool follow) {
+  if (overlap_.SeenBefore(record)) return;
+  report().Take(SessionOf(record));
+  if (follow) std::fflush(io_.out);
+  if (output_.Failed()) file.RequestStop();
+}
+
+int Listing::List(const std::string &path, bool last, bool follow) {
+  LogFile file;
+  if (const int status = OpenLog(io_, path, &file); status != kExitListed) {
+    return status;
+  }
+  overlap_.StartFile(last);
+  if (follow) file.Follow(&g_stop_following);
+  return Walk(file, path, follow);
+}
+
+int Listing::Walk(LogFile &file, const std::string &path, bool follow) {
+  // The progress line never shares a terminal with the listing.
+  Progress progress(StandardErrorIsTerminal() && !StandardOutputIsTerminal(),
+                    file.size());
+  file.set_on_progress(
+      [&progress](std::uintmax_t done) { progress.Update(done); });
+  WalkLimits limits;
+  if (settings_.block_size != 0) limits.block_size = settings_.block_size;
+  const std::string name = ShownName(path);
+  TestBlockFunction test_block = api_.TestBlock;
+  WalkStats stats;
+  WalkStatus status;
+  for (;;) {
+    status = WalkLog(
+        file, api_.GetItem, test_block, limits,
+        [&](const SessionRecord &record) { Session(record, file, follow); },
+        &stats);
+    if (status != WalkStatus::kRestarted) break;
+    // A rotated log starts empty or with a line being written: only the
+    // first file is judged by TestBlock.
+    test_block = nullptr;
+    std::fprintf(io_.err,
+                 "quenrix-sessions: %s %s; reading it from the start\n",
+                 name.c_str(), file.change().c_str());
+  }
+  progress.Finish();
+  switch (status) {
+    case WalkStatus::kDone:
+    case WalkStatus::kRestarted:
+      break;
+    case WalkStatus::kStopped:
+      return kExitOutputFailed;
+    case WalkStatus::kEmpty:
+      if (follow) break;
+      return Fail(io_, kExitEmpty, name + " is empty");
+    case WalkStatus::kNotALog:
+      return Fail(io_, kExitNotALog,
+                  name +
+                      " is not a Quenrix log (TestBlock "
+                      "found no stamped line in its first "
+                      "MiB)");
+    case WalkStatus::kReadError:
+      return Fail(io_, kExitUnreadable,
+                  "cannot read " + name + ": " + file.read_error());
+    case WalkStatus::kBadPosition:
+      return Fail(io_, kExitLibrary,
+                  "the library's GetItem answered with a position outside "
+                  "the text it was given");
+    case WalkStatus::kChanged:
+      report();
+      return Fail(io_, kExitLogChanged,
+                  name + " " + file.change() + "; its listing is partial");
+  }
+  report();
+  if (stats.incomplete != 0 && !follow) {
+    std::fprintf(io_.err,
+                 "quenrix-sessions: %s ends inside a line (%zu bytes "
+                 "without a line feed), left out until it is complete\n",
+                 name.c_str(), stats.incomplete);
+  }
+  return kExitListed;
+}
+
+int Listing::Finish(int status) {
+  if (report_ && !output_.Failed()) report_->Finish();
+  if (!output_.Flushed()) return output_.Report();
+  std::string message;
+  if (const int failure = report_ ? report_->Failure(&message) : kExitListed;
+      failure != kExitListed) {
+    return Fail(io_, failure, message);
+  }
+  return status;
+}
+
+int HistoryFailure(const Streams &io, HistoryStatus status,
+                   const std::string &message) {
+  return Fail(io,
+              status == HistoryStatus::kNotAHistory ? kExitNotAHistory
+                                                    : kExitHistoryFailed,
+              message);
+}
+
+// --db without a log: the sessions of the database alone, through the same
+// filters and reports.
+int ListHistory(const Streams &io, const Settings &settings) {
+  std::unique_ptr<History> history;
+  std::string error;
+  const HistoryStatus opened = OpenHistory(settings.db_path, HistoryMode::kRead,
+                                           HistoryLimits(), &history, &error);
+  if (opened != HistoryStatus::kOpened) {
+    return HistoryFailure(io, opened, error);
+  }
+  ReportChain report(settings, nullptr, io.out);
+  OutputCheck output(io);
+  if (!history->ReadAll(&report)) {
+    return Fail(io, kExitHistoryFailed, history->error());
+  }
+  report.Finish();
+  if (!output.Flushed()) return output.Report();
+  const int failure = report.Failure(&error);
+  return failure == kExitListed ? kExitListed : Fail(io, failure, error);
+}
+
+// The logs to list, or an exit status other than kExitListed.
+int ChooseLogs(const Streams &io, const kyv_host::PluginApi &api,
+               const Settings &settings, std::vector<std::string> *paths) {
+  *paths = settings.log_paths;
+  if (settings.auto_search) {
+    std::string path;
+    const int status = FindLogWithAutoSearch(io, api, &path);
+    paths->assign(1, path);
+    return status;
+  }
+  if (paths->empty()) {
+    if (StandardInputIsTerminal()) {
+      std::fputs(UsageText().c_str(), io.err);
+      return kExitUsage;
+    }
+    paths->assign(1, kStandardInput);
+  }
+  return kExitListed;
+}
+
+}  // namespace
+
+int RunLister(const std::vector<std::string> &args, std::FILE *out,
+              std::FILE *err) {
+  const Streams io{out, err};
+  std::vector<const char *> argv;
+  for (const std::string &arg : args) argv.push_back(arg.c_str());
+  Settings settings;
+  std::string error;
+  if (!ParseOptions(int(argv.size()), argv.data(), &settings, &error)) {
+    return Fail(io, kExitUsage, error + " (see --help)");
+  }
+  if (settings.help) return WriteAll(io, UsageText());
+  const bool history_alone = !settings.db_path.empty() &&
+                             settings.log_paths.empty() &&
+                             !settings.auto_search;
+  if (history_alone) return ListHistory(io, settings);
+
+  kyv_host::PluginApi api;
+  std::string library;
+  if (!kyv_host::LoadPluginBesideProgram(&api, &library, &error)) {
+    return Fail(io, kExitLibrary, error);
+  }
+  if (settings.version) return WriteAll(io, VersionText(api, library));
+
+  std::vector<std::string> paths;
+  if (const int status = ChooseLogs(io, api, settings, &paths);
+      status != kExitListed) {
+    return status;
+  }
+  const bool follow_last = settings.follow && paths.back() != kStandardInput;
+  if (follow_last) {
+    std::signal(SIGINT, StopFollowing);
+    std::signal(SIGTERM, StopFollowing);
+  }
+  std::unique_ptr<History> history;
+  if (!settings.db_path.empty()) {
+    // A followed log's sessions go in as they come.
+    HistoryLimits limits;
+    if (follow_last) limits.batch = 1;
+    const HistoryStatus opened = OpenHistory(
+        settings.db_path, HistoryMode::kAdd, limits, &history, &error);
+    if (opened != HistoryStatus::kOpened) {
+      return HistoryFailure(io, opened, error);
+    }
+  }
+  Listing listing(io, api, settings, history.get());
+  int status = kExitListed;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const bool last = i + 1 == paths.size();
+    const int file_status = listing.List(paths[i], last, last && follow_last);
+    if (listing.output_failed()) break;
+    // A library that misbehaves is not asked about the other logs.
+    if (file_status == kExitLibrary) return file_status;
+    if (status == kExitListed) status = file_status;
+  }
+  return listing.Finish(status);
+}
+
+}  // namespace kyv_lister

@@ -1,0 +1,51 @@
+// What a run of the lister is asked to do, as plain values: the options
+// parser fills them, the run and the reports read them.
+#ifndef KYV_TOOLS_LISTER_SETTINGS_H
+#define KYV_TOOLS_LISTER_SETTINGS_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "lister/calendar.h"
+#include "lister/wall_clock.h"
+
+namespace kyv_lister {
+
+enum class Format { kText, kCsv, kJson };
+
+enum class Grouping { kDay, kWeek, kMonth, kHour, kRemote };
+
+// Which sessions a run keeps.
+struct SessionFilter {
+  // Bounds on the start's reading in the zone, both inclusive.
+  bool has_since = false;
+  WallSeconds since = 0;
+  bool has_until = false;
+  WallSeconds until = 0;
+  char direction = '\0';  // 'I' or 'O'; '\0' keeps both
+  bool has_remote = false;
+  std::string remote;  // the word as listed, without the record's blank
+  TimeZone zone = TimeZone::kUtc;
+};
+
+struct Settings {
+  Format format = Format::kText;
+  bool auto_search = false;
+  bool follow = false;
+  bool help = false;
+  bool version = false;
+  // In the order given; "-" reads standard input. Empty: standard input
+  // when it is not a terminal.
+  std::vector<std::string> log_paths;
+  std::size_t block_size = 0;  // 0: the walk's default
+  SessionFilter filter;        // filter.zone is --local's choice for all
+  bool totals = false;         // --by: totals instead of the sessions
+  Grouping grouping = Grouping::kDay;
+  std::string html_path;  // --html: empty for none
+  std::string db_path;    // --db: empty for none
+};
+
+}  // namespace kyv_lister
+
+#endif
