@@ -17,14 +17,15 @@ struct SessionField {
 
 inline constexpr SessionField kSessionFields[] = {
     {"start", "TEXT",
-     "ISO 8601 to the second, in UTC (`Z`) or with --local the offset; "
-     "empty (CSV) or null (JSON) when the log gave no time"},
-    {"duration", "INTEGER", "seconds from the start to the end line"},
+     "the start, `YYYY-MM-DDTHH:MM:SSZ` (with `--local`, the local time and "
+     "its offset); empty in CSV and `null` in JSON when the record has no "
+     "start time"},
+    {"duration", "INTEGER", "seconds from the start line to the end line"},
     {"direction", "TEXT", "`in` (answered) or `out` (dialled)"},
-    {"speed", "INTEGER", "the connect speed"},
-    {"remote", "TEXT", "the remote's word, as the log has it"},
-    {"end_first", "INTEGER", "the end line's first number"},
-    {"end_second", "INTEGER", "the end line's second number"},
+    {"speed", "INTEGER", "the number after `CONNECT `"},
+    {"remote", "TEXT", "the first word of the remote's line"},
+    {"end_first", "INTEGER", "the number right after `End EMSI session:`"},
+    {"end_second", "INTEGER", "the number after the end line's `/`"},
 };
 inline constexpr std::size_t kSessionFieldCount =
     sizeof kSessionFields / sizeof kSessionFields[0];

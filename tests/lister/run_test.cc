@@ -1,0 +1,91 @@
+// The run as a whole, from the arguments to the exit status: the library
+// loaded from beside the test, the logs, the messages.
+#include "lister/run.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "host/plugin_host.h"
+#include "records.h"
+
+namespace {
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome RunWith(std::vector<std::string> args) {
+  args.insert(args.begin(), "quenrix-sessions");
+  kyv_test::Captured out, err;
+  const int status = kyv_lister::RunLister(args, out.file(), err.file());
+  return {status, out.Text(), err.Text()};
+}
+
+// A file of the test's own in the working folder, removed afterwards.
+class TempFile {
+ public:
+  TempFile(const char *name, const std::string &bytes) : name_(name) {
+    std::FILE *f = std::fopen(name, "wb");
+    EXPECT_NE(f, nullptr);
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+  }
+  ~TempFile() { std::remove(name_); }
+
+ private:
+  const char *name_;
+};
+
+TEST(Run, GivesEachOutcomeItsStatusAndMessage) {
+  const std::string sample = kyv_host::ExecutableDir() + "sample.log";
+  const TempFile empty("run_test_empty.log", "");
+  const TempFile text("run_test_text.log", "no stamps here\nat all\n");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char *out_part;  // in the listing, or "" for none
+    const char *err_part;  // in the messages, or "" for none
+  } cases[] = {
+      {{sample}, 0, "Sessions: 29 (17 out, 12 in)", ""},
+      // A session found in two logs is listed once.
+      {{sample, sample}, 0, "Sessions: 29 (17 out, 12 in)", ""},
+      {{"--csv", sample}, 0, "start,duration,direction,speed,remote", ""},
+      {{"--by", "remote", sample}, 0, "2:5020/1@fidonet", ""},
+      {{"--bogus"}, 2, "", "unknown option --bogus (see --help)"},
+      {{"run_test_missing.log"}, 4, "", "cannot find run_test_missing.log"},
+      {{"."}, 6, "", ". is a directory"},
+      {{"run_test_empty.log"}, 7, "", "run_test_empty.log is empty"},
+      {{"run_test_text.log"}, 8, "", "is not a Quenrix log"},
+  };
+  for (const auto &c : cases) {
+    const Outcome o = RunWith(c.args);
+    const std::string line = c.args.back();
+    EXPECT_EQ(o.status, c.status) << line << "\n" << o.err;
+    EXPECT_NE(o.out.find(c.out_part), std::string::npos) << line;
+    EXPECT_NE(o.err.find(c.err_part), std::string::npos) << line << o.err;
+    if (*c.out_part == '\0') {
+      EXPECT_EQ(o.out, "") << line;
+    }
+    if (*c.err_part == '\0') {
+      EXPECT_EQ(o.err, "") << line;
+    }
+  }
+}
+
+TEST(Run, HelpIsMadeFromTheOptionsAndStatuses) {
+  const Outcome o = RunWith({"--help"});
+  EXPECT_EQ(o.status, 0);
+  EXPECT_EQ(o.err, "");
+  for (const char *part :
+       {"  --csv ", "  --block-size BYTES read the file", "  -h, --help ",
+        "\n   0  the logs were listed", "\n  10  a log shrank"}) {
+    EXPECT_NE(o.out.find(part), std::string::npos) << part;
+  }
+}
+
+}  // namespace
