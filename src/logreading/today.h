@@ -1,5 +1,7 @@
 // Today's local year and month, cached with the moments between which it
-// holds, so that most calls read only the clock.
+// holds, so that most calls read only the clock; where the clock costs more
+// than the tick count, held for a second of ticks as well, so that most
+// calls read only the tick count.
 #ifndef KYV_LOGREADING_TODAY_H
 #define KYV_LOGREADING_TODAY_H
 
@@ -20,7 +22,7 @@ struct LocalMonth {
 
 // Where the time comes from: the platform's (zone_platform.h), or a test's.
 struct Clock {
-  // The current moment, read on every call.
+  // The current moment, read on every call of CachedToday.
   int64_t (*now)();
   // The local month now; false when it cannot be told.
   bool (*local_month)(LocalMonth *month);
@@ -36,7 +38,28 @@ using MonthCache = std::atomic<uint64_t>;
 // month, a clock set back) it is read again and cached.
 Today CachedToday(MonthCache *cache, const Clock &clock);
 
-// CachedToday with the platform's clock and the library's own cache.
+// Milliseconds from some start, never going back, that run with the clock
+// while it is not set: the platform's tick count, or a test's.
+using TickCount = uint64_t (*)();
+
+// A month and the tick before which it surely still holds, packed in one
+// word (today.cc), 0 for none; with the month cache that is read when the
+// tick has passed.
+struct HeldMonth {
+  std::atomic<uint64_t> until{0};
+  MonthCache month{0};
+};
+
+// A clock set back or forward is noticed within this many milliseconds.
+inline constexpr uint64_t kNoticeTicks = 1000;
+
+// Today's year and month, from the tick count alone while the month is held;
+// otherwise CachedToday, after which the month is held for a little less
+// than kNoticeTicks, and to some time before the month ends.
+Today TickCachedToday(HeldMonth *held, const Clock &clock, TickCount ticks);
+
+// Today with the platform's clock and the library's own cache: CachedToday
+// where the clock is cheap, TickCachedToday where it is not (today_*.cc).
 Today ReadToday();
 
 }  // namespace kyv

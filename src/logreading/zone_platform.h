@@ -14,9 +14,9 @@ namespace kyv {
 // together by ZoneFromSettings. Called once, before any export can run.
 ZoneState ReadLoadZone();
 
-// The current moment, seconds since 1970 (UTC). Cheap: read on every call of
-// ReadToday. Safe to call from several threads at once.
-int64_t ReadClock();
+// The current moment, seconds since 1970 (UTC), read by ReadToday whenever
+// the month it has may have ended. Safe to call from several threads at once.
+int64_t ReadCurrentMoment();
 
 // Today's local year and month, read afresh, and the moments its month
 // begins and ends. False, with today still set, when the bounds cannot be

@@ -47,7 +47,7 @@ ZoneState ReadLoadZone() {
   return ZoneFromSettings(std::getenv("TZ"), system);
 }
 
-int64_t ReadClock() { return static_cast<int64_t>(std::time(nullptr)); }
+int64_t ReadCurrentMoment() { return static_cast<int64_t>(std::time(nullptr)); }
 
 bool ReadLocalMonth(LocalMonth *month) {
   const std::time_t now = std::time(nullptr);

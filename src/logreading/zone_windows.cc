@@ -79,7 +79,7 @@ ZoneState ReadLoadZone() {
   return zone;
 }
 
-int64_t ReadClock() {
+int64_t ReadCurrentMoment() {
   FILETIME now;
   GetSystemTimeAsFileTime(&now);
   return SecondsOf(now);
