@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
-# Builds and runs every test leg: the main job's build alone (no GoogleTest,
-# no Google Benchmark), the native suite, the same suite under the address
-# and undefined-behaviour sanitizers, the Windows DLL's suite under Wine, the
-# concurrency test under the thread sanitizer, and a short smoke run of each
-# fuzz target; the benchmarks are built, so that they never rot.
+# Builds and runs every test leg: the main job's lister as the first command
+# builds it (with --db) and the same build without any library (no
+# GoogleTest, Google Benchmark or SQLite), the native suite, the same suite
+# under the address and undefined-behaviour sanitizers, the Windows DLL's
+# suite under Wine (with SQLite made from Debian's source, and checked
+# against the native build), the concurrency test under the thread
+# sanitizer, and a short smoke run of each fuzz target; the benchmarks are
+# built, so that they never rot.
 # Installs what is missing when run as root. Fails if any leg fails; never
 # skips one.
 set -uo pipefail
@@ -11,27 +14,54 @@ cd "$(dirname "$0")/.."
 
 bash scripts/ensure-packages.sh cmake ninja-build g++ clang clang-format git binutils \
   libgtest-dev googletest libbenchmark-dev libclang-rt-14-dev \
-  g++-mingw-w64-i686 wine wine32:i386 libsqlite3-dev sqlite3 chromium || exit 1
+  g++-mingw-w64-i686 wine wine32:i386 libsqlite3-dev sqlite3 chromium \
+  tcl dpkg-dev || exit 1
 
 jobs=$(nproc)
-legs=(lister native sanitize windows tsan fuzz bench)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+# The main job: the first command builds build/lister with --db (and keeps
+# it so); the build without libraries has a folder of its own.
+lister_leg() {
+  bash scripts/quenrix-sessions.sh --db "$work/h.db" examples/sample.log >/dev/null &&
+    bash scripts/quenrix-sessions.sh --db "$work/h.db" --csv >/dev/null &&
+    cmake --preset lister-bare >/dev/null &&
+    cmake --build --preset lister-bare -j "$jobs" &&
+    build/lister-bare/bin/quenrix-sessions examples/sample.log >/dev/null
+}
+
+# SQLite for the Windows lister. Without it the Windows build goes on without
+# --db, and this leg fails.
+sqlite_leg() {
+  local start=$SECONDS
+  if bash scripts/sqlite-windows.sh; then
+    echo "SQLite's amalgamation ready in $((SECONDS - start)) s"
+  else
+    echo "FAILED: no SQLite source for Windows; the Windows lister is built without --db" >&2
+    return 1
+  fi
+}
+
+legs=(lister native sanitize sqlite windows tsan fuzz bench)
 passed=0 failed=0 failures=()
 for leg in "${legs[@]}"; do
   echo "=== $leg"
-  # The main job's build must not need GoogleTest, Google Benchmark or
-  # SQLite (it then goes without --db).
   configure=()
-  [[ $leg == lister ]] && configure=(--no-warn-unused-cli
-                                     -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON
-                                     -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON
-                                     -DCMAKE_DISABLE_FIND_PACKAGE_SQLite3=ON)
-  if cmake --preset "$leg" "${configure[@]}" >/dev/null &&
-     cmake --build --preset "$leg" -j "$jobs" &&
-     case $leg in
-       lister) build/lister/bin/quenrix-sessions examples/sample.log >/dev/null ;;
-       bench) ;;
-       *) ctest --preset "$leg" -j "$jobs" ;;
-     esac; then
+  [[ $leg == windows ]] && configure=(-DKYV_LINUX_BIN="$PWD/build/native/bin")
+  case $leg in
+    lister) lister_leg ;;
+    sqlite) sqlite_leg ;;
+    *)
+      cmake --preset "$leg" "${configure[@]}" >/dev/null &&
+        cmake --build --preset "$leg" -j "$jobs" &&
+        case $leg in
+          bench) ;;
+          *) ctest --preset "$leg" -j "$jobs" ;;
+        esac
+      ;;
+  esac
+  if (($? == 0)); then
     passed=$((passed + 1))
   else
     failed=$((failed + 1)) failures+=("$leg")

@@ -3,7 +3,7 @@
 # log: totals against a grouping of the listing's CSV lines, filters against
 # a selection of them, the history against an import, a re-import and a
 # listing from the database alone. On the native build or, through the
-# emulator, the Windows .exe under Wine (which has no --db).
+# emulator, the Windows .exe under Wine.
 # usage: reports_cli_test.sh EMULATOR LISTER GENLOG SQLITE3 WORK_DIR
 # EMULATOR is empty for a native build; SQLITE3 is the sqlite3 program, or
 # empty when there is none.
@@ -15,14 +15,18 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 rm -rf "$work" && mkdir -p "$work" || exit 1
 sample=$(dirname "$lister")/sample.log
 
+# lister ARGS...: the lister, through the emulator if there is one.
+lister() {
+  if [[ -n $emulator ]]; then
+    "$emulator" "$lister" "$@"
+  else
+    "$lister" "$@"
+  fi
+}
 # run ARGS...: runs the lister; sets status, and the files out (CR
 # stripped) and err.
 run() {
-  if [[ -n $emulator ]]; then
-    "$emulator" "$lister" "$@" >"$work/raw" 2>"$work/err"
-  else
-    "$lister" "$@" >"$work/raw" 2>"$work/err"
-  fi
+  lister "$@" >"$work/raw" 2>"$work/err"
   status=$?
   tr -d '\r' <"$work/raw" >"$work/out"
 }
@@ -125,6 +129,8 @@ printf 'no log here\n' >"$work/words.log"
 expect_status "--html, not a log" 8 "not a Quenrix log" --html "$work/report.html" "$work/words.log"
 same "--html after a failed run" "$work/kept.html" "$work/report.html"
 expect_status "--html unwritable" 1 "cannot write" --html "$work/no/such/dir/r.html" "$sample"
+KYV_WINE_LC_ALL=C.UTF-8 expect_ok "--html, a Cyrillic name" --html "$work/отчёт.html" "$sample"
+same "--html under a Cyrillic name" "$work/report.html" "$work/отчёт.html"
 
 # --local: with TZ the zone the library read the stamps in, the local clock
 # shows the log's own stamps (the C library's rules; January has no
@@ -139,17 +145,37 @@ if [[ -z $emulator ]]; then
     fail "--local: hours differ from those of the stamps"
 fi
 
-# The history, in a build with SQLite: the Windows lister and a Linux one
-# built without SQLite's files say so and refuse --db.
+# The history, in a build with SQLite: a lister built without SQLite's
+# files says so and refuses --db.
 run --help
-if [[ -n $emulator ]] || grep -q "built without SQLite" "$work/out"; then
-  grep -q "built without SQLite" "$work/out" || fail "--help: no word on --db"
+if grep -q "built without SQLite" "$work/out"; then
   expect_status "--db without SQLite" 2 "without SQLite" --db "$work/h.db" "$sample"
   ((failures == 0)) && echo "all report checks passed (no --db in this build)"
   exit $((failures != 0))
 fi
 db=$work/history.db
 sort_unique() { LC_ALL=C sort -u "$@"; }
+# The sample: its 29 sessions after an import, after a re-import and read
+# back alone, each once.
+expect_ok "sample listing" --csv "$sample"
+tail -n +2 "$work/out" | sort_unique >"$work/sample.csv"
+[[ $(wc -l <"$work/sample.csv") == 29 ]] ||
+  fail "the sample lists $(wc -l <"$work/sample.csv") distinct sessions, not 29"
+for pass in import re-import; do
+  expect_ok "sample $pass" --db "$work/sample.db" --csv "$sample"
+  tail -n +2 "$work/out" | sort_unique >"$work/got"
+  same "sample $pass" "$work/sample.csv" "$work/got"
+done
+expect_ok "sample read back" --db "$work/sample.db" --csv
+tail -n +2 "$work/out" | LC_ALL=C sort >"$work/got"
+same "sample read back" "$work/sample.csv" "$work/got"
+# A name in any characters is the file's name as given: under Wine, in a
+# UTF-8 locale, it reaches the lister as a Windows user's command line does.
+KYV_WINE_LC_ALL=C.UTF-8 expect_ok "--db, a Cyrillic name" --db "$work/история.db" --csv "$sample"
+[[ -s $work/история.db ]] || fail "--db, a Cyrillic name: made $(ls "$work" | grep '\.db$' | tr '\n' ' ')"
+KYV_WINE_LC_ALL=C.UTF-8 expect_ok "--db, a Cyrillic name, read back" --db "$work/история.db" --csv
+tail -n +2 "$work/out" | LC_ALL=C sort >"$work/got"
+same "--db, a Cyrillic name, read back" "$work/sample.csv" "$work/got"
 sort_unique "$work/listing.csv" >"$work/distinct"
 expect_ok "import" --db "$db" --csv "$log"
 tail -n +2 "$work/out" >"$work/got"
@@ -165,7 +191,7 @@ expect_ok "the database's totals" --db "$db" --by remote --csv
 expect_ok "the log's totals" --by remote --csv "$log"
 # (equal when the log holds no session twice)
 if [[ $(wc -l <"$work/distinct") == $(wc -l <"$work/listing.csv") ]]; then
-  "$lister" --db "$db" --by remote --csv >"$work/got"
+  lister --db "$db" --by remote --csv >"$work/got"
   same "the database's totals" "$work/out" "$work/got"
 fi
 expect_ok "the database filtered" --db "$db" --csv --since "$first_day" --direction out
@@ -178,14 +204,14 @@ same "the database filtered" "$work/want" "$work/got"
 lines=$(wc -l <"$log")
 head -n $((lines * 2 / 3)) "$log" >"$work/first.log"
 tail -n $((lines * 2 / 3)) "$log" >"$work/second.log"
-"$lister" --csv "$work/first.log" "$work/second.log" | tail -n +2 |
+lister --csv "$work/first.log" "$work/second.log" | tail -n +2 |
   sort_unique >"$work/want"
-"$lister" --db "$work/both.db" --by day "$work/first.log" >/dev/null 2>"$work/err1" &
+lister --db "$work/both.db" --by day "$work/first.log" >/dev/null 2>"$work/err1" &
 one=$!
-"$lister" --db "$work/both.db" --by day "$work/second.log" >/dev/null 2>"$work/err2" &
+lister --db "$work/both.db" --by day "$work/second.log" >/dev/null 2>"$work/err2" &
 two=$!
 wait $one && wait $two || fail "two runs at once: $(cat "$work/err1" "$work/err2")"
-"$lister" --db "$work/both.db" --csv | tail -n +2 | sort_unique >"$work/got"
+lister --db "$work/both.db" --csv | tail -n +2 | sort_unique >"$work/got"
 same "two runs at once" "$work/want" "$work/got"
 
 # Files that are not such a database: refused with status 12, unchanged.

@@ -8,9 +8,10 @@
 
 namespace kyv_lister {
 
-// Called first in main: standard input reads bytes as they are (no text
-// mode), and a write to a closed pipe fails as a write error instead of
-// ending the process unannounced.
+// Called first in main: standard input and output carry bytes as they are
+// (no text mode); standard output is buffered unless it is a terminal,
+// where each line shows as it is written; a write to a closed pipe fails as
+// a write error instead of ending the process unannounced.
 void PrepareStandardStreams();
 
 // The program's arguments in UTF-8, the program's name first. On Windows
@@ -18,6 +19,7 @@ void PrepareStandardStreams();
 // in any characters arrives whole.
 std::vector<std::string> CommandLineArguments(int argc, char **argv);
 
+// A terminal, or on Windows a console (not NUL or another device).
 bool StandardInputIsTerminal();
 bool StandardOutputIsTerminal();
 bool StandardErrorIsTerminal();

@@ -16,7 +16,32 @@ namespace kyv_lister {
 using kyv_host::Utf8FromWide;
 using kyv_host::WideFromUtf8;
 
-void PrepareStandardStreams() { _setmode(_fileno(stdin), _O_BINARY); }
+namespace {
+
+// The C library's buffer for standard output when it is not a console.
+constexpr std::size_t kOutputBufferSize = 64 * 1024;
+
+// A real console, which GetConsoleMode knows; the C library's _isatty also
+// takes NUL, a printer port and every other character device for one.
+bool IsConsole(DWORD which) {
+  DWORD mode = 0;
+  return GetConsoleMode(GetStdHandle(which), &mode) != 0;
+}
+
+}  // namespace
+
+// Both streams carry the bytes as they are, the same as on other systems.
+// Standard output is written in large pieces, unless it is a console,
+// where each line is shown as it is written.
+void PrepareStandardStreams() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+  if (IsConsole(STD_OUTPUT_HANDLE)) {
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+  } else {
+    std::setvbuf(stdout, nullptr, _IOFBF, kOutputBufferSize);
+  }
+}
 
 std::vector<std::string> CommandLineArguments(int argc, char **argv) {
   int count = 0;
@@ -28,9 +53,9 @@ std::vector<std::string> CommandLineArguments(int argc, char **argv) {
   return args;
 }
 
-bool StandardInputIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
-bool StandardOutputIsTerminal() { return _isatty(_fileno(stdout)) != 0; }
-bool StandardErrorIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+bool StandardInputIsTerminal() { return IsConsole(STD_INPUT_HANDLE); }
+bool StandardOutputIsTerminal() { return IsConsole(STD_OUTPUT_HANDLE); }
+bool StandardErrorIsTerminal() { return IsConsole(STD_ERROR_HANDLE); }
 
 std::string RegistryKeySource(const char *key) {
   return std::string("the registry key ") + key;

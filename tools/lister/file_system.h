@@ -1,6 +1,7 @@
-// What the lister asks of the file system about a log, one implementation
-// per platform: file_system_posix.cc, file_system_windows.cc. Paths are
-// UTF-8.
+// What the lister asks of the file system about a log and the files it
+// writes, one implementation per platform: file_system_posix.cc,
+// file_system_windows.cc. Paths are UTF-8; on Windows they go to the
+// wide-character API, so that a name in any characters is kept as given.
 #ifndef KYV_TOOLS_LISTER_FILE_SYSTEM_H
 #define KYV_TOOLS_LISTER_FILE_SYSTEM_H
 
@@ -36,6 +37,10 @@ FileFacts LookUpOpenFile(std::FILE *file);
 // *reason and *missing (the file does not exist) set.
 std::FILE *OpenForReading(const std::string &path, std::string *reason,
                           bool *missing);
+
+// Creates path, or empties the file there, for writing bytes. Null on
+// failure, with *reason set.
+std::FILE *OpenForWriting(const std::string &path, std::string *reason);
 
 // Lets the next read of file try again after it found the end, so that a
 // followed log is read on as it grows.

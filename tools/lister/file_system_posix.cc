@@ -54,6 +54,15 @@ std::FILE *OpenForReading(const std::string &path, std::string *reason,
   return file;
 }
 
+std::FILE *OpenForWriting(const std::string &path, std::string *reason) {
+  errno = 0;
+  std::FILE *file = std::fopen(path.c_str(), "wb");
+  if (file == nullptr) {
+    *reason = errno != 0 ? std::strerror(errno) : "cannot open";
+  }
+  return file;
+}
+
 void ForgetEndOfFile(std::FILE *file) { std::clearerr(file); }
 
 void PauseBeforeLookingAgain() {

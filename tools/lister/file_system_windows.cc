@@ -107,6 +107,28 @@ std::FILE *OpenForReading(const std::string &path, std::string *reason,
   return file;
 }
 
+std::FILE *OpenForWriting(const std::string &path, std::string *reason) {
+  HANDLE handle =
+      CreateFileW(WideFromUtf8(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    *reason = SystemMessage(GetLastError());
+    return nullptr;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle),
+                                 _O_WRONLY | _O_BINARY);
+  std::FILE *file = fd != -1 ? _fdopen(fd, "wb") : nullptr;
+  if (file == nullptr) {
+    if (fd != -1) {
+      _close(fd);
+    } else {
+      CloseHandle(handle);
+    }
+    *reason = "cannot open";
+  }
+  return file;
+}
+
 // The C library remembers the end at the descriptor too; a seek forgets it
 // (64-bit, so that logs past 2 GiB keep their place).
 void ForgetEndOfFile(std::FILE *file) { _fseeki64(file, 0, SEEK_CUR); }

@@ -3,13 +3,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "lister/calendar.h"
 #include "lister/fields.h"
+#include "lister/file_system.h"
 #include "lister/formatting.h"
 #include "lister/history.h"
 
@@ -122,21 +122,21 @@ class SqliteHistory : public History {
   }
 
   HistoryStatus Open(HistoryMode mode, std::string *error) {
-    std::error_code ec;
-    const auto kind = std::filesystem::status(path_, ec).type();
-    if (kind == std::filesystem::file_type::directory) {
+    std::string reason;
+    const FileKind kind = LookUpPath(path_, &reason).kind;
+    if (kind == FileKind::kDirectory) {
       *error = path_ + " is a directory, not a database";
       return HistoryStatus::kFailed;
     }
-    if (mode == HistoryMode::kRead &&
-        kind == std::filesystem::file_type::not_found) {
+    if (mode == HistoryMode::kRead && kind == FileKind::kMissing) {
       *error = "cannot find the database " + path_;
       return HistoryStatus::kFailed;
     }
     int flags = mode == HistoryMode::kRead
                     ? SQLITE_OPEN_READONLY
                     : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
-    // One thread uses the connection: SQLite need not lock each call.
+    // One thread uses the connection: SQLite need not lock each call. The
+    // name is UTF-8, as SQLite takes it on every platform.
     flags |= SQLITE_OPEN_NOMUTEX;
     if (sqlite3_open_v2(path_.c_str(), &db_, flags, nullptr) != SQLITE_OK) {
       return Failed("cannot open", error);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "lister/calendar.h"
+#include "lister/file_system.h"
 #include "lister/formatting.h"
 #include "lister/totals.h"
 
@@ -478,7 +479,8 @@ class HtmlReport : public SessionSink {
 };
 
 bool WriteWhole(const std::string &path, const std::string &text) {
-  std::FILE *file = std::fopen(path.c_str(), "wb");
+  std::string reason;
+  std::FILE *file = OpenForWriting(path, &reason);
   if (file == nullptr) return false;
   const bool written =
       std::fwrite(text.data(), 1, text.size(), file) == text.size();

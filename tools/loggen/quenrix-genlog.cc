@@ -7,6 +7,7 @@
 #include <string>
 
 #include "loggen/log_generator.h"
+#include "loggen/standard_output.h"
 
 namespace {
 
@@ -45,6 +46,7 @@ void PrintUsage(std::FILE *out) {
 }  // namespace
 
 int main(int argc, char **argv) {
+  kyv_loggen::MakeStandardOutputBinary();
   if (argc == 2 && (std::strcmp(argv[1], "--help") == 0 ||
                     std::strcmp(argv[1], "-h") == 0)) {
     PrintUsage(stdout);
