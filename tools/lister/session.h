@@ -19,6 +19,10 @@ inline constexpr std::size_t kRemoteMax = sizeof(SessionRecord{}.Remote);
 struct Session {
   bool has_start = false;  // false: the library found no stamp for the start
   int64_t start = 0;       // seconds since 1970-01-01 00:00:00 UTC
+  // Seconds east of UTC that the library applied to the start's stamp: the
+  // log's own clock read start + offset when its line was written. 0 until
+  // the session's year is placed (years.h).
+  int32_t offset = 0;
   int32_t duration = 0;    // seconds; negative when the stamps run back
   char direction = '?';    // 'I' answered, 'O' dialled
   int32_t speed = 0;
