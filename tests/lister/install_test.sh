@@ -28,10 +28,13 @@ list_with() {
 "$cmake" --install "$build" --prefix "$work/prefix" >"$work/install.log" 2>&1 ||
   fail "cmake --install: $(tail -3 "$work/install.log")"
 if [[ -z $emulator ]]; then
+  doc=share/doc/Kyv_Quenrix
   for file in bin/quenrix-sessions bin/quenrix-genlog lib/Kyv_Quenrix.so \
-    share/doc/Kyv_Quenrix/README.md; do
+    $doc/README.md $doc/LICENSE $doc/lister.md $doc/html-report.png; do
     [[ -f $work/prefix/$file ]] || fail "not installed: $file"
   done
+  installed=$(cd "$work/prefix" && find . -type f | sort | tr '\n' ' ')
+  [[ $(wc -w <<<"$installed") == 7 ]] || fail "installed: $installed"
   # Moved elsewhere, the tree still works: the library is found from the
   # program's own place.
   mv "$work/prefix" "$work/moved"
@@ -45,13 +48,26 @@ else
     fail "cpack made no zip"
   else
     contents=$(cd "$work" && "$cmake" -E tar tf "$zip" | sort | tr '\n' ' ')
-    [[ $contents == "Kyv_Quenrix.dll README.md quenrix-sessions.exe " ]] ||
+    [[ $contents == "Kyv_Quenrix.dll LICENSE.txt html-report.png lister.txt quenrix-genlog.exe quenrix-sessions.exe " ]] ||
       fail "the zip holds: $contents"
     unpacked="$work/распаковано ü"
     mkdir -p "$unpacked"
     (cd "$unpacked" && "$cmake" -E tar xf "$zip") || fail "unzip"
     [[ $(list_with "$unpacked/quenrix-sessions.exe") == "$want" ]] ||
       fail "lister from the zip: $(cat "$work/err")"
+    # The manual is the one in docs/; the licence names the project.
+    cmp -s "$unpacked/lister.txt" "$expected/../../docs/lister.md" ||
+      fail "the zip's lister.txt is not docs/lister.md"
+    grep -q "Kyv_Quenrix authors" "$unpacked/LICENSE.txt" ||
+      fail "the zip's LICENSE.txt: $(head -3 "$unpacked/LICENSE.txt")"
+    # The zip's genlog makes a log that the zip's lister reads.
+    env WINEPREFIX="$KYV_WINEPREFIX" WINEDEBUG=-all LC_ALL=C.UTF-8 \
+      wine "$unpacked/quenrix-genlog.exe" realistic 1 >"$work/gen.log" ||
+      fail "genlog from the zip"
+    env WINEPREFIX="$KYV_WINEPREFIX" WINEDEBUG=-all LC_ALL=C.UTF-8 \
+      wine "$unpacked/quenrix-sessions.exe" --csv "$work/gen.log" >"$work/gen.csv" \
+      2>"$work/err" && [[ $(wc -l <"$work/gen.csv") -gt 1000 ]] ||
+      fail "the zip's lister on the zip's genlog's log: $(cat "$work/err")"
   fi
 fi
 
