@@ -23,8 +23,8 @@ struct Session {
   // log's own clock read start + offset when its line was written. 0 until
   // the session's year is placed (years.h).
   int32_t offset = 0;
-  int32_t duration = 0;    // seconds; negative when the stamps run back
-  char direction = '?';    // 'I' answered, 'O' dialled
+  int32_t duration = 0;  // seconds; negative when the stamps run back
+  char direction = '?';  // 'I' answered, 'O' dialled
   int32_t speed = 0;
   int32_t end_first = 0;
   int32_t end_second = 0;
