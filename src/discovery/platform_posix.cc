@@ -5,8 +5,9 @@
 // A write keeps the file whole through a crash, and its owner, group, mode
 // and links. A file that a new one can stand in for exactly is replaced
 // (the new file renamed over it); any other is rewritten in place after a
-// whole copy was put beside it, which the next write starts from when a
-// crash left it.
+// whole copy and a record of the change were put beside it. The next write
+// starts from that copy only when the file is still what the cut-short
+// rewrite left of it (rewrite_record.h); a file changed since is kept.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
@@ -25,6 +26,7 @@
 #include "discovery/platform.h"
 #include "discovery/profile.h"
 #include "discovery/regfile.h"
+#include "discovery/rewrite_record.h"
 
 namespace kyv {
 namespace {
@@ -43,10 +45,12 @@ constexpr mode_t kAnyWriteBit = S_IWUSR | S_IWGRP | S_IWOTH;
 // Names tried for a scratch file before the write is given up.
 constexpr int kAttempts = 100;
 // Scratch files are "<file>.kyv-<pid>-<n>" with a suffix: a replacement or
-// copy being written, or a whole copy kept during a rewrite in place.
+// copy being written, or a whole copy and the record of the change kept
+// during a rewrite in place.
 constexpr char kScratchInfix[] = ".kyv-";
 constexpr char kTemporarySuffix[] = ".tmp";
 constexpr char kCopySuffix[] = ".copy";
+constexpr char kRecordSuffix[] = ".record";
 constexpr char kAccessAcl[] = "system.posix_acl_access";
 
 enum class FileRead { kRead, kMissing, kFailed };
@@ -257,15 +261,19 @@ bool FindLeftCopy(const char *folder, const char *target,
   return copy[0] != '\0';
 }
 
-// Removes the temporary files beside target, and the copies of this user.
+// Removes the temporary files beside target, and the copies and records of
+// this user.
 void RemoveLeftovers(const char *folder, const char *target) {
   const std::unique_ptr<DIR, DirCloser> dir(opendir(folder));
   if (dir == nullptr) return;
   const char *base = BaseNameOf(target);
   while (const dirent *entry = readdir(dir.get())) {
     struct stat status;
+    const bool kept_by_a_rewrite =
+        IsScratchOf(entry->d_name, base, kCopySuffix) ||
+        IsScratchOf(entry->d_name, base, kRecordSuffix);
     const bool remove = IsScratchOf(entry->d_name, base, kTemporarySuffix) ||
-                        (IsScratchOf(entry->d_name, base, kCopySuffix) &&
+                        (kept_by_a_rewrite &&
                          fstatat(dirfd(dir.get()), entry->d_name, &status,
                                  AT_SYMLINK_NOFOLLOW) == 0 &&
                          status.st_uid == geteuid());
@@ -273,11 +281,52 @@ void RemoveLeftovers(const char *folder, const char *target) {
   }
 }
 
-// Reads a copy left behind; never through a symbolic link.
-bool ReadCopy(const char *copy, FileBytes *file) {
-  const Fd fd(open(copy, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
-  return fd.get() >= 0 && ReadOpenFile(fd.get(), file) &&
-         file->status.st_nlink == 1 && file->status.st_uid == geteuid();
+// Reads a scratch file of this user's left behind; never through a
+// symbolic link.
+FileRead ReadLeftFile(const char *path, FileBytes *file) {
+  const Fd fd(open(path, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC));
+  if (fd.get() < 0) {
+    return errno == ENOENT ? FileRead::kMissing : FileRead::kFailed;
+  }
+  return ReadOpenFile(fd.get(), file) && file->status.st_nlink == 1 &&
+                 file->status.st_uid == geteuid()
+             ? FileRead::kRead
+             : FileRead::kFailed;
+}
+
+// The record's name beside a copy's: the same but for its suffix.
+bool RecordOfCopy(const char *copy, char (&record)[PATH_MAX]) {
+  const std::size_t stem = std::strlen(copy) - (sizeof kCopySuffix - 1);
+  const int length = std::snprintf(record, PATH_MAX, "%.*s%s",
+                                   static_cast<int>(stem), copy, kRecordSuffix);
+  return length >= 0 && length < PATH_MAX;
+}
+
+enum class LeftCopy { kNone, kStale, kInPart, kFailed };
+
+// Looks for what a cut-short rewrite in place left beside target. kInPart,
+// with the copy in *old, when file is still what that rewrite left of it;
+// kStale when a copy is there but the file was changed since, or the copy
+// lacks its record (the file is then kept as it is).
+LeftCopy FindRewriteLeftInPart(const char *folder, const char *target,
+                               const FileBytes &file, FileBytes *old) {
+  char copy[PATH_MAX];
+  char record_path[PATH_MAX];
+  if (!FindLeftCopy(folder, target, copy)) return LeftCopy::kNone;
+  if (ReadLeftFile(copy, old) != FileRead::kRead ||
+      !RecordOfCopy(copy, record_path)) {
+    return LeftCopy::kFailed;
+  }
+  FileBytes record_bytes;
+  const FileRead read = ReadLeftFile(record_path, &record_bytes);
+  if (read == FileRead::kFailed) return LeftCopy::kFailed;
+  RewriteRecord record;
+  const bool in_part =
+      read == FileRead::kRead &&
+      ReadRewriteRecord(record_bytes.data.get(), record_bytes.size, &record) &&
+      IsLeftInPart(record, old->data.get(), old->size, file.data.get(),
+                   file.size);
+  return in_part ? LeftCopy::kInPart : LeftCopy::kStale;
 }
 
 // Gives the file open at fd the owner, group and mode of wanted; false
@@ -326,26 +375,73 @@ Replace ReplaceAtomically(const char *target, const char *text,
   return Replace::kWritten;
 }
 
-// Puts a whole copy of old beside target under a copy's name; written as a
-// temporary first, so that a copy found later is always whole.
-bool KeepCopy(const char *target, const char *folder, const FileBytes &old,
-              char (&copy)[PATH_MAX]) {
-  char temporary[PATH_MAX];
+// The copy of the old file and the record of the change, kept beside the
+// file during a rewrite in place.
+struct KeptPair {
+  char copy[PATH_MAX];
+  char record[PATH_MAX];
+};
+
+// Writes a temporary file beside target, filled by fill, and syncs it;
+// -1 or the temporary's number, its name in temporary.
+template <typename Fill>
+int WriteTemporary(const char *target, char (&temporary)[PATH_MAX],
+                   const Fill &fill) {
   int attempt;
-  int fd = CreateTemporary(target, kPrivateMode, temporary, &attempt);
-  if (fd < 0) return false;
+  const int fd = CreateTemporary(target, kPrivateMode, temporary, &attempt);
+  if (fd < 0) return -1;
   FileAt at = {fd, 0};
-  bool ok = WriteAtOffset(&at, old.data.get(), old.size);
-  ok = ok && fsync(fd) == 0;
+  bool ok = fill(&at) && fsync(fd) == 0;
   ok = close(fd) == 0 && ok;
-  // link, unlike rename, never takes the name of an older copy.
-  bool linked = false;
-  for (int n = attempt; ok && !linked && n < attempt + kAttempts; ++n) {
-    ok = ScratchName(target, n, kCopySuffix, copy);
-    linked = ok && link(temporary, copy) == 0;
-    ok = ok && (linked || errno == EEXIST);
+  if (!ok) {
+    unlink(temporary);
+    return -1;
   }
-  unlink(temporary);
+  return attempt;
+}
+
+// Links the two temporaries under a record's and a copy's name of one
+// number; the record first, so that a copy found later always has its
+// record. link, unlike rename, never takes the name of an older file.
+bool LinkPair(const char *target, const char *record_temporary,
+              const char *copy_temporary, int attempt, KeptPair *kept) {
+  for (int n = attempt; n < attempt + kAttempts; ++n) {
+    if (!ScratchName(target, n, kRecordSuffix, kept->record) ||
+        !ScratchName(target, n, kCopySuffix, kept->copy)) {
+      return false;
+    }
+    if (link(record_temporary, kept->record) != 0) {
+      if (errno == EEXIST) continue;
+      return false;
+    }
+    if (link(copy_temporary, kept->copy) == 0) return true;
+    const bool taken = errno == EEXIST;
+    unlink(kept->record);
+    if (!taken) return false;
+  }
+  return false;
+}
+
+// Puts a whole copy of [old, old + size) beside target with the record of
+// the change about to be made; each is written as a temporary first, so
+// that what is found later is always whole.
+bool KeepCopy(const char *target, const char *folder, const char *old,
+              std::size_t size, const char *section, const char *key,
+              const char *value, KeptPair *kept) {
+  char record_temporary[PATH_MAX];
+  char copy_temporary[PATH_MAX];
+  const int attempt = WriteTemporary(target, record_temporary, [&](FileAt *at) {
+    return WriteRewriteRecord(old, size, section, key, value,
+                              ByteSink{WriteAtOffset, at});
+  });
+  if (attempt < 0) return false;
+  const bool copied = WriteTemporary(target, copy_temporary, [&](FileAt *at) {
+                        return WriteAtOffset(at, old, size);
+                      }) >= 0;
+  const bool linked = copied && LinkPair(target, record_temporary,
+                                         copy_temporary, attempt, kept);
+  unlink(record_temporary);
+  if (copied) unlink(copy_temporary);
   if (linked) SyncFolder(folder);
   return linked;
 }
@@ -363,14 +459,16 @@ bool WouldLoseSetIdBits(mode_t mode) {
   return cleared && geteuid() != 0;
 }
 
-// Rewrites target in place, so its links, owner and group stay; copy names
-// a whole copy of old beside it, or is "" and one is made first. On a
-// failure the old content is put back, and a copy made here stays only
-// when that failed too.
+// Rewrites target in place, so its links, owner and group stay; a copy of
+// old and the record of the change are put beside it first. put_back: the
+// file is what a cut-short rewrite left, and old (its copy) goes back over
+// it before, the earlier copy and record with it. On a failure the old
+// content is put back, and the copy and record stay only when that failed
+// too.
 bool RewriteInPlace(const char *target, const char *folder,
                     const FileBytes &old, const struct stat &locked,
                     const char *section, const char *key, const char *value,
-                    const char *copy) {
+                    bool put_back) {
   if (WouldLoseSetIdBits(locked.st_mode)) return false;
   const Fd fd(open(target, O_WRONLY | O_NONBLOCK | O_CLOEXEC));
   struct stat opened;
@@ -378,9 +476,20 @@ bool RewriteInPlace(const char *target, const char *folder,
       opened.st_dev != locked.st_dev || opened.st_ino != locked.st_ino) {
     return false;
   }
-  char made[PATH_MAX] = "";
-  if (copy[0] == '\0' && !KeepCopy(target, folder, old, made)) return false;
   FileAt at = {fd.get(), 0};
+  if (put_back) {
+    if (!EndOverwrite(WriteAtOffset(&at, old.data.get(), old.size), at)) {
+      return false;
+    }
+    RemoveLeftovers(folder, target);
+    SyncFolder(folder);
+  }
+  KeptPair kept;
+  if (!KeepCopy(target, folder, old.data.get(), old.size, section, key, value,
+                &kept)) {
+    return false;
+  }
+  at.offset = 0;
   const ByteSink sink = {WriteAtOffset, &at};
   if (EndOverwrite(WriteProfileValue(old.data.get(), old.size, section, key,
                                      value, sink),
@@ -388,9 +497,9 @@ bool RewriteInPlace(const char *target, const char *folder,
     return true;
   }
   at.offset = 0;
-  if (EndOverwrite(WriteAtOffset(&at, old.data.get(), old.size), at) &&
-      made[0] != '\0') {
-    unlink(made);
+  if (EndOverwrite(WriteAtOffset(&at, old.data.get(), old.size), at)) {
+    unlink(kept.copy);
+    unlink(kept.record);
   }
   return false;
 }
@@ -404,11 +513,17 @@ bool WriteExisting(const char *target, const char *folder, const char *section,
       !IsWritable(target, file.status.st_mode)) {
     return false;
   }
-  // A copy left by a crash holds the file as it was before that write.
-  char copy[PATH_MAX];
+  // A copy left by a crash holds the file as it was before that write, as
+  // long as the file is still what the write left. A file changed since
+  // is kept, and the copy goes at once, never to be taken for it later.
   FileBytes kept;
-  const bool from_copy = FindLeftCopy(folder, target, copy);
-  if (from_copy && !ReadCopy(copy, &kept)) return false;
+  const LeftCopy left = FindRewriteLeftInPart(folder, target, file, &kept);
+  if (left == LeftCopy::kFailed) return false;
+  if (left == LeftCopy::kStale) {
+    RemoveLeftovers(folder, target);
+    SyncFolder(folder);
+  }
+  const bool from_copy = left == LeftCopy::kInPart;
   const FileBytes &old = from_copy ? kept : file;
 
   // A new file could carry neither an access list nor the other links.
@@ -421,7 +536,7 @@ bool WriteExisting(const char *target, const char *folder, const char *section,
   if (done == Replace::kFailed) return false;
   if (done == Replace::kCannotKeep &&
       !RewriteInPlace(target, folder, old, file.status, section, key, value,
-                      copy)) {
+                      from_copy)) {
     return false;
   }
   RemoveLeftovers(folder, target);

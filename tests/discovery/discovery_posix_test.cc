@@ -26,6 +26,7 @@ namespace {
 using kyv_test::ReadFile;
 
 using kyv::RegistryRead;
+using namespace std::string_literals;
 
 constexpr char kKeyPath[] = "SOFTWARE\\Ostrevel\\Quenrix";
 
@@ -361,6 +362,96 @@ TEST_F(StandIns, NextWriteClearsWhatAnInterruptedWriteLeft) {
     if (c.linked) {
       EXPECT_EQ(ReadFile(other), expected) << c.name;
     }
+    EXPECT_EQ(Beside(), "") << c.name;
+  }
+}
+
+// A rewrite in place cut short by the file size limit, then the file
+// edited by the sysop or not. The next write starts from the copy only
+// when the file is still what the cut-short rewrite left; an edit is kept.
+TEST_F(StandIns, EditAfterAnInterruptedRewriteIsKept) {
+  const std::string tail = std::string(3000, ';') + "\n";
+  const std::string content = "[PathNames]\nLogFileName=E:\\O\n" + tail;
+  // The cut-short rewrite sets a long value: its record and the copy fit
+  // under the limit, the new file does not.
+  const std::string long_value = "E:\\" + std::string(500, 'L');
+  const std::string cut =
+      ("[PathNames]\nLogFileName=" + long_value + "\n" + tail)
+          .substr(0, content.size() + 1);
+  const std::string edited = "[PathNames]\nLogFileName=E:\\MINE\nSysop=1\n";
+  const std::string cut_tail = cut.substr(cut.find(';'));
+  const struct {
+    const char *name;
+    std::function<void()> edit;  // null: the file is left as the cut left it
+    std::string expected;        // after the next write of E:\NEW
+  } cases[] = {
+      {"not edited: the copy is taken", nullptr,
+       "[PathNames]\nLogFileName=E:\\NEW\n" + tail},
+      {"rewritten in place", [&] { WriteFile(config_, edited); },
+       "[PathNames]\nLogFileName=E:\\NEW\nSysop=1\n"},
+      {"saved as a new file in its place",
+       [&] {
+         WriteFile(config_ + ".new", edited);
+         ASSERT_EQ(rename((config_ + ".new").c_str(), config_.c_str()), 0);
+       },
+       "[PathNames]\nLogFileName=E:\\NEW\nSysop=1\n"},
+      {"a section appended",
+       [&] { WriteFile(config_, cut + "\n[Sysop]\nName=Ann\n"); },
+       "[PathNames]\nLogFileName=E:\\NEW\n" + cut_tail +
+           "\n[Sysop]\nName=Ann\n"},
+      {"one byte changed",
+       [&] {
+         std::string changed = cut;
+         changed[changed.size() - 1] = '#';
+         WriteFile(config_, changed);
+       },
+       "[PathNames]\nLogFileName=E:\\NEW\n" +
+           cut_tail.substr(0, cut_tail.size() - 1) + "#"},
+  };
+  for (const auto &c : cases) {
+    StartOver(content, true);
+    const std::string limited = config_;
+    EXPECT_EQ(InChild([&] {
+                std::signal(SIGXFSZ, SIG_DFL);
+                struct rlimit small = {content.size() + 1, content.size() + 1};
+                return setrlimit(RLIMIT_FSIZE, &small) == 0 &&
+                       kyv::WriteProfileEntry(limited.c_str(), "PathNames",
+                                              "LogFileName",
+                                              long_value.c_str());
+              }),
+              128 + SIGXFSZ)
+        << c.name;
+    ASSERT_EQ(ReadFile(config_), cut) << c.name;
+    if (c.edit) c.edit();
+
+    ASSERT_TRUE(Write("E:\\NEW")) << c.name;
+    EXPECT_EQ(ReadFile(config_), c.expected) << c.name;
+    EXPECT_EQ(Beside(), "") << c.name << ": the stale copy stayed";
+  }
+}
+
+// Copies without their record, as an earlier kind of write left them, or
+// with a record made for other bytes, are never taken for the file.
+TEST_F(StandIns, CopyWithoutItsRecordIsNeverTakenForTheFile) {
+  const std::string copy = folder_ + "quenrix.ini.kyv-17-0.copy";
+  const std::string record = folder_ + "quenrix.ini.kyv-17-0.record";
+  const std::string other_copy = "[PathNames]\nLogFileName=E:\\COPY\n";
+  const struct {
+    const char *name;
+    std::string record;  // "" for none
+  } cases[] = {
+      {"no record", ""},
+      {"a record of other bytes",
+       "kyv-rewrite 1 33 0123456789abcdef\nPathNames\0LogFileName\0E:\\X\0"s},
+      {"not a record", "[PathNames]\nLogFileName=E:\\X\n"},
+  };
+  for (const auto &c : cases) {
+    StartOver("[PathNames]\nLogFileName=E:\\OLD\nSysop=1\n", true);
+    WriteFile(copy, other_copy);
+    if (!c.record.empty()) WriteFile(record, c.record);
+    ASSERT_TRUE(Write("E:\\NEW")) << c.name;
+    EXPECT_EQ(ReadFile(config_), "[PathNames]\nLogFileName=E:\\NEW\nSysop=1\n")
+        << c.name;
     EXPECT_EQ(Beside(), "") << c.name;
   }
 }
