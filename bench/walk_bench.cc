@@ -2,27 +2,25 @@
 // bytes, and how its cost per byte holds from 1 to 64 MiB, worst cases
 // included. The library is loaded from beside this program, as a host does.
 //
-// Counters: x_line_count is the walk's mean time over the best time memchr
-// takes to count the lines of the same buffer, x_memchr over one memchr pass
-// over it; x_line_count_best and x_memchr_best take the walk's best
-// iteration instead; x_realistic is its time per byte over the realistic
-// walk's time per byte at the same size.
+// The baselines are timed in the same rounds as the walk, in turn with it
+// (paired_rounds.h). Counters: x_line_count is the median over the rounds of
+// the walk's time over the time memchr takes to count the lines of the same
+// buffer, x_memchr over one memchr pass over it, x_realistic the walk's time
+// per byte over the same walk's on the realistic log of that size; each
+// x_..._best is the walk's best round over the baseline's best.
 #include <benchmark/benchmark.h>
 
-#include <algorithm>
-#include <chrono>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
+#include <cstddef>
+#include <cstdint>
 #include <map>
 #include <string>
-#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "baselines.h"
 #include "host/plugin_host.h"
 #include "loggen/log_generator.h"
+#include "paired_rounds.h"
 #include "support/memory_source.h"
 
 namespace {
@@ -65,103 +63,77 @@ std::size_t WholeTextWalk(const std::string &text) {
   return kyv_bench::WholeTextWalk(Api(), text);
 }
 
-// The best of at least runs runs, and of as many more as fill a quarter of a
-// second: a few runs of a small buffer can all be slow ones.
-template <typename Fn>
-double BestSeconds(Fn fn, int runs) {
-  constexpr double kAtLeastSeconds = 0.25;
-  double best = 1e30;
-  double total = 0;
-  for (int i = 0; i < runs || total < kAtLeastSeconds; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(fn());
-    const std::chrono::duration<double> took =
-        std::chrono::steady_clock::now() - start;
-    best = std::min(best, took.count());
-    total += took.count();
-  }
-  return best;
-}
+// The baselines a benchmark is timed against, in the same rounds.
+enum Against : unsigned {
+  kLineCount = 1,  // CountLines over the same buffer: x_line_count
+  kOnePass = 2,    // OnePass over it: x_memchr
+  kRealistic = 4,  // the same task over the realistic log: x_realistic
+};
 
-// The best time of a baseline (CountLines, OnePass) over a log, once.
-double BaselineSeconds(std::size_t (*baseline)(const std::string &),
-                       LogKind kind, std::size_t mib) {
-  static std::map<std::tuple<decltype(baseline), LogKind, std::size_t>, double>
-      cache;
-  auto [it, fresh] = cache.emplace(std::make_tuple(baseline, kind, mib), 0.0);
-  if (fresh)
-    it->second = BestSeconds([&] { return baseline(Log(kind, mib)); }, 5);
-  return it->second;
-}
-
-// The same walk over the realistic log of the same size.
-template <typename Fn>
-double RealisticWalkSeconds(Fn fn, std::size_t mib) {
-  static std::map<std::pair<Fn, std::size_t>, double> cache;
-  auto [it, fresh] = cache.emplace(std::make_pair(fn, mib), 0.0);
-  if (fresh) {
-    it->second =
-        BestSeconds([&] { return fn(Log(LogKind::kRealistic, mib)); }, 3);
-  }
-  return it->second;
-}
-
-// Runs fn over the buffer in the benchmark loop and sets the counters; fn
-// answers how many things it found (lines, sessions), shown as `found`.
+// Runs fn over the buffer, and each baseline it is against, in turn in each
+// round of the benchmark loop; the loop's time is fn's. Each ratio is the
+// median over the rounds of fn's time over the baseline's in the same round,
+// and x_..._best fn's best over the baseline's best. x_realistic compares
+// times per byte. fn answers how many things it found (lines, sessions),
+// shown as `found`.
 template <typename Fn>
 void Measure(benchmark::State &state, LogKind kind, std::size_t mib, Fn fn,
-             bool is_walk) {
+             unsigned against) {
   const std::string &text = Log(kind, mib);
-  const double lines = BaselineSeconds(CountLines, kind, mib);
-  std::size_t found = 0;
-  double best = 1e30;
-  const auto start = std::chrono::steady_clock::now();
-  for (auto _ : state) {
-    const auto before = std::chrono::steady_clock::now();
+  std::size_t found = fn(text);
+  std::vector<kyv_bench::PairedRounds::Task> tasks = {[&] {
     found = fn(text);
-    benchmark::DoNotOptimize(found);
-    const std::chrono::duration<double> one =
-        std::chrono::steady_clock::now() - before;
-    best = std::min(best, one.count());
+    return found;
+  }};
+  struct Ratio {
+    const char *name;
+    std::size_t task;
+    double bytes;  // the baseline's over fn's, for a ratio per byte
+  };
+  std::vector<Ratio> ratios;
+  const auto add = [&](const char *name, double bytes,
+                       kyv_bench::PairedRounds::Task task) {
+    ratios.push_back({name, tasks.size(), bytes});
+    tasks.push_back(std::move(task));
+  };
+  if (against & kLineCount)
+    add("x_line_count", 1, [&] { return CountLines(text); });
+  if (against & kOnePass) add("x_memchr", 1, [&] { return OnePass(text); });
+  if ((against & kRealistic) && kind != LogKind::kRealistic) {
+    const std::string &realistic = Log(LogKind::kRealistic, mib);
+    add("x_realistic", double(realistic.size()) / double(text.size()),
+        [&] { return fn(realistic); });
   }
-  const std::chrono::duration<double> took =
-      std::chrono::steady_clock::now() - start;
-  const double each = took.count() / double(state.iterations());
-  const double one_pass = BaselineSeconds(OnePass, kind, mib);
+  kyv_bench::PairedRounds rounds(std::move(tasks));
+  for (auto _ : state) state.SetIterationTime(rounds.RunRound());
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
   state.counters["found"] = double(found);
-  state.counters["x_line_count"] = each / lines;
-  state.counters["x_memchr"] = each / one_pass;
-  // The best iteration against the baselines' best: the same statistic on
-  // both sides, which a shared machine's interruptions do not skew.
-  state.counters["x_line_count_best"] = best / lines;
-  state.counters["x_memchr_best"] = best / one_pass;
-  if (is_walk) {
-    const double per_byte = each / double(text.size());
-    const double realistic_per_byte =
-        RealisticWalkSeconds(fn, mib) /
-        double(Log(LogKind::kRealistic, mib).size());
-    state.counters["x_realistic"] = per_byte / realistic_per_byte;
+  state.counters["rounds"] = double(rounds.rounds());
+  for (const Ratio &ratio : ratios) {
+    state.counters[ratio.name] =
+        rounds.MedianRatio(0, ratio.task) * ratio.bytes;
+    state.counters[std::string(ratio.name) + "_best"] =
+        rounds.BestRatio(0, ratio.task) * ratio.bytes;
   }
 }
 
 void BM_LineCount(benchmark::State &state) {
   const auto mib = std::size_t(state.range(0));
-  Measure(state, LogKind::kRealistic, mib, CountLines, false);
+  Measure(state, LogKind::kRealistic, mib, CountLines, kOnePass);
 }
 
 void BM_ListerWalk(benchmark::State &state) {
   const auto kind = LogKind(state.range(0));
   const auto mib = std::size_t(state.range(1));
   state.SetLabel(kyv_loggen::KindName(kind));
-  Measure(state, kind, mib, ListerWalk, true);
+  Measure(state, kind, mib, ListerWalk, kLineCount | kOnePass | kRealistic);
 }
 
 void BM_WholeTextWalk(benchmark::State &state) {
   const auto kind = LogKind(state.range(0));
   const auto mib = std::size_t(state.range(1));
   state.SetLabel(kyv_loggen::KindName(kind));
-  Measure(state, kind, mib, WholeTextWalk, true);
+  Measure(state, kind, mib, WholeTextWalk, kLineCount | kOnePass | kRealistic);
 }
 
 // The full scan: a block that is not a log is read to its end.
@@ -172,7 +144,7 @@ void BM_TestBlockNotALog(benchmark::State &state) {
       [](const std::string &text) {
         return std::size_t(Api().TestBlock(text.c_str()));
       },
-      false);
+      kLineCount | kOnePass);
 }
 
 void BM_GetDateTime(benchmark::State &state) {
@@ -215,16 +187,30 @@ void WholeTextArguments(benchmark::internal::Benchmark *b) {
   }
 }
 
+// The loop's time is the walk's alone, the baselines left out. A second of
+// it gives a 64 MiB walk some twenty rounds.
+constexpr double kMinSeconds = 1.0;
 BENCHMARK(BM_LineCount)
     ->Arg(1)
     ->Arg(16)
     ->Arg(64)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ListerWalk)->Apply(WalkArguments)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListerWalk)
+    ->Apply(WalkArguments)
+    ->MinTime(kMinSeconds)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_WholeTextWalk)
     ->Apply(WholeTextArguments)
+    ->MinTime(kMinSeconds)
+    ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_TestBlockNotALog)->Arg(1)->Arg(16)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TestBlockNotALog)
+    ->Arg(1)
+    ->Arg(16)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GetDateTime);
 
 }  // namespace

@@ -1,21 +1,23 @@
 // kyv_walk_timing [MIB...]: times the host's whole-text walk with the library
 // loaded from beside this program, against a per-line memchr count and one
-// memchr pass of the same bytes. Plain chrono, no Google Benchmark, so that
-// the Windows leg can run it under Wine.
+// memchr pass of the same bytes, and against the walk of the realistic log
+// of the same size. Plain chrono, no Google Benchmark, so that the Windows
+// leg can run it under Wine.
 //
-// Each figure is the median of kRuns runs; the ratios are taken in the same
-// run of the program, on the same buffers.
-#include <algorithm>
-#include <chrono>
+// The walk and its baselines are timed in turn, in kRounds rounds
+// (paired_rounds.h). Each ratio is given as the median over the rounds of
+// the ratio within a round, and as the best time over the best time.
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "baselines.h"
 #include "host/plugin_host.h"
 #include "loggen/log_generator.h"
+#include "paired_rounds.h"
 
 namespace {
 
@@ -24,52 +26,45 @@ using kyv_bench::OnePass;
 using kyv_loggen::LogKind;
 
 constexpr std::size_t kMebibyte = std::size_t{1} << 20;
-constexpr int kRuns = 7;
+constexpr int kRounds = 15;
 constexpr std::size_t kDefaultMib = 16;
 
 const kyv_host::PluginApi &Api() {
   return kyv_host::PluginBesideProgramOrExit("kyv_walk_timing");
 }
 
-// Keeps a result alive, so that the compiler cannot drop the work.
-volatile std::size_t g_sink;
-
 std::size_t WholeTextWalk(const std::string &text) {
   return kyv_bench::WholeTextWalk(Api(), text);
-}
-
-template <typename Fn>
-double MedianSeconds(Fn fn, const std::string &text) {
-  std::vector<double> times;
-  for (int i = 0; i < kRuns; ++i) {
-    const auto start = std::chrono::steady_clock::now();
-    g_sink = fn(text);
-    const std::chrono::duration<double> took =
-        std::chrono::steady_clock::now() - start;
-    times.push_back(took.count());
-  }
-  std::sort(times.begin(), times.end());
-  return times[times.size() / 2];
 }
 
 double GigabytesPerSecond(const std::string &text, double seconds) {
   return double(text.size()) / seconds / 1e9;
 }
 
-void TimeKind(LogKind kind, std::size_t mib, double realistic_per_byte) {
+void TimeKind(LogKind kind, std::size_t mib, const std::string &realistic) {
   const std::string text = kyv_loggen::GenerateLog(kind, mib * kMebibyte);
   const std::size_t sessions = WholeTextWalk(text);
-  const double walk = MedianSeconds(WholeTextWalk, text);
-  const double lines = MedianSeconds(CountLines, text);
-  const double pass = MedianSeconds(OnePass, text);
-  const double per_byte = walk / double(text.size());
+  std::vector<kyv_bench::PairedRounds::Task> tasks = {
+      [&] { return WholeTextWalk(text); }, [&] { return CountLines(text); },
+      [&] { return OnePass(text); }};
+  const bool against_realistic = kind != LogKind::kRealistic;
+  if (against_realistic)
+    tasks.push_back([&] { return WholeTextWalk(realistic); });
+  kyv_bench::PairedRounds rounds(std::move(tasks));
+  for (int i = 0; i < kRounds; ++i) rounds.RunRound();
   std::printf(
-      "%-18s %4zu MiB %8zu sessions  walk %6.3f GB/s  %5.2fx lines"
-      "  %5.2fx memchr",
-      kyv_loggen::KindName(kind), mib, sessions, GigabytesPerSecond(text, walk),
-      walk / lines, walk / pass);
-  if (realistic_per_byte > 0) {
-    std::printf("  %5.2fx realistic", per_byte / realistic_per_byte);
+      "%-18s %4zu MiB %8zu sessions  walk %6.3f GB/s (best %6.3f)"
+      "  lines %5.2fx (best %5.2fx)  memchr %5.2fx (best %5.2fx)",
+      kyv_loggen::KindName(kind), mib, sessions,
+      GigabytesPerSecond(text, rounds.MedianSeconds(0)),
+      GigabytesPerSecond(text, rounds.BestSeconds(0)), rounds.MedianRatio(0, 1),
+      rounds.BestRatio(0, 1), rounds.MedianRatio(0, 2), rounds.BestRatio(0, 2));
+  if (against_realistic) {
+    // Per byte: the two logs differ a little in size.
+    const double bytes = double(realistic.size()) / double(text.size());
+    std::printf("  realistic %5.2fx (best %5.2fx)",
+                rounds.MedianRatio(0, 3) * bytes,
+                rounds.BestRatio(0, 3) * bytes);
   }
   std::printf("\n");
 }
@@ -91,13 +86,11 @@ int main(int argc, char **argv) {
   for (const std::size_t mib : sizes) {
     const std::string realistic =
         kyv_loggen::GenerateLog(LogKind::kRealistic, mib * kMebibyte);
-    const double realistic_per_byte =
-        MedianSeconds(WholeTextWalk, realistic) / double(realistic.size());
-    TimeKind(LogKind::kRealistic, mib, 0);
-    for (const LogKind kind : {LogKind::kNoRemote, LogKind::kDialWithoutBar,
-                               LogKind::kEndWithoutSlash, LogKind::kHugeLine,
-                               LogKind::kEmptyLines, LogKind::kOneCharLines}) {
-      TimeKind(kind, mib, realistic_per_byte);
+    for (const LogKind kind :
+         {LogKind::kRealistic, LogKind::kNoRemote, LogKind::kDialWithoutBar,
+          LogKind::kEndWithoutSlash, LogKind::kHugeLine, LogKind::kEmptyLines,
+          LogKind::kOneCharLines}) {
+      TimeKind(kind, mib, realistic);
     }
   }
   return 0;
