@@ -51,9 +51,8 @@ constexpr char kIncomingDirection = 'I';
 constexpr char kOutgoingDirection = 'O';
 
 // The text is measured a window at a time, so that a call that reads one
-// session measures little more than that session; the platform's first
-// window (kFirstWindow) suits the cost of its measure.
-constexpr std::size_t kLastWindow = std::size_t{1} << 20;
+// session measures little more than that session; the platform's windows
+// (kFirstWindow to kLastWindow) suit the cost of its measure.
 
 // The scans' bounds, side by side. A scan reads past clear only after
 // widening it, or one character at a time, stopping at the terminator.
@@ -76,7 +75,7 @@ bool Widen(Cursor *c) {
   c->clear += n;
   c->at_end = n < c->window;
   // The second window is as long as the first, later ones twice the one
-  // before: most calls need a little more than one.
+  // before, up to the last: most calls need a little more than one.
   if (c->window < kLastWindow &&
       std::size_t(c->clear - c->text) > kFirstWindow) {
     c->window *= 2;

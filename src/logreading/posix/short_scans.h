@@ -16,6 +16,8 @@ namespace kyv {
 // The first window of text that GetItem measures: strnlen is fast, so one
 // that holds most sessions whole.
 inline constexpr std::size_t kFirstWindow = 768;
+// The longest window: a long line is measured in few calls.
+inline constexpr std::size_t kLastWindow = std::size_t{1} << 20;
 
 // Whether the n characters at p are those at s.
 // REQUIRES: the n characters at p lie before the terminator.

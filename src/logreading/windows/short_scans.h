@@ -15,9 +15,11 @@
 
 namespace kyv {
 
-// The first window of text that GetItem measures: the measure costs more per
-// character than the scans after it, so a little less than most sessions.
-inline constexpr std::size_t kFirstWindow = 512;
+// The windows of text that GetItem measures: the measure costs more per
+// character than the scans after it, so it goes in short steps of the same
+// length and measures little that the call does not read.
+inline constexpr std::size_t kFirstWindow = 256;
+inline constexpr std::size_t kLastWindow = 256;
 
 // Whether the n characters at p are those at s: four at a time, then one by
 // one.
