@@ -128,7 +128,33 @@ cp "$work/report.html" "$work/kept.html"
 printf 'no log here\n' >"$work/words.log"
 expect_status "--html, not a log" 8 "not a Quenrix log" --html "$work/report.html" "$work/words.log"
 same "--html after a failed run" "$work/kept.html" "$work/report.html"
-expect_status "--html unwritable" 1 "cannot write" --html "$work/no/such/dir/r.html" "$sample"
+expect_status "--html unwritable" 1 "cannot write $work/no/such/dir/r.html: " --html "$work/no/such/dir/r.html" "$sample"
+[[ -z $emulator ]] && ! grep -q ': No such file or directory$' "$work/err" &&
+  fail "--html unwritable: no reason in '$(cat "$work/err")'"
+# A symbolic link planted at FILE is replaced by the report; what it points
+# at is left as it was.
+printf 'private\n' >"$work/secret" && chmod 600 "$work/secret"
+cp -p "$work/secret" "$work/secret.before"
+ln -s secret "$work/linked.html"
+expect_ok "--html over a symbolic link" --html "$work/linked.html" "$sample"
+same "the link's target" "$work/secret.before" "$work/secret"
+[[ $(stat -c %a "$work/secret") == 600 ]] || fail "the link's target lost its mode"
+[[ ! -L $work/linked.html ]] || fail "the link is still there"
+same "the report in the link's place" "$work/report.html" "$work/linked.html"
+# A full disk (a file size limit): status 1 with the system's reason, the
+# earlier report as it was, and no new file left beside it. (Native only:
+# the emulator runs more than the lister under the limit.)
+if [[ -z $emulator ]]; then
+  (ulimit -f 4 && exec "$lister" --html "$work/report.html" "$sample") \
+    >"$work/out" 2>"$work/err"
+  status=$?
+  [[ $status == 1 ]] || fail "--html on a full disk: status $status"
+  grep -qx "quenrix-sessions: cannot write $work/report.html: File too large" "$work/err" ||
+    fail "--html on a full disk: message '$(cat "$work/err")'"
+  same "--html after a full disk" "$work/kept.html" "$work/report.html"
+fi
+leftovers=$(ls -A "$work" | grep '\.tmp$')
+[[ -z $leftovers ]] || fail "new files left behind: $leftovers"
 KYV_WINE_LC_ALL=C.UTF-8 expect_ok "--html, a Cyrillic name" --html "$work/отчёт.html" "$sample"
 same "--html under a Cyrillic name" "$work/report.html" "$work/отчёт.html"
 

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace kyv_lister {
 
@@ -38,9 +39,13 @@ FileFacts LookUpOpenFile(std::FILE *file);
 std::FILE *OpenForReading(const std::string &path, std::string *reason,
                           bool *missing);
 
-// Creates path, or empties the file there, for writing bytes. Null on
-// failure, with *reason set.
-std::FILE *OpenForWriting(const std::string &path, std::string *reason);
+// Puts text at path whole or not at all: it goes into a new file in path's
+// folder, made for this write alone, is flushed to the disk, and the new
+// file is renamed over path. A symbolic link at path is replaced by the
+// file, never followed. On failure, whatever was at path stays as it was,
+// the new file is removed, and *reason gives the system's reason.
+bool ReplaceFileWhole(const std::string &path, std::string_view text,
+                      std::string *reason);
 
 // Lets the next read of file try again after it found the end, so that a
 // followed log is read on as it grows.

@@ -14,6 +14,8 @@ using kyv_host::WideFromUtf8;
 namespace {
 
 constexpr DWORD kPauseMilliseconds = 100;
+// Names tried for the new file before the write gives up.
+constexpr int kNewFileTries = 100;
 // Others may rename, truncate or remove the log while it is read.
 constexpr DWORD kShareAll =
     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -51,6 +53,47 @@ FileFacts FactsOf(HANDLE handle) {
   facts.index = uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
   facts.size = std::uintmax_t(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
   return facts;
+}
+
+// Creates a new file beside target, with a name that only this process
+// makes and that no existing file has: "folder\.name.PID.N.tmp".
+HANDLE CreateBeside(const std::wstring &target, std::wstring *temporary) {
+  const std::size_t cut = target.find_last_of(L"\\/:");
+  const std::size_t name_at = cut == std::wstring::npos ? 0 : cut + 1;
+  const std::wstring folder = target.substr(0, name_at);
+  const std::wstring name = target.substr(name_at);
+  for (int n = 0; n < kNewFileTries; ++n) {
+    *temporary = folder + L"." + name + L"." +
+                 std::to_wstring(GetCurrentProcessId()) + L"." +
+                 std::to_wstring(n) + L".tmp";
+    const HANDLE handle =
+        CreateFileW(temporary->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
+      return handle;
+    }
+  }
+  SetLastError(ERROR_FILE_EXISTS);
+  return INVALID_HANDLE_VALUE;
+}
+
+// Writes in pieces that a DWORD counts.
+bool WriteAll(HANDLE handle, std::string_view text) {
+  constexpr std::size_t kPiece = std::size_t(1) << 30;
+  const char *p = text.data();
+  std::size_t left = text.size();
+  while (left != 0) {
+    const DWORD piece = DWORD(left < kPiece ? left : kPiece);
+    DWORD written = 0;
+    if (!WriteFile(handle, p, piece, &written, nullptr)) return false;
+    if (written == 0) {
+      SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
+    p += written;
+    left -= written;
+  }
+  return true;
 }
 
 }  // namespace
@@ -107,26 +150,30 @@ std::FILE *OpenForReading(const std::string &path, std::string *reason,
   return file;
 }
 
-std::FILE *OpenForWriting(const std::string &path, std::string *reason) {
-  HANDLE handle =
-      CreateFileW(WideFromUtf8(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ,
-                  nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (handle == INVALID_HANDLE_VALUE) {
-    *reason = SystemMessage(GetLastError());
-    return nullptr;
-  }
-  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle),
-                                 _O_WRONLY | _O_BINARY);
-  std::FILE *file = fd != -1 ? _fdopen(fd, "wb") : nullptr;
-  if (file == nullptr) {
-    if (fd != -1) {
-      _close(fd);
-    } else {
-      CloseHandle(handle);
+bool ReplaceFileWhole(const std::string &path, std::string_view text,
+                      std::string *reason) {
+  const std::wstring target = WideFromUtf8(path);
+  std::wstring temporary;
+  const HANDLE handle = CreateBeside(target, &temporary);
+  DWORD error = handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+  if (handle != INVALID_HANDLE_VALUE) {
+    if (!WriteAll(handle, text) || !FlushFileBuffers(handle)) {
+      error = GetLastError();
     }
-    *reason = "cannot open";
+    if (!CloseHandle(handle) && error == 0) error = GetLastError();
+    // A link at the target is itself replaced, as any file there is.
+    if (error == 0 &&
+        !MoveFileExW(temporary.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      error = GetLastError();
+    }
+    if (error != 0) DeleteFileW(temporary.c_str());
   }
-  return file;
+  if (error != 0) {
+    *reason = SystemMessage(error);
+    return false;
+  }
+  return true;
 }
 
 // The C library remembers the end at the descriptor too; a seek forgets it

@@ -478,15 +478,6 @@ class HtmlReport : public SessionSink {
   WallSeconds last_ = 0;
 };
 
-bool WriteWhole(const std::string &path, const std::string &text) {
-  std::string reason;
-  std::FILE *file = OpenForWriting(path, &reason);
-  if (file == nullptr) return false;
-  const bool written =
-      std::fwrite(text.data(), 1, text.size(), file) == text.size();
-  return std::fclose(file) == 0 && written;
-}
-
 }  // namespace
 
 std::string EscapeForHtml(std::string_view s) {
@@ -527,7 +518,10 @@ std::unique_ptr<SessionSink> MakeHtmlReport(const std::string &path,
                                             std::string *error) {
   return std::make_unique<HtmlReport>(
       zone, scope, [path, error](const std::string &document) {
-        if (!WriteWhole(path, document)) *error = "cannot write " + path;
+        std::string reason;
+        if (!ReplaceFileWhole(path, document, &reason)) {
+          *error = "cannot write " + path + ": " + reason;
+        }
       });
 }
 

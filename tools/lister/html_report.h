@@ -19,10 +19,11 @@ namespace kyv_lister {
 // Latin-1 and written as UTF-8.
 std::string EscapeForHtml(std::string_view s);
 
-// The report, written whole to path when the sessions are done, so that a
-// run that fails leaves an earlier report as it was. scope is a line of
-// plain text under the title (the filters, say). When the file cannot be
-// written, *error gets a one-line reason; it stays empty otherwise.
+// The report, put whole at path when the sessions are done (see
+// ReplaceFileWhole), so that a run or a write that fails leaves an earlier
+// report as it was. scope is a line of plain text under the title (the
+// filters, say). When the file cannot be written, *error gets a one-line
+// message with the system's reason; it stays empty otherwise.
 std::unique_ptr<SessionSink> MakeHtmlReport(const std::string &path,
                                             TimeZone zone,
                                             const std::string &scope,
