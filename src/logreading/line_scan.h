@@ -3,27 +3,21 @@
 // first three characters of "Incoming call:", "Dial: ", "End EMSI session:"
 // or "Remote ", or with others of the same key (MessageKey), which the caller
 // then tells apart. Every other line is passed over without a test of its
-// own.
+// own. Beside it, the short searches of the search for a session.
 //
-// Two implementations of each scan, chosen in CMake: SSE2
-// (line_scan_sse2.cc, with an AVX2 chunk scan chosen at load where the
-// processor has it: line_scan_avx2.cc) and the portable loop
-// (line_scan_portable.cc). The scalar ones are always built: the vector scans
-// finish with them, and the tests compare them.
+// Each set of scans is a type with the static functions of PortableScans:
+// PortableScans here (line_scan_portable.cc), Sse2Scans and Avx2Scans on x86
+// (line_scan_x86.h). The search is built once for each of them, and
+// scan_variants.h chooses one at load.
 #ifndef KYV_LOGREADING_LINE_SCAN_H
 #define KYV_LOGREADING_LINE_SCAN_H
 
-#include <cstdint>
 #include <initializer_list>
 
-namespace kyv {
+#include "logreading/scan_tuning.h"
+#include "logreading/word_width.h"
 
-// The message column of the line after a line feed, counted from it, and
-// the characters of the message that the scan judges.
-inline constexpr int kWantedAfter = 16;
-inline constexpr int kWantedLength = 3;
-// How far past a position the scan reads.
-inline constexpr int kWantedReach = kWantedAfter + kWantedLength;
+namespace kyv {
 
 // The key of a message's first three characters, in 8 bits as a vector lane
 // computes it. The four wanted beginnings have four keys, each with its own
@@ -71,48 +65,60 @@ constexpr bool IsWantedMessage(const char *m) {
   return IsWantedKey(MessageKey(m[0], m[1], m[2]));
 }
 
-// The first line feed in [p, last) followed by a wanted message, or last.
-// REQUIRES: p <= last, and [p, last + kWantedReach - 1) holds no terminator.
-const char *FindWantedLine(const char *p, const char *last);
-const char *FindWantedLineScalar(const char *p, const char *last);
+// The portable scans, a position or a machine word at a time: the variant
+// of every processor, and the end of the vector scans' ranges shorter than a
+// vector.
+struct PortableScans {
+  // The first line feed in [p, last) followed by a wanted message, or last.
+  // REQUIRES: p <= last, and [p, last + kWantedReach - 1) holds no
+  // terminator.
+  static const char *FindWantedLine(const char *p, const char *last);
 
-// The wanted lines of a chunk: bit i stands for the position chunk + i. A
-// chunk is as wide as a machine word: the more positions a scan leaves
-// behind, the fewer scans, and the fewer hard-to-predict ends of a scan.
-using ChunkMask = uintptr_t;
-inline constexpr long kChunk = 8 * sizeof(ChunkMask);
+  // The first chunk at p, p + kChunk, ... up to last whose wanted line
+  // feeds are not none; *wanted gets them, bit i for the chunk's position i.
+  // When no chunk up to last has one, the chunk after them, with *wanted 0.
+  // REQUIRES: p <= last + kChunk, and [p, last + kChunk + kWantedReach - 1)
+  // holds no terminator.
+  static const char *FindWantedChunk(const char *p, const char *last,
+                                     ChunkMask *wanted);
 
-// The first chunk at p, p + kChunk, ... up to last whose wanted line feeds
-// are not none; *wanted gets them, bit i for the chunk's position i. When no
-// chunk up to last has one, the chunk after them, with *wanted 0.
-// REQUIRES: p <= last + kChunk, and [p, last + kChunk + kWantedReach - 1)
-// holds no terminator.
-const char *FindWantedChunk(const char *p, const char *last, ChunkMask *wanted);
-const char *FindWantedChunkScalar(const char *p, const char *last,
-                                  ChunkMask *wanted);
+  // The first "|" or line feed in [p, last), or last: the end of a dial
+  // line's search for its "|".
+  // REQUIRES: p <= last, and [p, last) holds no terminator.
+  static const char *FindBarOrLineFeed(const char *p, const char *last);
 
-// The first "|" or line feed in [p, last), or last: the end of a dial
-// line's search for its "|".
-// REQUIRES: p <= last, and [p, last) holds no terminator.
-const char *FindBarOrLineFeed(const char *p, const char *last);
-const char *FindBarOrLineFeedScalar(const char *p, const char *last);
+  // The first line feed in [p, last), or last: the C library's memchr.
+  // REQUIRES: p <= last, and [p, last) holds no terminator.
+  static const char *FindLineFeed(const char *p, const char *last);
 
-// The first line feed in [p, last), or last.
-// REQUIRES: p <= last, and [p, last) holds no terminator.
-const char *FindLineFeed(const char *p, const char *last);
-const char *FindLineFeedScalar(const char *p, const char *last);
+  // The last line feed in [p, last), or last when there is none: the walk
+  // back to a line's start.
+  // REQUIRES: p <= last, and [p, last) lies in the text (its terminator at
+  // most at last - 1).
+  static const char *FindLastLineFeedOrLast(const char *p, const char *last);
 
-// The last line feed in [p, last), or last: the walk back to a line's start.
-// REQUIRES: p <= last, and [p, last) lies in the text (its terminator at most
-// at last - 1).
-const char *FindLastLineFeed(const char *p, const char *last);
-const char *FindLastLineFeedScalar(const char *p, const char *last);
+  // The first blank, CR or line feed in [p, last), or last: the end of the
+  // remote's word.
+  // REQUIRES: p <= last, and [p, last) holds no terminator.
+  static const char *FindWordEnd(const char *p, const char *last);
+};
 
-// The first blank, CR or line feed in [p, last), or last: the end of the
-// remote's word.
-// REQUIRES: p <= last, and [p, last) holds no terminator.
-const char *FindWordEnd(const char *p, const char *last);
-const char *FindWordEndScalar(const char *p, const char *last);
+// A set of scans as pointers, for the tests that run every variant.
+struct LineScans {
+  const char *(*find_wanted_line)(const char *, const char *);
+  const char *(*find_wanted_chunk)(const char *, const char *, ChunkMask *);
+  const char *(*find_bar_or_line_feed)(const char *, const char *);
+  const char *(*find_line_feed)(const char *, const char *);
+  const char *(*find_last_line_feed_or_last)(const char *, const char *);
+  const char *(*find_word_end)(const char *, const char *);
+};
+
+template <typename Scans>
+constexpr LineScans LineScansOf() {
+  return {Scans::FindWantedLine,         Scans::FindWantedChunk,
+          Scans::FindBarOrLineFeed,      Scans::FindLineFeed,
+          Scans::FindLastLineFeedOrLast, Scans::FindWordEnd};
+}
 
 }  // namespace kyv
 

@@ -1,14 +1,15 @@
 // The chunk scan with AVX2, 32 positions at a time, for the processors that
-// have it (line_scan_sse2.cc chooses at run time).
+// have it (scan_variants_x86.cc chooses at load).
 #include <immintrin.h>
+
+#include <cstdint>
 
 #include "logreading/line_scan_x86.h"
 
 namespace kyv {
 namespace {
 
-constexpr long kBlock = 32;
-static_assert(kChunk % kBlock == 0);
+constexpr long kBlock = kAvx2Block;
 
 __m256i Load(const char *p) {
   return _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
@@ -35,8 +36,8 @@ uint32_t WantedMask(const char *p, __m256i here) {
 
 }  // namespace
 
-const char *FindWantedChunkAvx2(const char *p, const char *last,
-                                ChunkMask *wanted) {
+const char *Avx2Scans::FindWantedChunk(const char *p, const char *last,
+                                       ChunkMask *wanted) {
   for (; p <= last; p += kChunk) {
     ChunkMask mask = 0;
     for (long i = 0; i < kChunk; i += kBlock) {

@@ -1,31 +1,64 @@
-// The line scan for processors without a vector scan of their own.
+#include <cstddef>
+#include <cstring>
+
 #include "logreading/line_scan.h"
 
 namespace kyv {
 
-const char *FindWantedLine(const char *p, const char *last) {
-  return FindWantedLineScalar(p, last);
+const char *PortableScans::FindWantedLine(const char *p, const char *last) {
+  while (p < last) {
+    const void *lf = std::memchr(p, '\n', std::size_t(last - p));
+    if (lf == nullptr) return last;
+    p = static_cast<const char *>(lf);
+    if (IsWantedMessage(p + kWantedAfter)) return p;
+    ++p;
+  }
+  return last;
 }
 
-const char *FindWantedChunk(const char *p, const char *last,
-                            ChunkMask *wanted) {
-  return FindWantedChunkScalar(p, last, wanted);
+const char *PortableScans::FindWantedChunk(const char *p, const char *last,
+                                           ChunkMask *wanted) {
+  for (; p <= last; p += kChunk) {
+    ChunkMask mask = 0;
+    for (long i = 0; i < kChunk; ++i) {
+      if (p[i] == '\n' && IsWantedMessage(p + i + kWantedAfter)) {
+        mask |= ChunkMask{1} << i;
+      }
+    }
+    if (mask != 0) {
+      *wanted = mask;
+      return p;
+    }
+  }
+  *wanted = 0;
+  return p;
 }
 
-const char *FindBarOrLineFeed(const char *p, const char *last) {
-  return FindBarOrLineFeedScalar(p, last);
+const char *PortableScans::FindBarOrLineFeed(const char *p, const char *last) {
+  for (; p < last; ++p) {
+    if (*p == '|' || *p == '\n') return p;
+  }
+  return last;
 }
 
-const char *FindLineFeed(const char *p, const char *last) {
-  return FindLineFeedScalar(p, last);
+const char *PortableScans::FindLineFeed(const char *p, const char *last) {
+  const void *lf = std::memchr(p, '\n', std::size_t(last - p));
+  return lf != nullptr ? static_cast<const char *>(lf) : last;
 }
 
-const char *FindWordEnd(const char *p, const char *last) {
-  return FindWordEndScalar(p, last);
+const char *PortableScans::FindWordEnd(const char *p, const char *last) {
+  for (; p < last; ++p) {
+    if (*p == ' ' || *p == '\r' || *p == '\n') return p;
+  }
+  return last;
 }
 
-const char *FindLastLineFeed(const char *p, const char *last) {
-  return FindLastLineFeedScalar(p, last);
+const char *PortableScans::FindLastLineFeedOrLast(const char *p,
+                                                  const char *last) {
+  for (const char *q = last; q != p;) {
+    if (*--q == '\n') return q;
+  }
+  return last;
 }
 
 }  // namespace kyv

@@ -6,7 +6,7 @@
 //
 // A range that does not end on a whole block ends with one more block that
 // ends at last and overlaps the one before; the positions already tested are
-// masked off. Only a range shorter than a block is left to the scalar scan.
+// masked off. Only a range shorter than a block is left to the portable scan.
 #include <emmintrin.h>
 
 #include <bit>
@@ -16,8 +16,7 @@
 namespace kyv {
 namespace {
 
-constexpr long kBlock = 16;
-static_assert(kBlock == kWantedAfter);
+constexpr long kBlock = kSse2Block;
 
 __m128i Load(const char *p) {
   return _mm_loadu_si128(reinterpret_cast<const __m128i *>(p));
@@ -82,8 +81,8 @@ const char *FindFirst(const char *p, const char *last) {
 
 }  // namespace
 
-const char *FindWantedLine(const char *p, const char *last) {
-  if (last - p < kBlock) return FindWantedLineScalar(p, last);
+const char *Sse2Scans::FindWantedLine(const char *p, const char *last) {
+  if (last - p < kBlock) return PortableScans::FindWantedLine(p, last);
   __m128i here = Load(p);
   for (; last - p >= kBlock; p += kBlock) {
     const __m128i next = Load(p + kBlock);
@@ -98,9 +97,8 @@ const char *FindWantedLine(const char *p, const char *last) {
       last);
 }
 
-const char *FindWantedChunkSse2(const char *p, const char *last,
-                                ChunkMask *wanted) {
-  static_assert(kChunk % kBlock == 0);
+const char *Sse2Scans::FindWantedChunk(const char *p, const char *last,
+                                       ChunkMask *wanted) {
   __m128i here = Load(p);
   for (; p <= last; p += kChunk) {
     ChunkMask mask = 0;
@@ -118,32 +116,12 @@ const char *FindWantedChunkSse2(const char *p, const char *last,
   return p;
 }
 
-bool HasAvx2() {
-  // The compiler's test asks the system too: AVX2 needs it to keep the wide
-  // registers. The test's data is filled by a constructor of the compiler's
-  // runtime, which may not have run yet when the choice below is made.
-  __builtin_cpu_init();
-  return __builtin_cpu_supports("avx2");
-}
-
-namespace {
-
-// Chosen once, at load.
-const auto kChunkScan = HasAvx2() ? FindWantedChunkAvx2 : FindWantedChunkSse2;
-
-}  // namespace
-
-const char *FindWantedChunk(const char *p, const char *last,
-                            ChunkMask *wanted) {
-  return kChunkScan(p, last, wanted);
-}
-
-const char *FindBarOrLineFeed(const char *p, const char *last) {
-  if (last - p < kBlock) return FindBarOrLineFeedScalar(p, last);
+const char *Sse2Scans::FindBarOrLineFeed(const char *p, const char *last) {
+  if (last - p < kBlock) return PortableScans::FindBarOrLineFeed(p, last);
   return FindFirst<BarOrLineFeedMask>(p, last);
 }
 
-const char *FindLineFeed(const char *p, const char *last) {
+const char *Sse2Scans::FindLineFeed(const char *p, const char *last) {
   // Short ranges, the common case, one character at a time: a vector block
   // would not fit, and a library call costs more than the loop.
   if (last - p < kBlock) {
@@ -153,8 +131,8 @@ const char *FindLineFeed(const char *p, const char *last) {
   return FindFirst<LineFeedMask>(p, last);
 }
 
-const char *FindLastLineFeed(const char *p, const char *last) {
-  if (last - p < kBlock) return FindLastLineFeedScalar(p, last);
+const char *Sse2Scans::FindLastLineFeedOrLast(const char *p, const char *last) {
+  if (last - p < kBlock) return PortableScans::FindLastLineFeedOrLast(p, last);
   // Block by block from the end; the first block may overlap the one after
   // it, whose positions hold no line feed.
   for (const char *block = last - kBlock;;) {
@@ -165,8 +143,8 @@ const char *FindLastLineFeed(const char *p, const char *last) {
   }
 }
 
-const char *FindWordEnd(const char *p, const char *last) {
-  if (last - p < kBlock) return FindWordEndScalar(p, last);
+const char *Sse2Scans::FindWordEnd(const char *p, const char *last) {
+  if (last - p < kBlock) return PortableScans::FindWordEnd(p, last);
   return FindFirst<WordEndMask>(p, last);
 }
 

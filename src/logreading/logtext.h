@@ -45,11 +45,6 @@ bool StartsWith(const char *p, const char *prefix);
 // so that each test below reads all eight at once.
 inline constexpr uint64_t kEveryByte = 0x0101010101010101u;
 
-// Whether the word-at-a-time readings pay: with 64-bit registers each test is
-// an instruction or two, while a 32-bit build reads faster a character at a
-// time.
-inline constexpr bool kWordAtATime = sizeof(void *) >= sizeof(uint64_t);
-
 // The eight characters at p as a word.
 // REQUIRES: the eight characters at p lie in the text.
 inline uint64_t LoadWord(const char *p) {

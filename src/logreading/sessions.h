@@ -18,7 +18,8 @@
 
 namespace kyv {
 
-// The first complete session in text: fills record and returns the position
+// The first complete session in text, found with the line scans chosen at
+// load (scan_variants.h): fills record and returns the position
 // just after "End EMSI session:" on its end line, or returns null and leaves
 // record untouched. Bytes 117 to 119 of the record are never written. Reads
 // nothing past the terminator nor before text.

@@ -4,6 +4,7 @@
 
 #include "logreading/logtext.h"
 #include "logreading/today.h"
+#include "logreading/word_width.h"
 
 namespace kyv {
 namespace {

@@ -2,6 +2,7 @@
 // exports called through pointers of the declared convention.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "support/prefilled.h"
@@ -52,26 +53,58 @@ TEST(GetPluginInfo, RefusesSmallSizeWritingNothing) {
   }
 }
 
-TEST(GetPluginInfo, ReturnsSameConstantTextsEveryCall) {
+// The texts are the library's constants: the same two addresses on every
+// call, and still holding their text after other calls have used the stack
+// and the library's memory. Texts built per call, in a buffer that a later
+// call reuses or on the stack, fail one or the other.
+TEST(GetPluginInfo, PointsToTheSameConstantTextsEveryCall) {
   const auto &plugin = kyv_test::Plugin();
-  GuardedInfo a = Prefilled(sizeof(PluginInfo));
-  GuardedInfo b = Prefilled(sizeof(PluginInfo));
-  ASSERT_EQ(plugin.GetPluginInfo(&a.info), 1);
-  ASSERT_EQ(plugin.GetPluginInfo(&b.info), 1);
-  EXPECT_EQ(a.info.Name, b.info.Name);
-  EXPECT_EQ(a.info.Description, b.info.Description);
+  GuardedInfo first = Prefilled(sizeof(PluginInfo));
+  ASSERT_EQ(plugin.GetPluginInfo(&first.info), 1);
+  const char *name = first.info.Name;
+  const char *description = first.info.Description;
+  const kyv_test::ExactText log(
+      "14.03 11:00:00 Incoming call: CONNECT 9600\r\n"
+      "14.03 11:00:30 End EMSI session: 3/4\r\n");
+  SessionRecord record;
+  EXPECT_NE(plugin.GetItem(log.get(), &record), nullptr);
+  EXPECT_EQ(plugin.TestBlock(log.get()), 1);
+  for (int i = 0; i < 3; ++i) {
+    GuardedInfo again = Prefilled(sizeof(PluginInfo));
+    ASSERT_EQ(plugin.GetPluginInfo(&again.info), 1) << i;
+    EXPECT_EQ(again.info.Name, name) << i;
+    EXPECT_EQ(again.info.Description, description) << i;
+  }
+  EXPECT_STREQ(name, "Quenrix");
+  EXPECT_STREQ(description, "Plugin for Quenrix");
 }
 
 TEST(Exports, RefuseNullArgumentsThroughTheirResults) {
   const auto &plugin = kyv_test::Plugin();
   EXPECT_EQ(plugin.GetPluginInfo(nullptr), 0);
-  plugin.AutoSearch(nullptr);
   EXPECT_EQ(plugin.EnableLog(nullptr), 0);
   EXPECT_EQ(plugin.TestBlock(nullptr), 0);
   EXPECT_EQ(plugin.GetDateTime(nullptr), 0);
-  SessionRecord record;
+  SessionRecord record = kyv_test::Prefilled<SessionRecord>();
   EXPECT_EQ(plugin.GetItem(nullptr, &record), nullptr);
+  EXPECT_TRUE(Untouched(&record, sizeof record));
   EXPECT_EQ(plugin.GetItem("", nullptr), nullptr);
+  const kyv_test::ExactText log(
+      "14.03 11:00:00 Incoming call: CONNECT 9600\r\n"
+      "14.03 11:00:30 End EMSI session: 3/4\r\n");
+  EXPECT_EQ(plugin.GetItem(log.get(), nullptr), nullptr);
+}
+
+// AutoSearch has no result: a null list must be left alone, where writing
+// even the end of the list (Found = 0) would end the program.
+TEST(ExportsDeathTest, AutoSearchLeavesANullListAlone) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        kyv_test::Plugin().AutoSearch(nullptr);
+        std::exit(0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "logreading/logtext.h"
 #include "logreading/reference_sessions.h"
+#include "logreading/scan_variants.h"
 #include "logreading/sessions.h"
 #include "logreading/timestamps.h"
 #include "logreading/today.h"
@@ -36,16 +37,19 @@ bool IsAfterEndMarker(const char *text, const char *position) {
                      kEndMarkerLength) == 0;
 }
 
-// The tuned GetItem and the reference agree on the result and on every byte
-// of records prefilled alike.
+// The search of every variant that can run here and the reference agree on
+// the result and on every byte of records prefilled alike.
 void CompareWithReference(const char *from) {
-  SessionRecord tuned = kyv_test::Prefilled<SessionRecord>();
   SessionRecord reference = kyv_test::Prefilled<SessionRecord>();
-  const char *found = kyv::FindSession(from, &tuned);
   const char *expected = kyv_reference::GetItem(
       from, &reference, kyv::ReadToday(), kyv::LoadedZone());
-  Check(found == expected);
-  Check(std::memcmp(&tuned, &reference, sizeof tuned) == 0);
+  for (const kyv::ScanVariant &variant : kyv::RunnableVariants()) {
+    SessionRecord tuned = kyv_test::Prefilled<SessionRecord>();
+    const char *found =
+        variant.find_session(from, &tuned, kyv::ReadToday, kyv::LoadedZone());
+    Check(found == expected);
+    Check(std::memcmp(&tuned, &reference, sizeof tuned) == 0);
+  }
 }
 
 void WalkSessions(const char *text, const char *end) {

@@ -1,5 +1,6 @@
-// The line scans, vector and portable, against their definitions on texts
-// full of line feeds and pair characters, from every start to every bound.
+// The line scans of every variant that can run here (scan_variants.h), the
+// portable one included, against their definitions on texts full of line
+// feeds and pair characters, from every start to every bound.
 #include "logreading/line_scan.h"
 
 #include <gtest/gtest.h>
@@ -9,10 +10,13 @@
 #include <string>
 
 #include "logreading/measure.h"
+#include "logreading/scan_variants.h"
+#include "logreading/variants.h"
 #include "support/test_support.h"
 
 namespace {
 
+using kyv::ScanVariant;
 // The definition, one position at a time.
 const char *FirstWantedLine(const char *p, const char *last) {
   for (; p < last; ++p) {
@@ -64,46 +68,72 @@ std::string RandomText(uint32_t seed, std::size_t size) {
   return text;
 }
 
-// Each scan: the vector one, the portable one and the definition.
+class LineScan : public ::testing::TestWithParam<ScanVariant> {
+ protected:
+  const kyv::LineScans &scans() const { return GetParam().scans; }
+};
+
+// Each scan of the variant and its definition.
 struct Scan {
   const char *name;
-  const char *(*vector)(const char *, const char *);
-  const char *(*portable)(const char *, const char *);
+  const char *(*variant)(const char *, const char *);
   const char *(*definition)(const char *, const char *);
 };
 
-TEST(LineScan, VectorAndPortableFindWhatTheDefinitionsFind) {
-  const Scan scans[] = {
-      {"wanted line", kyv::FindWantedLine, kyv::FindWantedLineScalar,
-       FirstWantedLine},
-      {"bar or line feed", kyv::FindBarOrLineFeed, kyv::FindBarOrLineFeedScalar,
-       FirstBarOrLineFeed},
-      {"line feed", kyv::FindLineFeed, kyv::FindLineFeedScalar, FirstLineFeed},
-      {"last line feed", kyv::FindLastLineFeed, kyv::FindLastLineFeedScalar,
-       LastLineFeed},
-      {"word end", kyv::FindWordEnd, kyv::FindWordEndScalar, FirstWordEnd},
+TEST_P(LineScan, FindsWhatTheDefinitionsFind) {
+  const kyv::LineScans &s = scans();
+  const Scan table[] = {
+      {"wanted line", s.find_wanted_line, FirstWantedLine},
+      {"bar or line feed", s.find_bar_or_line_feed, FirstBarOrLineFeed},
+      {"line feed", s.find_line_feed, FirstLineFeed},
+      {"last line feed", s.find_last_line_feed_or_last, LastLineFeed},
+      {"word end", s.find_word_end, FirstWordEnd},
   };
   for (uint32_t seed = 1; seed <= 40; ++seed) {
     const kyv_test::ExactText text(RandomText(seed, 120));
     const char *end = text.end() - (kyv::kWantedReach - 1);
     for (const char *p = text.get(); p <= end; ++p) {
       for (const char *last = p; last <= end; ++last) {
-        for (const Scan &scan : scans) {
-          const char *expected = scan.definition(p, last);
-          ASSERT_EQ(scan.vector(p, last), expected)
+        for (const Scan &scan : table) {
+          ASSERT_EQ(scan.variant(p, last), scan.definition(p, last))
               << scan.name << ", seed " << seed << " from " << p - text.get()
               << " to " << last - text.get();
-          ASSERT_EQ(scan.portable(p, last), expected)
-              << scan.name << " (portable), seed " << seed << " from "
-              << p - text.get() << " to " << last - text.get();
         }
       }
     }
   }
 }
 
-// The chunk scan's masks hold the definition's positions, chunk by chunk.
-TEST(LineScan, ChunksHoldTheWantedLinesTheDefinitionFinds) {
+// The chunk scan's masks hold the definition's positions, chunk by chunk:
+// the wanted lines of each chunk, and none in the chunks before it.
+::testing::AssertionResult ChunkAsDefined(const kyv::LineScans &scans,
+                                          const char *p, const char *last) {
+  kyv::ChunkMask wanted = 0;
+  const char *chunk = scans.find_wanted_chunk(p, last, &wanted);
+  if (FirstWantedLine(p, chunk) != chunk) {
+    return ::testing::AssertionFailure() << "passed over a wanted line";
+  }
+  kyv::ChunkMask expected = 0;
+  if (chunk <= last) {
+    for (long i = 0; i < kyv::kChunk; ++i) {
+      if (FirstWantedLine(chunk + i, chunk + i + 1) == chunk + i) {
+        expected |= kyv::ChunkMask{1} << i;
+      }
+    }
+    if (expected == 0) {
+      return ::testing::AssertionFailure() << "stopped at a chunk without";
+    }
+  } else if (chunk - last > kyv::kChunk) {
+    return ::testing::AssertionFailure() << "ran past the last chunk";
+  }
+  if (wanted != expected) {
+    return ::testing::AssertionFailure()
+           << "mask " << wanted << ", definition " << expected;
+  }
+  return ::testing::AssertionSuccess();
+}
+
+TEST_P(LineScan, ChunksHoldTheWantedLinesTheDefinitionFinds) {
   constexpr long kReach = kyv::kChunk + kyv::kWantedReach - 1;
   for (uint32_t seed = 1; seed <= 40; ++seed) {
     const kyv_test::ExactText text(RandomText(seed, 300));
@@ -111,23 +141,7 @@ TEST(LineScan, ChunksHoldTheWantedLinesTheDefinitionFinds) {
     for (const char *p = text.get(); p <= end + kyv::kChunk; ++p) {
       for (const char *last = p - std::min<long>(p - text.get(), kyv::kChunk);
            last <= end; last += 7) {
-        kyv::ChunkMask wanted = 0;
-        kyv::ChunkMask portable_wanted = 0;
-        const char *chunk = kyv::FindWantedChunk(p, last, &wanted);
-        ASSERT_EQ(kyv::FindWantedChunkScalar(p, last, &portable_wanted), chunk);
-        ASSERT_EQ(portable_wanted, wanted);
-        // Every chunk before it has none; it has the definition's.
-        ASSERT_EQ(FirstWantedLine(p, chunk), chunk);
-        kyv::ChunkMask expected = 0;
-        if (chunk <= last) {
-          for (long i = 0; i < kyv::kChunk; ++i) {
-            if (FirstWantedLine(chunk + i, chunk + i + 1) == chunk + i) {
-              expected |= kyv::ChunkMask{1} << i;
-            }
-          }
-          ASSERT_NE(expected, kyv::ChunkMask{0});
-        }
-        ASSERT_EQ(wanted, expected)
+        ASSERT_TRUE(ChunkAsDefined(scans(), p, last))
             << "seed " << seed << " from " << p - text.get() << " to "
             << last - text.get();
       }
@@ -135,7 +149,37 @@ TEST(LineScan, ChunksHoldTheWantedLinesTheDefinitionFinds) {
   }
 }
 
-TEST(LineScan, WantsTheFourBeginningsAndPassesTheOtherMessages) {
+// Line feeds every few characters, and messages that begin like the wanted
+// ones or nearly, or with the high bit set.
+TEST_P(LineScan, ChunksOfNearMissesHoldWhatTheDefinitionFinds) {
+  constexpr long kReach = kyv::kChunk + kyv::kWantedReach - 1;
+  static const char *const kPieces[] = {"\n0123456789abcde",
+                                        "Inc",
+                                        "Dia",
+                                        "End",
+                                        "Rem",
+                                        "Rec",
+                                        "\n",
+                                        "x",
+                                        " ",
+                                        "\xbe",
+                                        "\x80"};
+  uint32_t state = 7;
+  for (int round = 0; round < 300; ++round) {
+    std::string t;
+    while (t.size() < 400) {
+      state = state * 1103515245u + 12345u;
+      t += kPieces[(state >> 16) % (sizeof kPieces / sizeof kPieces[0])];
+    }
+    const kyv_test::ExactText text(t);
+    const char *last = text.end() - kReach;
+    for (const char *p = text.get(); p <= last; p += 5) {
+      ASSERT_TRUE(ChunkAsDefined(scans(), p, last)) << round;
+    }
+  }
+}
+
+TEST_P(LineScan, WantsTheFourBeginningsAndPassesTheOtherMessages) {
   struct Case {
     const char *message;
     bool wanted;
@@ -165,7 +209,7 @@ TEST(LineScan, WantsTheFourBeginningsAndPassesTheOtherMessages) {
       t += std::string(48, 'x');
       const kyv_test::ExactText text(t);
       const char *last = text.end() - (kyv::kWantedReach - 1);
-      ASSERT_EQ(kyv::FindWantedLine(text.get(), last),
+      ASSERT_EQ(scans().find_wanted_line(text.get(), last),
                 c.wanted ? text.get() + k : last)
           << c.message << " at " << k;
     }
@@ -173,9 +217,9 @@ TEST(LineScan, WantsTheFourBeginningsAndPassesTheOtherMessages) {
 }
 
 // Every key, high bit or not, at every position of a chunk: the vector scans
-// look keys up as the scalar table does. With "xx" after it, a message's key
+// look keys up as the portable table does. With "xx" after it, a message's key
 // is its first character.
-TEST(LineScan, JudgesEveryKeyAsTheTableDoes) {
+TEST_P(LineScan, JudgesEveryKeyAsTheTableDoes) {
   static_assert(kyv::MessageKey('\x9c', 'x', 'x') == 0x9c);
   for (int key = 1; key < 256; ++key) {
     for (int k = 0; k < kyv::kChunk; ++k) {
@@ -187,11 +231,11 @@ TEST(LineScan, JudgesEveryKeyAsTheTableDoes) {
       const kyv_test::ExactText text(t);
       const bool wanted = kyv::IsWantedKey(static_cast<unsigned char>(key));
       const char *last = text.end() - (kyv::kWantedReach - 1);
-      ASSERT_EQ(kyv::FindWantedLine(text.get(), last),
+      ASSERT_EQ(scans().find_wanted_line(text.get(), last),
                 wanted ? text.get() + k : last)
           << key << " at " << k;
       kyv::ChunkMask mask = 0;
-      kyv::FindWantedChunk(text.get(), last - kyv::kChunk, &mask);
+      scans().find_wanted_chunk(text.get(), last - kyv::kChunk, &mask);
       ASSERT_EQ(mask, wanted ? kyv::ChunkMask{1} << k : kyv::ChunkMask{0})
           << key << " at " << k;
     }
@@ -207,6 +251,21 @@ TEST(MeasureText, StopsAtTheTerminatorOrTheLimit) {
       EXPECT_EQ(kyv::MeasureText(text.get(), max), max < size ? max : size)
           << size << ' ' << max;
     }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, LineScan, kyv_test::RunnableVariants(),
+                         kyv_test::VariantName);
+
+// The variants: the portable one first, the loaded one the fastest, and on
+// x86 SSE2 always.
+TEST(ScanVariants, OfferThePortableScansAndLoadTheFastest) {
+  const auto variants = kyv::RunnableVariants();
+  ASSERT_FALSE(variants.empty());
+  EXPECT_STREQ(variants.front().name, "portable");
+  EXPECT_EQ(&kyv::LoadedVariant(), &variants.back());
+  if (variants.size() > 1) {
+    EXPECT_STREQ(variants[1].name, "sse2");
   }
 }
 

@@ -1,6 +1,8 @@
-// Session extraction: the reference's two scanners, and GetItem on small
-// texts held in exact-size buffers, compared with the reference on those and
-// on host-style walks over generated logs of every kind.
+// Session extraction: the reference's two scanners, and the search of every
+// variant that can run here (scan_variants.h) on small texts held in
+// exact-size buffers, compared with hand-checked records and with the
+// reference on those and on host-style walks over generated logs of every
+// kind.
 #include "logreading/sessions.h"
 
 #include <gtest/gtest.h>
@@ -13,20 +15,27 @@
 #include "loggen/log_generator.h"
 #include "logreading/logtext.h"
 #include "logreading/reference_sessions.h"
-#include "logreading/timestamps.h"
+#include "logreading/scan_variants.h"
 #include "logreading/today.h"
+#include "logreading/variants.h"
 #include "support/prefilled.h"
 #include "support/test_support.h"
 
 namespace {
 
+using kyv::ScanVariant;
 using kyv_reference::SessionKind;
 using kyv_test::ExactText;
 using kyv_test::Untouched;
 
-// The time of the stamped line holding position, as GetItem reads it.
-LogTime TimeAt(const char *position, const char *text) {
-  return kyv::GetDateTime(position, text, kyv::ReadToday(), kyv::LoadedZone());
+// The table's times are read in June 2024, in UTC without daylight time:
+// "14.03" is 14 March 2024, day 19796 since 1970, whose midnight is
+// 1710374400.
+kyv::Today June2024() { return {2024, 6}; }
+const kyv::ZoneState kUtc{};
+constexpr LogTime kMarch14 = 1710374400;
+constexpr LogTime At(int hours, int minutes, int seconds) {
+  return kMarch14 + hours * 3600 + minutes * 60 + seconds;
 }
 
 SessionRecord Prefilled() { return kyv_test::Prefilled<SessionRecord>(); }
@@ -40,13 +49,6 @@ std::string Crlf(std::initializer_list<std::string> lines) {
   std::string text;
   for (const auto &line : lines) text += line + "\r\n";
   return text;
-}
-
-// Offset of the first character of line number `line` (from 0).
-std::size_t LineStart(const std::string &text, int line) {
-  std::size_t offset = 0;
-  for (int i = 0; i < line; ++i) offset = text.find('\n', offset) + 1;
-  return offset;
 }
 
 // Offset just after the n-th (from 0) end marker.
@@ -92,61 +94,62 @@ const std::string kLongWord(150, 'A');
 struct SessionCase {
   const char *name;
   std::string text;
-  int endMarker;  // which end marker the result stands after; kNone = null
-  int32_t connectSpeed;
-  int startLine;  // the line whose stamp gives StartTime; kNone = 0
+  int end_marker;  // which end marker the result stands after; kNone = null
+  int32_t connect_speed;
+  LogTime start_time;
   int32_t duration;
   char direction;
   std::string remote;
-  int32_t endFirst;
-  int32_t endSecond;
+  int32_t end_first;
+  int32_t end_second;
 };
 
 const SessionCase kCases[] = {
-    {"worked example", kExample, 0, 300, 0, 163, 'O', "NODE1 ", 120, 34},
+    {"worked example", kExample, 0, 300, At(10, 15, 2), 163, 'O', "NODE1 ", 120,
+     34},
     {"dial answered on the start line",
      Crlf({"14.03 10:15:02 Dial: 555 |abcCONNECT 2400/ARQ"}) +
          RemoteLines("NODE1 x") +
          Crlf({"14.03 10:16:00 End EMSI session: 1/2"}),
-     0, 2400, 0, 58, 'O', "NODE1 ", 1, 2},
+     0, 2400, At(10, 15, 2), 58, 'O', "NODE1 ", 1, 2},
     {"dial answered on the next line after CR LF",
      Crlf({"14.03 10:15:02 Dial: 555 |abc", "CONNECT 2400/ARQ"}) +
          RemoteLines("NODE1 x") +
          Crlf({"14.03 10:16:00 End EMSI session: 1/2"}),
-     0, 2400, 0, 58, 'O', "NODE1 ", 1, 2},
+     0, 2400, At(10, 15, 2), 58, 'O', "NODE1 ", 1, 2},
     {"incoming answered on the start line",
      Crlf({"14.03 11:00:00 Incoming call: CONNECT 9600"}) +
          RemoteLines("NODE2 y") +
          Crlf({"14.03 11:00:30 End EMSI session: 3/4"}),
-     0, 9600, 0, 30, 'I', "NODE2 ", 3, 4},
+     0, 9600, At(11, 0, 0), 30, 'I', "NODE2 ", 3, 4},
     {"incoming answer after a bare line feed",
      "14.03 11:00:00 Incoming call: \nCONNECT 600\n"
      "14.03 11:00:05 Remote x\n14.03 11:00:05 NODE2 y\n"
      "14.03 11:01:00 End EMSI session: 5/6\n",
-     kNone, 0, kNone, 0, 0, "", 0, 0},
+     kNone, 0, 0, 0, 0, "", 0, 0},
     {"incoming prefix without its blank on the first line",
      Crlf({"14.03 11:00:00 Incoming call:CONNECT 600"}) +
          RemoteLines("NODE2 y") +
          Crlf({"14.03 11:01:00 End EMSI session: 5/6"}),
-     kNone, 0, kNone, 0, 0, "", 0, 0},
+     kNone, 0, 0, 0, 0, "", 0, 0},
     {"failed dial, then an answered one",
      Crlf({"14.03 10:15:02 Dial: 1 |", "NO CARRIER", "14.03 10:15:40 Dial: 2 |",
            "CONNECT 1200"}) +
          RemoteLines("NODE3 z") +
          Crlf({"14.03 10:16:00 End EMSI session: 7/8"}),
-     0, 1200, 2, 20, 'O', "NODE3 ", 7, 8},
+     0, 1200, At(10, 15, 40), 20, 'O', "NODE3 ", 7, 8},
     {"session without its end line, then a complete one",
      Crlf({"14.03 10:00:00 Incoming call: CONNECT 300"}) +
          RemoteLines("LOST a") +
          Crlf({"14.03 10:05:00 Dial: 2 |abcCONNECT 1200"}) +
          RemoteLines("NODE4 b") +
          Crlf({"14.03 10:06:40 End EMSI session: 9/10"}),
-     0, 1200, 3, 100, 'O', "NODE4 ", 9, 10},
+     0, 1200, At(10, 5, 0), 100, 'O', "NODE4 ", 9, 10},
     {"blanks around the end numbers",
      Crlf({"14.03 11:00:00 Incoming call: CONNECT 9600"}) +
          RemoteLines("NODE2 y") +
          Crlf({"14.03 11:00:30 End EMSI session: 77 / 88"}),
-     0, 9600, 0, 30, 'I', "NODE2 ", 77, 88},
+     0, 9600, At(11, 0, 0), 30, 'I', "NODE2 ", 77, 88},
 
     // The remote comes only from the session's own lines. Taken from the
     // next "Remote " line anywhere, the first case would give "NODE2 ", the
@@ -157,21 +160,21 @@ const SessionCase kCases[] = {
            "14.03 11:00:00 Incoming call: CONNECT 600"}) +
          RemoteLines("NODE2 y") +
          Crlf({"14.03 11:01:00 End EMSI session: 5/6"}),
-     0, 300, 0, 60, 'I', "", 1, 2},
+     0, 300, At(10, 0, 0), 60, 'I', "", 1, 2},
     {"remote word ended by the line end",
      Crlf({"14.03 11:00:00 Incoming call: CONNECT 9600"}) +
          RemoteLines("NODE1") + Crlf({"14.03 11:00:30 End EMSI session: 3/4"}),
-     0, 9600, 0, 30, 'I', "NODE1", 3, 4},
+     0, 9600, At(11, 0, 0), 30, 'I', "NODE1", 3, 4},
     {"remote word cut at 99 characters",
      Crlf({"14.03 11:00:00 Incoming call: CONNECT 9600"}) +
          RemoteLines(kLongWord + " x") +
          Crlf({"14.03 11:00:30 End EMSI session: 3/4"}),
-     0, 9600, 0, 30, 'I', std::string(99, 'A'), 3, 4},
+     0, 9600, At(11, 0, 0), 30, 'I', std::string(99, 'A'), 3, 4},
     {"Remote line last: its next line, the end line, is read",
      Crlf({"14.03 11:00:00 Incoming call: CONNECT 9600",
            "14.03 11:00:20 Remote info",
            "14.03 11:00:30 End EMSI session: 3/4"}),
-     0, 9600, 0, 30, 'I', "End ", 3, 4},
+     0, 9600, At(11, 0, 0), 30, 'I', "End ", 3, 4},
 
     // A dial line without "|" is dropped alone. With the "|" looked for in
     // the rest of the text, the first case would jump to the last dial's
@@ -184,13 +187,13 @@ const SessionCase kCases[] = {
                "14.03 12:00:00 Dial: 777 |abcCONNECT 1200"}) +
          RemoteLines("NODE5 w") +
          Crlf({"14.03 12:01:00 End EMSI session: 4/5"}),
-     0, 600, 1, 60, 'I', "NODE2 ", 5, 6},
+     0, 600, At(11, 0, 0), 60, 'I', "NODE2 ", 5, 6},
     {"after a dial without bar the next line is a first test",
      Crlf({"14.03 10:59:00 Dial: 555",
            "14.03 11:00:00 Incoming call:\tCONNECT 600"}) +
          RemoteLines("NODE2 y") +
          Crlf({"14.03 11:01:00 End EMSI session: 5/6"}),
-     0, 600, 1, 60, 'I', "NODE2 ", 5, 6},
+     0, 600, At(11, 0, 0), 60, 'I', "NODE2 ", 5, 6},
 
     // With the "/" looked for past the end line, this would read 77.
     {"end line without slash",
@@ -198,7 +201,7 @@ const SessionCase kCases[] = {
          RemoteLines("NODE1 x") +
          Crlf({"14.03 10:16:00 End EMSI session: 120",
                "14.03 10:18:00 Dial: 2:5020/77 |", "NO CARRIER"}),
-     0, 2400, 0, 58, 'O', "NODE1 ", 120, 0},
+     0, 2400, At(10, 15, 2), 58, 'O', "NODE1 ", 120, 0},
 
     // A missing time gives no duration. As a difference these would be minus
     // the start time and the end time itself.
@@ -206,12 +209,12 @@ const SessionCase kCases[] = {
      Crlf({"14.03 11:00:00 Incoming call: CONNECT 9600"}) +
          RemoteLines("NODE2 y") +
          Crlf({"-------------- End EMSI session: 3/4"}),
-     0, 9600, 0, 0, 'I', "NODE2 ", 3, 4},
+     0, 9600, At(11, 0, 0), 0, 'I', "NODE2 ", 3, 4},
     {"start line without a stamp",
      Crlf({"-------------- Incoming call: CONNECT 9600"}) +
          RemoteLines("NODE2 y") +
          Crlf({"14.03 11:00:30 End EMSI session: 3/4"}),
-     0, 9600, kNone, 0, 'I', "NODE2 ", 3, 4},
+     0, 9600, 0, 0, 'I', "NODE2 ", 3, 4},
 
     // The answer position on a line feed: the walk back finds that line feed
     // and takes the answer's own line, not the line before it (09:00:00).
@@ -221,39 +224,46 @@ const SessionCase kCases[] = {
      "modem: ARQ\n"
      "14.03 11:00:05 Remote x\n14.03 11:00:05 NODE2 y\n"
      "14.03 11:01:00 End EMSI session: 5/6\n",
-     0, 0, 1, 60, 'I', "NODE2 ", 5, 6},
+     0, 0, At(11, 0, 0), 60, 'I', "NODE2 ", 5, 6},
 };
 
 void ExpectSession(const SessionCase &c, const ExactText &text,
                    const char *found, const SessionRecord &record) {
-  if (c.endMarker == kNone) {
+  if (c.end_marker == kNone) {
     EXPECT_EQ(found, nullptr) << c.name;
     EXPECT_TRUE(Untouched(&record, sizeof record)) << c.name;
     return;
   }
-  ASSERT_EQ(found, text.get() + AfterEndMarker(c.text, c.endMarker)) << c.name;
-  const LogTime start =
-      c.startLine == kNone
-          ? 0
-          : TimeAt(text.get() + LineStart(c.text, c.startLine), text.get());
-  if (c.startLine != kNone) {
-    EXPECT_NE(start, 0) << c.name;
-  }
-  EXPECT_EQ(record.ConnectSpeed, c.connectSpeed) << c.name;
-  EXPECT_EQ(record.StartTime, start) << c.name;
+  ASSERT_EQ(found, text.get() + AfterEndMarker(c.text, c.end_marker)) << c.name;
+  EXPECT_EQ(record.ConnectSpeed, c.connect_speed) << c.name;
+  EXPECT_EQ(record.StartTime, c.start_time) << c.name;
   EXPECT_EQ(record.Duration, c.duration) << c.name;
   EXPECT_EQ(record.Direction, c.direction) << c.name;
   EXPECT_STREQ(record.Remote, c.remote.c_str()) << c.name;
-  EXPECT_EQ(record.EndFirstNumber, c.endFirst) << c.name;
-  EXPECT_EQ(record.EndSecondNumber, c.endSecond) << c.name;
+  EXPECT_EQ(record.EndFirstNumber, c.end_first) << c.name;
+  EXPECT_EQ(record.EndSecondNumber, c.end_second) << c.name;
   ExpectOnlyFieldsWritten(record, c.name);
 }
 
-TEST(FindSession, FillsRecordFromTheSessionsOwnLines) {
+// The search of one variant; GetItem runs the loaded one.
+class FindSession : public ::testing::TestWithParam<ScanVariant> {
+ protected:
+  // The search in June 2024, in UTC.
+  const char *Find(const char *text, SessionRecord *record) const {
+    return GetParam().find_session(text, record, June2024, kUtc);
+  }
+  // The search as GetItem makes it, with today's date and the loaded zone.
+  const char *FindToday(const char *text, SessionRecord *record) const {
+    return GetParam().find_session(text, record, kyv::ReadToday,
+                                   kyv::LoadedZone());
+  }
+};
+
+TEST_P(FindSession, FillsRecordFromTheSessionsOwnLines) {
   for (const auto &c : kCases) {
     const ExactText text(c.text);
     SessionRecord record = Prefilled();
-    const char *found = kyv::FindSession(text.get(), &record);
+    const char *found = Find(text.get(), &record);
     ExpectSession(c, text, found, record);
   }
 }
@@ -262,13 +272,13 @@ TEST(FindSession, FillsRecordFromTheSessionsOwnLines) {
 // text's end cuts off (the 15 characters after "Incoming call:", the three
 // after "|", the CR's line feed, the 16 after the "Remote " line), nothing
 // is read past the terminator, and a null result writes nothing.
-TEST(FindSession, StaysInsideTextsCutAnywhere) {
+TEST_P(FindSession, StaysInsideTextsCutAnywhere) {
   for (const auto &c : kCases) {
     for (std::size_t length = 0; length <= c.text.size(); ++length) {
       const ExactText text(c.text.substr(0, length));
       for (const char *from = text.get(); from <= text.end(); ++from) {
         SessionRecord record = Prefilled();
-        const char *found = kyv::FindSession(from, &record);
+        const char *found = Find(from, &record);
         if (found == nullptr) {
           ASSERT_TRUE(Untouched(&record, sizeof record))
               << c.name << " cut at " << length;
@@ -314,27 +324,26 @@ TEST(GetItem, WalksTheWorkedExample) {
   ASSERT_EQ(offsets, (std::vector<std::size_t>{AfterEndMarker(kExample, 0),
                                                AfterEndMarker(kExample, 1)}));
 
+  // The two start lines are 44 minutes 58 seconds apart, whatever today's
+  // date and the zone.
   const struct {
-    int startLine;
     int32_t speed, duration;
     char direction;
     const char *remote;
-    int32_t endFirst, endSecond;
-  } expected[] = {{0, 300, 163, 'O', "NODE1 ", 120, 34},
-                  {5, 600, 60, 'I', "NODE2 ", 5, 6}};
+    int32_t end_first, end_second;
+  } expected[] = {{300, 163, 'O', "NODE1 ", 120, 34},
+                  {600, 60, 'I', "NODE2 ", 5, 6}};
+  EXPECT_NE(records[0].StartTime, 0);
+  EXPECT_EQ(records[1].StartTime - records[0].StartTime, 44 * 60 + 58);
   for (std::size_t i = 0; i < 2; ++i) {
     const auto &e = expected[i];
     const SessionRecord &r = records[i];
-    const LogTime start =
-        plugin.GetDateTime(text.get() + LineStart(kExample, e.startLine));
-    EXPECT_NE(start, 0) << i;
-    EXPECT_EQ(r.StartTime, start) << i;
     EXPECT_EQ(r.ConnectSpeed, e.speed) << i;
     EXPECT_EQ(r.Duration, e.duration) << i;
     EXPECT_EQ(r.Direction, e.direction) << i;
     EXPECT_STREQ(r.Remote, e.remote) << i;
-    EXPECT_EQ(r.EndFirstNumber, e.endFirst) << i;
-    EXPECT_EQ(r.EndSecondNumber, e.endSecond) << i;
+    EXPECT_EQ(r.EndFirstNumber, e.end_first) << i;
+    EXPECT_EQ(r.EndSecondNumber, e.end_second) << i;
     ExpectOnlyFieldsWritten(r, "worked example");
   }
 
@@ -431,13 +440,15 @@ TEST(StartsWithAt, FalseWhenTextEndsBeforeOffset) {
   EXPECT_TRUE(kyv_reference::StartsWithAt(line.get(), line.size(), ""));
 }
 
-// GetItem and the reference from one position: the same result, and the
-// same bytes in records prefilled alike.
-::testing::AssertionResult SameAsReference(const char *from) {
+// A search and the reference from one position, with today's date and the
+// loaded zone: the same result, and the same bytes in records prefilled
+// alike.
+template <typename Search>
+::testing::AssertionResult SameAsReference(Search find, const char *from) {
   const kyv::Today today = kyv::ReadToday();
   SessionRecord tuned = Prefilled();
   SessionRecord reference = Prefilled();
-  const char *found = kyv::FindSession(from, &tuned);
+  const char *found = find(from, &tuned);
   const char *expected =
       kyv_reference::GetItem(from, &reference, today, kyv::LoadedZone());
   if (found != expected) {
@@ -512,14 +523,17 @@ const char *const kEdgeTexts[] = {
     "14.03 10:01:00 End EMSI session: 3/4\n",
 };
 
-TEST(FindSession, MatchesTheReferenceOnTextsCutAnywhere) {
+TEST_P(FindSession, MatchesTheReferenceOnTextsCutAnywhere) {
+  const auto find = [this](const char *text, SessionRecord *record) {
+    return FindToday(text, record);
+  };
   std::vector<std::string> texts(std::begin(kEdgeTexts), std::end(kEdgeTexts));
   for (const auto &c : kCases) texts.push_back(c.text);
   for (const std::string &whole : texts) {
     for (std::size_t length = 0; length <= whole.size(); ++length) {
       const ExactText text(whole.substr(0, length));
       for (const char *from = text.get(); from <= text.end(); ++from) {
-        ASSERT_TRUE(SameAsReference(from))
+        ASSERT_TRUE(SameAsReference(find, from))
             << '"' << whole << "\" cut at " << length << ", from "
             << from - text.get();
       }
@@ -527,32 +541,27 @@ TEST(FindSession, MatchesTheReferenceOnTextsCutAnywhere) {
   }
 }
 
-// The host walks a generated log of each kind; the tuned GetItem and the
-// reference agree on every call, and at the positions after a call.
-TEST(GetItem, HostWalkMatchesTheReferenceOnEveryKindOfLog) {
+// The host walks a generated log of each kind; the search and the reference
+// agree on every call, and at the positions after a call.
+template <typename Search>
+void ExpectWalksMatchTheReference(Search find) {
   using kyv_loggen::LogKind;
   const LogKind kinds[] = {LogKind::kRealistic,      LogKind::kNoRemote,
                            LogKind::kDialWithoutBar, LogKind::kEndWithoutSlash,
                            LogKind::kHugeLine,       LogKind::kNotALog,
                            LogKind::kEmptyLines,     LogKind::kOneCharLines};
-  const auto &plugin = kyv_test::Plugin();
-  const kyv::ZoneState &zone = kyv::LoadedZone();
   for (const LogKind kind : kinds) {
     const ExactText text(kyv_loggen::GenerateLog(kind, 256 * 1024));
     std::size_t sessions = 0;
     for (const char *position = text.get();;) {
-      SessionRecord tuned = Prefilled();
-      SessionRecord reference = Prefilled();
-      const char *found = plugin.GetItem(position, &tuned);
-      const char *expected =
-          kyv_reference::GetItem(position, &reference, kyv::ReadToday(), zone);
-      ASSERT_EQ(found, expected)
+      ASSERT_TRUE(SameAsReference(find, position))
           << kyv_loggen::KindName(kind) << " session " << sessions;
-      ASSERT_EQ(std::memcmp(&tuned, &reference, sizeof tuned), 0)
-          << kyv_loggen::KindName(kind) << " session " << sessions;
+      SessionRecord record = Prefilled();
+      const char *found = find(position, &record);
       if (found == nullptr) break;
       // A host may also call from just after a returned position.
-      ASSERT_TRUE(SameAsReference(found + 1)) << kyv_loggen::KindName(kind);
+      ASSERT_TRUE(SameAsReference(find, found + 1))
+          << kyv_loggen::KindName(kind);
       position = found;
       ++sessions;
     }
@@ -560,6 +569,24 @@ TEST(GetItem, HostWalkMatchesTheReferenceOnEveryKindOfLog) {
       EXPECT_GT(sessions, 20u) << kyv_loggen::KindName(kind);
     }
   }
+}
+
+TEST_P(FindSession, HostWalkMatchesTheReferenceOnEveryKindOfLog) {
+  ExpectWalksMatchTheReference([this](const char *text, SessionRecord *record) {
+    return FindToday(text, record);
+  });
+}
+
+INSTANTIATE_TEST_SUITE_P(Variants, FindSession, kyv_test::RunnableVariants(),
+                         kyv_test::VariantName);
+
+// The same walks through the loaded library, as a host makes them.
+TEST(GetItem, HostWalkMatchesTheReferenceOnEveryKindOfLog) {
+  const auto &plugin = kyv_test::Plugin();
+  ExpectWalksMatchTheReference(
+      [&plugin](const char *text, SessionRecord *record) {
+        return plugin.GetItem(text, record);
+      });
 }
 
 }  // namespace

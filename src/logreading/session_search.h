@@ -1,20 +1,25 @@
-#include "logreading/sessions.h"
+// The search for a session, written once for every set of line scans
+// (line_scan.h): scan_variants_*.cc builds it for each variant it offers.
+// Included there alone.
+#ifndef KYV_LOGREADING_SESSION_SEARCH_H
+#define KYV_LOGREADING_SESSION_SEARCH_H
 
 #include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
+#include "Kyv_Quenrix.h"
+#include "logreading/crt.h"
 #include "logreading/line_scan.h"
 #include "logreading/logtext.h"
 #include "logreading/measure.h"
+#include "logreading/scan_tuning.h"
 #include "logreading/timestamps.h"
-#include "logreading/today.h"
+#include "logreading/word_width.h"
 #include "logreading/zone.h"
-#include "short_scans.h"
 
-namespace kyv {
-namespace {
+namespace kyv::session_search {
 
 // Start lines. The first test of a search, made wherever the search begins,
 // accepts the incoming prefix without its blank; every line after a line
@@ -50,17 +55,14 @@ constexpr std::size_t kRemoteMax = sizeof(SessionRecord::Remote) - 1;
 constexpr char kIncomingDirection = 'I';
 constexpr char kOutgoingDirection = 'O';
 
-// The text is measured a window at a time, so that a call that reads one
-// session measures little more than that session; the platform's windows
-// (kFirstWindow to kLastWindow) suit the cost of its measure.
-
-// The scans' bounds, side by side. A scan reads past clear only after
+// The scans' bounds, side by side. A scan reads past measured_end only after
 // widening it, or one character at a time, stopping at the terminator.
 struct Cursor {
-  const char *text;     // the first character: a walk back stops there
-  const char *clear;    // all before it measured, so no terminator there
-  bool at_end = false;  // the character at clear (always readable) is the
-                        // terminator; else one not yet measured
+  const char *text;          // the first character: a walk back stops there
+  const char *measured_end;  // no terminator before it
+  // The terminator stands at measured_end; else the character there (always
+  // readable) is one not yet measured.
+  bool all_measured = false;
   std::size_t window = kFirstWindow;  // the next measure's length
   // The wanted lines of the chunk last scanned, bit i for chunk + i; 0 for
   // none scanned yet. A later search from inside the chunk starts from them.
@@ -69,15 +71,15 @@ struct Cursor {
 };
 
 // Measures the next window; false when the terminator was met before.
-bool Widen(Cursor *c) {
-  if (c->at_end) return false;
-  const std::size_t n = MeasureText(c->clear, c->window);
-  c->clear += n;
-  c->at_end = n < c->window;
+inline bool Widen(Cursor *c) {
+  if (c->all_measured) return false;
+  const std::size_t n = MeasureText(c->measured_end, c->window);
+  c->measured_end += n;
+  c->all_measured = n < c->window;
   // The second window is as long as the first, later ones twice the one
   // before, up to the last: most calls need a little more than one.
   if (c->window < kLastWindow &&
-      std::size_t(c->clear - c->text) > kFirstWindow) {
+      std::size_t(c->measured_end - c->text) > kFirstWindow) {
     c->window *= 2;
   }
   return true;
@@ -85,9 +87,9 @@ bool Widen(Cursor *c) {
 
 // Whether the n characters from p lie before the terminator.
 // REQUIRES: p lies at or before the terminator.
-bool Holds(Cursor *c, const char *p, std::size_t n) {
-  // Negative when p lies past clear: both lie in the text.
-  while (c->clear - p < std::ptrdiff_t(n)) {
+inline bool Holds(Cursor *c, const char *p, std::size_t n) {
+  // Negative when p lies past measured_end: both lie in the text.
+  while (c->measured_end - p < std::ptrdiff_t(n)) {
     if (!Widen(c)) return false;
   }
   return true;
@@ -95,12 +97,12 @@ bool Holds(Cursor *c, const char *p, std::size_t n) {
 
 // The first position at or after from that scan finds, measuring the text
 // as the scan goes; null at the terminator. The scan reads margin characters
-// past each position it tests, so it stops that far short of clear.
+// past each position it tests, so it stops that far short of measured_end.
 template <const char *(*Scan)(const char *, const char *)>
 const char *Seek(Cursor *c, const char *from, long margin) {
   for (;;) {
-    if (from < c->clear && c->clear - from > margin) {
-      const char *last = c->clear - margin;
+    if (from < c->measured_end && c->measured_end - from > margin) {
+      const char *last = c->measured_end - margin;
       const char *found = Scan(from, last);
       if (found != last) return found;
       from = last;
@@ -109,15 +111,20 @@ const char *Seek(Cursor *c, const char *from, long margin) {
   }
 }
 
-// The first line feed at or after from, or null.
+// The first line feed at or after from, or null: the C library's memchr
+// where it is fast, else the variant's scan.
+template <typename Scans>
 const char *NextLineFeed(Cursor *c, const char *from) {
-  return Seek<FindLineFeedInText>(c, from, 0);
+  if constexpr (kFastMemchr)
+    return Seek<PortableScans::FindLineFeed>(c, from, 0);
+  return Seek<Scans::FindLineFeed>(c, from, 0);
 }
 
 // The first line feed at or after from whose next line the line scan wants,
 // or null. Whole chunks are scanned while the text is measured far enough
 // ahead; a line feed less than kWantedReach characters before the terminator
 // is followed by no message of three characters or more.
+template <typename Scans>
 const char *NextWantedLine(Cursor *c, const char *from) {
   if (c->wanted != 0 && from >= c->chunk && from - c->chunk < kChunk) {
     const ChunkMask left = c->wanted & (~ChunkMask{0} << (from - c->chunk));
@@ -126,9 +133,9 @@ const char *NextWantedLine(Cursor *c, const char *from) {
   }
   constexpr long kChunkReach = kChunk + kWantedReach - 1;
   for (;;) {
-    if (from <= c->clear && c->clear - from >= kChunkReach) {
-      const char *chunk =
-          FindWantedChunk(from, c->clear - kChunkReach, &c->wanted);
+    if (from <= c->measured_end && c->measured_end - from >= kChunkReach) {
+      const char *chunk = Scans::FindWantedChunk(
+          from, c->measured_end - kChunkReach, &c->wanted);
       if (c->wanted != 0) {
         c->chunk = chunk;
         return chunk + std::countr_zero(c->wanted);
@@ -137,7 +144,7 @@ const char *NextWantedLine(Cursor *c, const char *from) {
     }
     if (!Widen(c)) break;
   }
-  return Seek<FindWantedLine>(c, from, kWantedReach - 1);
+  return Seek<Scans::FindWantedLine>(c, from, kWantedReach - 1);
 }
 
 // Whether the text at p begins with prefix: false when the text ends first.
@@ -158,7 +165,7 @@ bool MessageIs(Cursor *c, const char *line, const char (&prefix)[N]) {
 
 enum class SessionKind { kNone, kIncoming, kOutgoing };
 
-SessionKind KindOfLine(Cursor *c, const char *line, bool first_test) {
+inline SessionKind KindOfLine(Cursor *c, const char *line, bool first_test) {
   // The message's first character tells which prefix to compare, if any.
   if (!Holds(c, line, kStampLength + 1)) return SessionKind::kNone;
   switch (line[kStampLength]) {
@@ -176,8 +183,9 @@ SessionKind KindOfLine(Cursor *c, const char *line, bool first_test) {
 }
 
 // The first "|" or line feed at or after p, or null at the terminator.
+template <typename Scans>
 const char *FindOnDialLine(Cursor *c, const char *p) {
-  return Seek<FindBarOrLineFeed>(c, p, 0);
+  return Seek<Scans::FindBarOrLineFeed>(c, p, 0);
 }
 
 struct Start {
@@ -188,13 +196,14 @@ struct Start {
   const char *line = nullptr;
   // The end of the part of its message that the search compared: from the
   // message column up to here the line holds no line feed.
-  const char *clean = nullptr;
+  const char *compared_end = nullptr;
 };
 
 // The first answered start from position on: the first test at position
 // itself, then each line after a line feed. None as well when the start line
 // it is at begins at or after give_up_at (when given), as its answer would
 // lie beyond it.
+template <typename Scans>
 Start FindStart(Cursor *c, const char *position, const char *give_up_at) {
   for (;;) {
     if (give_up_at != nullptr && position >= give_up_at) return Start();
@@ -203,7 +212,7 @@ Start FindStart(Cursor *c, const char *position, const char *give_up_at) {
     SessionKind kind = KindOfLine(c, line, true);
     std::size_t incoming_compared = Length(kIncomingAnywhere);
     while (kind == SessionKind::kNone) {
-      const char *lf = NextWantedLine(c, line);
+      const char *lf = NextWantedLine<Scans>(c, line);
       if (lf == nullptr) return Start();
       line = lf + 1;
       begins_line = true;
@@ -212,13 +221,13 @@ Start FindStart(Cursor *c, const char *position, const char *give_up_at) {
       incoming_compared = Length(kIncomingCall);
     }
     const char *p = line + kStampLength;
-    const char *clean;
+    const char *compared_end;
     if (kind == SessionKind::kIncoming) {
       if (!Holds(c, p, kIncomingStep)) return Start();
-      clean = p + incoming_compared;
+      compared_end = p + incoming_compared;
       p += kIncomingStep;
     } else {
-      const char *bar = FindOnDialLine(c, p);
+      const char *bar = FindOnDialLine<Scans>(c, p);
       if (bar == nullptr) return Start();
       if (*bar == '\n') {
         // A dial line without "|" is dropped and the search goes on from the
@@ -228,7 +237,7 @@ Start FindStart(Cursor *c, const char *position, const char *give_up_at) {
         continue;
       }
       p = bar + 1;
-      clean = p;
+      compared_end = p;
       if (*p != '\r') {
         if (!Holds(c, p, kBarToAnswer)) return Start();
         p += kBarToAnswer;
@@ -240,7 +249,7 @@ Start FindStart(Cursor *c, const char *position, const char *give_up_at) {
     }
     if (BeginsWith(c, p, kConnect)) {
       return Start{p + Length(kConnect), kind, begins_line ? line : nullptr,
-                   clean};
+                   compared_end};
     }
     position = p;  // not answered: the search goes on from here
   }
@@ -263,6 +272,7 @@ struct SessionLines {
 // line belongs to some other session. No start line can come before the end
 // line unless the first test after the answer, or a line before the end
 // line, begins like one.
+template <typename Scans>
 SessionLines ScanSession(Cursor *c, const char *answer) {
   SessionLines lines;
   // The first tests are made in the middle of the answer line: the "Remote "
@@ -271,7 +281,7 @@ SessionLines ScanSession(Cursor *c, const char *answer) {
   lines.start_between =
       *answer != '\0' && KindOfLine(c, answer + 1, true) != SessionKind::kNone;
   for (const char *from = answer;;) {
-    const char *lf = NextWantedLine(c, from);
+    const char *lf = NextWantedLine<Scans>(c, from);
     if (lf == nullptr) return lines;
     const char *line = lf + 1;
     const char first = line[kStampLength];
@@ -298,9 +308,10 @@ SessionLines ScanSession(Cursor *c, const char *answer) {
 // line feed in [line, p], or line when there is none. Without a line (null,
 // or after p), the walk goes back as far as the text's start.
 // REQUIRES: line, when given, is the first character of a line.
+template <typename Scans>
 const char *WalkBack(const char *p, const char *line, const char *text) {
   if (line == nullptr || line > p) return LineStartOf(p, text);
-  const char *lf = FindLastLineFeed(line, p + 1);
+  const char *lf = Scans::FindLastLineFeedOrLast(line, p + 1);
   return lf == p + 1 ? line : lf + 1;
 }
 
@@ -311,11 +322,11 @@ const char *WalkBack(const char *p, const char *line, const char *text) {
 // at "CONNECT " and has no stamp, whose line before is the start line again.
 // Most starts are one of the two, in no order: both take this one path, with
 // no branch on which of them a start is.
-LogTime StartLineTime(const Start &start, SessionStamps *stamps) {
+inline LogTime StartLineTime(const Start &start, SessionStamps *stamps) {
   const char *answer = start.answer;
   if (start.line == nullptr || *answer == '\n' || IsLineStamp(answer)) return 0;
   const char *before_connect = answer - Length(kConnect) - 1;
-  for (const char *p = start.clean; p < before_connect; ++p) {
+  for (const char *p = start.compared_end; p < before_connect; ++p) {
     if (*p == '\n') return 0;
   }
   return stamps->TimeOfWholeStamp(start.line);
@@ -323,6 +334,7 @@ LogTime StartLineTime(const Start &start, SessionStamps *stamps) {
 
 // The time of the session's start: the answer's own line, or else the line
 // before it when the answer stood on an unstamped line of its own.
+template <typename Scans>
 LogTime StartTimeOf(const Start &start, const char *text,
                     SessionStamps *stamps) {
   // A time of 0 on the start line leaves the walks back to tell.
@@ -331,7 +343,7 @@ LogTime StartTimeOf(const Start &start, const char *text,
   // The walk back includes the answer position itself: an answer on a line
   // feed takes the line after it.
   const char *answer = start.answer;
-  const char *answer_line = WalkBack(answer, start.line, text);
+  const char *answer_line = WalkBack<Scans>(answer, start.line, text);
   const LogTime on_answer_line =
       stamps->TimeOf(StampOnLine(answer, answer_line));
   if (on_answer_line != 0) return on_answer_line;
@@ -339,13 +351,15 @@ LogTime StartTimeOf(const Start &start, const char *text,
   // of the text has only an empty line before it, and no character there.
   if (answer_line - text < 2) return 0;
   const char *last_of_line_before = answer_line - 2;
-  return stamps->TimeOf(StampOnLine(
-      last_of_line_before, WalkBack(last_of_line_before, start.line, text)));
+  return stamps->TimeOf(
+      StampOnLine(last_of_line_before,
+                  WalkBack<Scans>(last_of_line_before, start.line, text)));
 }
 
 // The time of the end line. Its marker holds no line feed, so with a whole
 // stamp before it the walk back from the marker's end ends at the line's
 // start, unless that end is a line feed itself.
+template <typename Scans>
 LogTime EndTimeOf(const SessionLines &lines, const char *text,
                   SessionStamps *stamps) {
   const char *end = lines.end;
@@ -353,12 +367,13 @@ LogTime EndTimeOf(const SessionLines &lines, const char *text,
     const LogTime time = stamps->TimeOfWholeStamp(lines.end_line);
     if (time != 0) return time;
   }
-  return stamps->TimeOf(StampOnLine(end, WalkBack(end, lines.end_line, text)));
+  return stamps->TimeOf(
+      StampOnLine(end, WalkBack<Scans>(end, lines.end_line, text)));
 }
 
 // Seconds from start to the end line's time. A missing time (0) on either
 // side gives 0: a difference with a missing time would be decades long.
-int32_t DurationOf(LogTime start, LogTime end_time) {
+inline int32_t DurationOf(LogTime start, LogTime end_time) {
   if (start == 0 || end_time == 0) return 0;
   return static_cast<int32_t>(static_cast<uint32_t>(end_time) -
                               static_cast<uint32_t>(start));
@@ -366,9 +381,10 @@ int32_t DurationOf(LogTime start, LogTime end_time) {
 
 // The remote's word: after the stamp of the line that follows the "Remote "
 // line, whatever that line is; null when the text ends first.
+template <typename Scans>
 const char *RemoteWord(Cursor *c, const char *remote) {
   if (remote == nullptr) return nullptr;
-  const char *lf = NextLineFeed(c, remote);
+  const char *lf = NextLineFeed<Scans>(c, remote);
   if (lf == nullptr || !Holds(c, lf + 1, kStampLength)) return nullptr;
   return lf + 1 + kStampLength;
 }
@@ -376,15 +392,16 @@ const char *RemoteWord(Cursor *c, const char *remote) {
 // Copies the word and the blank that ends it, then a NUL. A CR, a line feed
 // or the terminator ends the copy first and is not copied, so the field never
 // holds a line break or text of the next line; a longer word is cut.
-// REQUIRES: word, when not null, lies at or before c.clear.
+// REQUIRES: word, when not null, lies at or before c.measured_end.
+template <typename Scans>
 void CopyRemote(const Cursor &c, const char *word, char *remote) {
   std::size_t n = 0;
   if (word != nullptr) {
     // The measured text is searched a block at a time; a word that runs on
     // past it is read on a character at a time, up to the terminator.
-    const auto measured = std::size_t(c.clear - word);
+    const auto measured = std::size_t(c.measured_end - word);
     const std::size_t searched = measured < kRemoteMax ? measured : kRemoteMax;
-    n = std::size_t(FindWordEnd(word, word + searched) - word);
+    n = std::size_t(Scans::FindWordEnd(word, word + searched) - word);
     if (n == searched) {
       while (n < kRemoteMax && word[n] != '\0' && word[n] != ' ' &&
              word[n] != '\r' && word[n] != '\n') {
@@ -398,14 +415,14 @@ void CopyRemote(const Cursor &c, const char *word, char *remote) {
 }
 
 // ReadShortNumber where it pays and the word at p lies in the measured text.
-bool ReadMeasuredNumber(const Cursor &c, const char *p, uint32_t *value,
-                        int *digits) {
-  return kWordAtATime && p <= c.clear && c.clear - p >= 8 &&
+inline bool ReadMeasuredNumber(const Cursor &c, const char *p, uint32_t *value,
+                               int *digits) {
+  return kWordAtATime && p <= c.measured_end && c.measured_end - p >= 8 &&
          ReadShortNumber(p, value, digits);
 }
 
 // ReadNumber at p, a word at a time when it can.
-int32_t NumberAt(const Cursor &c, const char *p) {
+inline int32_t NumberAt(const Cursor &c, const char *p) {
   uint32_t value;
   int digits;
   if (ReadMeasuredNumber(c, p, &value, &digits)) {
@@ -416,7 +433,7 @@ int32_t NumberAt(const Cursor &c, const char *p) {
 
 // The number after the first "/" from p on, or 0 when the line ends first: a
 // "/" on a later line belongs to some other line's text.
-int32_t NumberAfterSlash(const Cursor &c, const char *p) {
+inline int32_t NumberAfterSlash(const Cursor &c, const char *p) {
   while (*p != '/' && *p != '\n' && *p != '\0') ++p;
   return *p == '/' ? NumberAt(c, p + 1) : 0;
 }
@@ -424,8 +441,8 @@ int32_t NumberAfterSlash(const Cursor &c, const char *p) {
 // The end line's numbers: the first after the marker, the second after the
 // line's first "/". Blanks and digits hold no "/", so after a first number of
 // blanks and digits alone the search for the "/" goes on from its end.
-void ReadEndNumbers(const Cursor &c, const char *end, int32_t *first,
-                    int32_t *second) {
+inline void ReadEndNumbers(const Cursor &c, const char *end, int32_t *first,
+                           int32_t *second) {
   const char *p = end;
   while (*p == ' ') ++p;
   uint32_t value;
@@ -440,17 +457,20 @@ void ReadEndNumbers(const Cursor &c, const char *end, int32_t *first,
 }
 
 // Fills the record, field by field in this order.
+template <typename Scans>
 void FillRecord(Cursor *c, const char *text, const Start &start,
-                const SessionLines &lines, SessionRecord *record) {
+                const SessionLines &lines, Today (*read_today)(),
+                const ZoneState &zone, SessionRecord *record) {
   // Today is read once for both times of the session.
-  SessionStamps stamps(ReadToday(), LoadedZone());
+  SessionStamps stamps(read_today(), zone);
   record->ConnectSpeed = NumberAt(*c, start.answer);
-  const LogTime start_time = StartTimeOf(start, text, &stamps);
+  const LogTime start_time = StartTimeOf<Scans>(start, text, &stamps);
   record->StartTime = start_time;
-  record->Duration = DurationOf(start_time, EndTimeOf(lines, text, &stamps));
+  record->Duration =
+      DurationOf(start_time, EndTimeOf<Scans>(lines, text, &stamps));
   record->Direction = start.kind == SessionKind::kIncoming ? kIncomingDirection
                                                            : kOutgoingDirection;
-  CopyRemote(*c, RemoteWord(c, lines.remote), record->Remote);
+  CopyRemote<Scans>(*c, RemoteWord<Scans>(c, lines.remote), record->Remote);
   int32_t first;
   int32_t second;
   ReadEndNumbers(*c, lines.end, &first, &second);
@@ -458,32 +478,37 @@ void FillRecord(Cursor *c, const char *text, const Start &start,
   record->EndSecondNumber = second;
 }
 
-}  // namespace
-
-// Everything the search calls is inlined into it, so that the cursor's bounds
-// stay in registers: the functions of this file, and in builds optimised at
-// link time those of the other files of the core too.
+// The first complete session in text, as FindSession (sessions.h), with the
+// times read against today's date from read_today and zone. Everything the
+// search calls is inlined into it, so that the cursor's bounds stay in
+// registers: the functions of this file, and in builds optimised at link time
+// the scans of the other files of the core too.
+template <typename Scans>
 [[gnu::flatten]] const char *FindSession(const char *text,
-                                         SessionRecord *record) {
+                                         SessionRecord *record,
+                                         Today (*read_today)(),
+                                         const ZoneState &zone) {
   Cursor c{text, text};
-  Start start = FindStart(&c, text, nullptr);
+  Start start = FindStart<Scans>(&c, text, nullptr);
   if (start.answer == nullptr) return nullptr;
   for (;;) {
-    const SessionLines lines = ScanSession(&c, start.answer);
+    const SessionLines lines = ScanSession<Scans>(&c, start.answer);
     // No end line after this start: neither it nor a later one completes.
     if (lines.end == nullptr) return nullptr;
     if (lines.start_between) {
       // The session counts when its end marker comes before the next start's
       // answer; otherwise it is skipped, and the next one tried.
-      const Start next = FindStart(&c, start.answer + 1, lines.end);
+      const Start next = FindStart<Scans>(&c, start.answer + 1, lines.end);
       if (next.answer != nullptr && next.answer < lines.end) {
         start = next;
         continue;
       }
     }
-    FillRecord(&c, text, start, lines, record);
+    FillRecord<Scans>(&c, text, start, lines, read_today, zone, record);
     return lines.end;
   }
 }
 
-}  // namespace kyv
+}  // namespace kyv::session_search
+
+#endif

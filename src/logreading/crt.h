@@ -1,0 +1,77 @@
+// The C library's short compares and copies for session extraction, and the
+// DLL's own in their place. msvcrt, the DLL's C library, leaves a memcmp of 15
+// or 17 characters to a call that reads a byte at a time, and makes a call of
+// a memcpy of a few bytes; glibc's are expanded in place or fast. Both
+// versions are plain code, built everywhere, so that the tests run both.
+#ifndef KYV_LOGREADING_CRT_H
+#define KYV_LOGREADING_CRT_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+
+namespace kyv {
+
+// Whether the library is built against msvcrt (CMake sets KYV_MSVCRT for the
+// DLL).
+inline constexpr bool kMsvcrt = KYV_MSVCRT != 0;
+
+// Whether the C library's memchr beats the vector line scans on short lines:
+// glibc's does, msvcrt's reads a byte at a time.
+inline constexpr bool kFastMemchr = !kMsvcrt;
+
+// Whether the n characters at p are those at s: four at a time, then one by
+// one.
+// REQUIRES: the n characters at p lie before the terminator.
+inline bool SameCharsByWords(const char *p, const char *s, std::size_t n) {
+  for (; n >= sizeof(uint32_t); n -= sizeof(uint32_t)) {
+    uint32_t a;
+    uint32_t b;
+    std::memcpy(&a, p, sizeof a);
+    std::memcpy(&b, s, sizeof b);
+    if (a != b) return false;
+    p += sizeof a;
+    s += sizeof b;
+  }
+  for (; n > 0; --n) {
+    if (*p++ != *s++) return false;
+  }
+  return true;
+}
+
+// Copies the n characters at src to dst and no more: in pieces of 8 or 4
+// that overlap at the end.
+// REQUIRES: the ranges do not overlap.
+inline void CopyCharsInPieces(char *dst, const char *src, std::size_t n) {
+  if (n < sizeof(uint32_t)) {
+    for (std::size_t i = 0; i < n; ++i) dst[i] = src[i];
+    return;
+  }
+  const std::size_t piece =
+      n < sizeof(uint64_t) ? sizeof(uint32_t) : sizeof(uint64_t);
+  for (std::size_t i = 0; i + piece < n; i += piece) {
+    std::memcpy(dst + i, src + i, piece);
+  }
+  std::memcpy(dst + n - piece, src + n - piece, piece);
+}
+
+// Whether the n characters at p are those at s.
+// REQUIRES: the n characters at p lie before the terminator.
+inline bool SameChars(const char *p, const char *s, std::size_t n) {
+  if constexpr (kMsvcrt) return SameCharsByWords(p, s, n);
+  return std::memcmp(p, s, n) == 0;
+}
+
+// Copies the n characters at src to dst and no more.
+// REQUIRES: the ranges do not overlap.
+inline void CopyChars(char *dst, const char *src, std::size_t n) {
+  if constexpr (kMsvcrt) {
+    CopyCharsInPieces(dst, src, n);
+  } else {
+    std::memcpy(dst, src, n);
+  }
+}
+
+}  // namespace kyv
+
+#endif

@@ -1,0 +1,23 @@
+#include "logreading/scan_variants.h"
+#include "logreading/session_search.h"
+#include "logreading/sessions.h"
+#include "logreading/today.h"
+
+namespace kyv {
+namespace {
+
+constexpr ScanVariant kPortable = {"portable", LineScansOf<PortableScans>(),
+                                   session_search::FindSession<PortableScans>};
+
+}  // namespace
+
+std::span<const ScanVariant> RunnableVariants() { return {&kPortable, 1}; }
+
+const ScanVariant &LoadedVariant() { return kPortable; }
+
+const char *FindSession(const char *text, SessionRecord *record) {
+  return session_search::FindSession<PortableScans>(text, record, ReadToday,
+                                                    LoadedZone());
+}
+
+}  // namespace kyv

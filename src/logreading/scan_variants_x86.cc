@@ -1,0 +1,45 @@
+#include "logreading/line_scan_x86.h"
+#include "logreading/scan_variants.h"
+#include "logreading/session_search.h"
+#include "logreading/sessions.h"
+#include "logreading/today.h"
+
+namespace kyv {
+namespace {
+
+template <typename Scans>
+constexpr ScanVariant VariantOf(const char *name) {
+  return {name, LineScansOf<Scans>(), session_search::FindSession<Scans>};
+}
+
+// Every x86 processor that runs the library has SSE2: the 32-bit DLL takes it
+// as its baseline.
+constexpr ScanVariant kVariants[] = {VariantOf<PortableScans>("portable"),
+                                     VariantOf<Sse2Scans>("sse2"),
+                                     VariantOf<Avx2Scans>("avx2")};
+
+bool HasAvx2() {
+  // The compiler's test asks the system too: AVX2 needs it to keep the wide
+  // registers. The test's data is filled by a constructor of the compiler's
+  // runtime, which may not have run yet when the choice below is made.
+  __builtin_cpu_init();
+  return __builtin_cpu_supports("avx2");
+}
+
+// Chosen once, at load.
+const std::size_t kRunnable = HasAvx2() ? 3 : 2;
+const ScanVariant *const kLoaded = &kVariants[kRunnable - 1];
+
+}  // namespace
+
+std::span<const ScanVariant> RunnableVariants() {
+  return {kVariants, kRunnable};
+}
+
+const ScanVariant &LoadedVariant() { return *kLoaded; }
+
+const char *FindSession(const char *text, SessionRecord *record) {
+  return kLoaded->find_session(text, record, ReadToday, LoadedZone());
+}
+
+}  // namespace kyv
