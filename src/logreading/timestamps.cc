@@ -138,10 +138,10 @@ DayStart StartOfDay(int32_t year, int8_t month, int8_t day,
   // All in unsigned 32 bits, so that a sum beyond 2038 wraps as it should.
   DayStart start;
   start.seconds =
-      static_cast<uint32_t>(zone.ZoneOffset) +
+      static_cast<uint32_t>(zone.zone_offset) +
       static_cast<uint32_t>(DaysBeforeYear(year)) * kSecondsPerDay +
       static_cast<uint32_t>(year_day) * kHoursPerDay * kSecondsPerHour;
-  if (zone.DaylightFlag) start.daylight = DaylightOn(year, year_day);
+  if (zone.daylight_flag) start.daylight = DaylightOn(year, year_day);
   return start;
 }
 

@@ -6,7 +6,7 @@
 //   14.03 10:15:02 Dial: 555-0100 |
 //
 // A month later than today's belongs to last year. Local time becomes UTC
-// through the zone state (zone.h); when DaylightFlag is set, one hour is
+// through the zone state (zone.h); when its daylight_flag is set, one hour is
 // taken off from 02:00 on the first Sunday of April (the last Sunday of April
 // up to 1986) until 02:00 on the last Sunday of October, whatever the
 // system's own daylight dates are. Every year divisible by 4 is a leap year.

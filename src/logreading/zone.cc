@@ -51,15 +51,15 @@ ZoneState ZoneFromSettings(const char *tz, const SystemZone &system) {
   if (tz != nullptr && IsZoneText(tz)) {
     // Whole hours only; an absurd hour count wraps like the other 32-bit sums.
     const auto hours = static_cast<uint32_t>(ReadNumber(tz + kZoneNameLength));
-    zone.ZoneOffset = static_cast<int32_t>(hours * kSecondsPerHour);
-    zone.DaylightFlag = HasDaylightName(tz);
+    zone.zone_offset = static_cast<int32_t>(hours * kSecondsPerHour);
+    zone.daylight_flag = HasDaylightName(tz);
     return zone;
   }
-  const uint32_t minutes = static_cast<uint32_t>(system.Bias) +
-                           static_cast<uint32_t>(system.StandardBias);
-  zone.ZoneOffset = static_cast<int32_t>(minutes * kSecondsPerMinute);
+  const uint32_t minutes = static_cast<uint32_t>(system.bias) +
+                           static_cast<uint32_t>(system.standard_bias);
+  zone.zone_offset = static_cast<int32_t>(minutes * kSecondsPerMinute);
   // Only switches the fixed rule on: the system's own dates are never used.
-  zone.DaylightFlag = system.DaylightBias != 0;
+  zone.daylight_flag = system.daylight_bias != 0;
   return zone;
 }
 

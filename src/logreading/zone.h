@@ -12,18 +12,19 @@ inline constexpr uint32_t kSecondsPerHour = 3600;
 inline constexpr uint32_t kSecondsPerDay = 86400;
 
 struct ZoneState {
-  // Seconds west of UTC: local standard time + ZoneOffset = UTC.
-  int32_t ZoneOffset = 0;
+  // Seconds west of UTC: local standard time + zone_offset = UTC.
+  int32_t zone_offset = 0;
   // When set, the fixed daylight rule may take one hour off.
-  bool DaylightFlag = false;
+  bool daylight_flag = false;
 };
 
-// The operating system's zone in minutes, as Windows reports it: UTC = local
-// time + Bias + StandardBias (or + DaylightBias in daylight time).
+// The operating system's zone in minutes, as Windows reports it (its Bias,
+// StandardBias and DaylightBias): UTC = local time + bias + standard_bias (or
+// + daylight_bias in daylight time).
 struct SystemZone {
-  int32_t Bias = 0;
-  int32_t StandardBias = 0;
-  int32_t DaylightBias = 0;
+  int32_t bias = 0;
+  int32_t standard_bias = 0;
+  int32_t daylight_bias = 0;
 };
 
 // Today's local date, as far as the year of a stamp needs it.

@@ -42,8 +42,8 @@ ZoneState ReadLoadZone() {
   // The C library's seconds west of UTC for standard time, in whole minutes
   // as Windows gives them, and whether the zone keeps daylight time.
   SystemZone system;
-  system.Bias = static_cast<int32_t>(timezone / long{kSecondsPerMinute});
-  system.DaylightBias = KeepsDaylightTime() ? kDaylightBias : 0;
+  system.bias = static_cast<int32_t>(timezone / long{kSecondsPerMinute});
+  system.daylight_bias = KeepsDaylightTime() ? kDaylightBias : 0;
   return ZoneFromSettings(std::getenv("TZ"), system);
 }
 

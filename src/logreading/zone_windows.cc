@@ -30,13 +30,13 @@ SystemZone ReadSystemZone() {
   TIME_ZONE_INFORMATION info;
   if (GetTimeZoneInformation(&info) == TIME_ZONE_ID_INVALID) return {};
   SystemZone system;
-  system.Bias = static_cast<int32_t>(info.Bias);
-  system.StandardBias = static_cast<int32_t>(info.StandardBias);
+  system.bias = static_cast<int32_t>(info.Bias);
+  system.standard_bias = static_cast<int32_t>(info.StandardBias);
   // Windows reports a DaylightBias (often -60) even for a zone that keeps
   // standard time all year; such a zone has no daylight date and no daylight.
-  system.DaylightBias = info.DaylightDate.wMonth != 0
-                            ? static_cast<int32_t>(info.DaylightBias)
-                            : 0;
+  system.daylight_bias = info.DaylightDate.wMonth != 0
+                             ? static_cast<int32_t>(info.DaylightBias)
+                             : 0;
   return system;
 }
 

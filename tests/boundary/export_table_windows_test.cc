@@ -24,10 +24,10 @@ TEST(ExportTable, OrdinalsFollowTheAlphabet) {
   ASSERT_NE(dll, nullptr);
   for (WORD ordinal = 1; ordinal <= 6; ++ordinal) {
     const char *name = kExports[ordinal - 1];
-    FARPROC byName = GetProcAddress(dll, name);
-    FARPROC byOrdinal = GetProcAddress(dll, MAKEINTRESOURCEA(ordinal));
-    ASSERT_NE(byName, nullptr) << name;
-    EXPECT_EQ(byName, byOrdinal) << name;
+    FARPROC by_name = GetProcAddress(dll, name);
+    FARPROC by_ordinal = GetProcAddress(dll, MAKEINTRESOURCEA(ordinal));
+    ASSERT_NE(by_name, nullptr) << name;
+    EXPECT_EQ(by_name, by_ordinal) << name;
   }
   EXPECT_EQ(GetProcAddress(dll, MAKEINTRESOURCEA(7)), nullptr);
 }

@@ -22,9 +22,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, std::size_t size) {
 
   const kyv::SystemZone system{-60, 0, -60};
   const kyv::ZoneState zone = kyv::ZoneFromSettings(tz.get(), system);
-  const bool looksLikeHours = std::strlen(tz.get()) >= 4 && IsLetter(tz[0]) &&
-                              IsLetter(tz[1]) && IsLetter(tz[2]);
-  if (!looksLikeHours && (zone.ZoneOffset != -3600 || !zone.DaylightFlag)) {
+  const bool looks_like_hours = std::strlen(tz.get()) >= 4 && IsLetter(tz[0]) &&
+                                IsLetter(tz[1]) && IsLetter(tz[2]);
+  if (!looks_like_hours && (zone.zone_offset != -3600 || !zone.daylight_flag)) {
     std::abort();
   }
   return 0;

@@ -35,11 +35,11 @@ std::string EnvironmentWith(const char *tz) {
 int RunWithZoneVariable(const std::string &program, const std::string &argument,
                         const char *tz) {
   std::string environment = EnvironmentWith(tz);
-  std::string commandLine = '"' + program + "\" \"" + argument + '"';
+  std::string command_line = '"' + program + "\" \"" + argument + '"';
   STARTUPINFOA startup = {};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process;
-  if (!CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr,
+  if (!CreateProcessA(program.c_str(), command_line.data(), nullptr, nullptr,
                       FALSE, 0, environment.data(), nullptr, &startup,
                       &process)) {
     return -1;

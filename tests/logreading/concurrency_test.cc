@@ -19,7 +19,7 @@ constexpr std::size_t kLogSize = 128 * 1024;
 struct Found {
   const char *position;
   SessionRecord record;
-  LogTime endTime;
+  LogTime end_time;
 };
 
 std::vector<Found> Walk(const char *text) {
@@ -31,7 +31,7 @@ std::vector<Found> Walk(const char *text) {
     std::memset(&f.record, 0, sizeof f.record);
     f.position = plugin.GetItem(position, &f.record);
     if (f.position == nullptr) return found;
-    f.endTime = plugin.GetDateTime(f.position);
+    f.end_time = plugin.GetDateTime(f.position);
     found.push_back(f);
     position = f.position;
   }
@@ -40,7 +40,7 @@ std::vector<Found> Walk(const char *text) {
 bool Same(const std::vector<Found> &a, const std::vector<Found> &b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (a[i].position != b[i].position || a[i].endTime != b[i].endTime ||
+    if (a[i].position != b[i].position || a[i].end_time != b[i].end_time ||
         std::memcmp(&a[i].record, &b[i].record, sizeof a[i].record) != 0) {
       return false;
     }

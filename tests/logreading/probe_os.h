@@ -17,8 +17,8 @@ struct LocalDate {
 LocalDate ReadLocalDate();
 
 struct SystemZone {
-  int32_t secondsWest;  // standard time
-  bool daylight;        // the fixed daylight rule is to apply
+  int32_t seconds_west;  // standard time
+  bool daylight;         // the fixed daylight rule is to apply
 };
 
 // Windows: (Bias + StandardBias) minutes, daylight when the zone has a

@@ -300,7 +300,7 @@ TEST(SessionStamps, EachTimeIsTheStampsOwn) {
       const ExactText text(stamp);
       EXPECT_EQ(session.TimeOf(text.get()),
                 kyv::GetDateTime(text.get(), text.get(), today, zone))
-          << stamp << " daylight " << zone.DaylightFlag;
+          << stamp << " daylight " << zone.daylight_flag;
     }
   }
 }

@@ -35,10 +35,10 @@ std::optional<ProbeReport> ReadReport(const std::string &path) {
   int daylight = 0;
   if (!(in >> word) || word != "today" ||
       !(in >> report.today.year >> report.today.month) || !(in >> word) ||
-      word != "system" || !(in >> report.system.ZoneOffset >> daylight)) {
+      word != "system" || !(in >> report.system.zone_offset >> daylight)) {
     return std::nullopt;
   }
-  report.system.DaylightFlag = daylight != 0;
+  report.system.daylight_flag = daylight != 0;
   StampReport stamp;
   while (in >> word && word == "stamp" && in >> stamp.month >> stamp.time) {
     report.stamps.push_back(stamp);
@@ -83,8 +83,8 @@ TEST(ZoneAtLoad, FromTzOrTheSystemWithTheYearFromTheLocalDate) {
       EXPECT_EQ(s.time, kyv::ToLogTime(year, static_cast<int8_t>(s.month), 15,
                                        12, 0, 0, zone))
           << c.name << ": month " << s.month << ", today " << today.year << '-'
-          << today.month << ", zone " << zone.ZoneOffset << ' '
-          << zone.DaylightFlag;
+          << today.month << ", zone " << zone.zone_offset << ' '
+          << zone.daylight_flag;
     }
   }
 }

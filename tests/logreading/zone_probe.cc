@@ -42,7 +42,7 @@ int main(int argc, char **argv) {
     const kyv_probe::SystemZone zone = kyv_probe::ReadSystemZone();
     std::string report = "today " + std::to_string(today.year) + ' ' +
                          std::to_string(today.month) + "\nsystem " +
-                         std::to_string(zone.secondsWest) + ' ' +
+                         std::to_string(zone.seconds_west) + ' ' +
                          (zone.daylight ? "1" : "0") + '\n';
     // January and December on both sides of the year; July for daylight
     // time; this month and the next around the year's boundary.

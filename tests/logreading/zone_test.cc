@@ -30,8 +30,8 @@ void Check(const ZoneCase &c) {
   if (c.tz) text.emplace(*c.tz);
   const kyv::ZoneState zone =
       kyv::ZoneFromSettings(text ? text->get() : nullptr, c.system);
-  EXPECT_EQ(zone.ZoneOffset, c.offset) << c.name;
-  EXPECT_EQ(zone.DaylightFlag, c.daylight) << c.name;
+  EXPECT_EQ(zone.zone_offset, c.offset) << c.name;
+  EXPECT_EQ(zone.daylight_flag, c.daylight) << c.name;
 }
 
 TEST(ZoneFromSettings, TakesHoursAndDaylightLettersFromTz) {
