@@ -165,7 +165,8 @@ for ((i = 0; i < 100; ++i)); do cat "$sample"; done >"$work/long.log"
 launch "$lister" "$work/long.log" 2>"$work/err" | head -n 1 >/dev/null
 status=${PIPESTATUS[0]}
 err=$(tr -d '\r' <"$work/err")
-[[ $status == 1 && $err == *"cannot write the listing"* ]] ||
+# A reader that closed the pipe wanted no more: 141, quietly.
+[[ $status == 141 && -z $err ]] ||
   fail "a closed pipe: status $status ($err)"
 
 # A log that shrinks or is replaced while it is read: said, and status 10.

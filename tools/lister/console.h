@@ -3,6 +3,7 @@
 #ifndef KYV_TOOLS_LISTER_CONSOLE_H
 #define KYV_TOOLS_LISTER_CONSOLE_H
 
+#include <csignal>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,11 @@ void PrepareStandardStreams();
 // they are taken from the wide-character command line, so that a file name
 // in any characters arrives whole.
 std::vector<std::string> CommandLineArguments(int argc, char **argv);
+
+// From now on SIGINT and SIGTERM (Ctrl-C, Ctrl-Break) set *flag instead of
+// ending the program, and interrupt any wait (an open, a read), so that
+// the run can end as it chooses.
+void StopOnSignals(volatile std::sig_atomic_t *flag);
 
 // A terminal, or on Windows a console (not NUL or another device).
 bool StandardInputIsTerminal();

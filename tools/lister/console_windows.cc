@@ -6,6 +6,7 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <csignal>
 #include <cstdio>
 
 #include "host/wide_text.h"
@@ -51,6 +52,24 @@ std::vector<std::string> CommandLineArguments(int argc, char **argv) {
   for (int i = 0; i < count; ++i) args.push_back(Utf8FromWide(wide[i]));
   LocalFree(wide);
   return args;
+}
+
+namespace {
+
+volatile std::sig_atomic_t *g_stop_flag = nullptr;
+
+extern "C" void SetStopFlag(int signal) {
+  *g_stop_flag = 1;
+  std::signal(signal, SetStopFlag);  // the C library resets it each time
+}
+
+}  // namespace
+
+void StopOnSignals(volatile std::sig_atomic_t *flag) {
+  g_stop_flag = flag;
+  std::signal(SIGINT, SetStopFlag);
+  std::signal(SIGTERM, SetStopFlag);
+  std::signal(SIGBREAK, SetStopFlag);
 }
 
 bool StandardInputIsTerminal() { return IsConsole(STD_INPUT_HANDLE); }

@@ -19,6 +19,8 @@ enum ExitStatus : int {
   kExitLogChanged = 10,
   kExitHistoryFailed = 11,
   kExitNotAHistory = 12,
+  // 128 + SIGPIPE, as a shell reports a program that a closed pipe ended.
+  kExitOutputClosed = 141,
 };
 
 struct ExitStatusRow {
@@ -44,6 +46,8 @@ inline constexpr ExitStatusRow kExitStatuses[] = {
      true},
     {kExitNotAHistory,
      "--db: not such a history, or a newer schema (left as it was)", true},
+    {kExitOutputClosed,
+     "the reader of the output closed it early (head -n 1): quietly", false},
 };
 
 }  // namespace kyv_lister

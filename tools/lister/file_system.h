@@ -5,6 +5,7 @@
 #ifndef KYV_TOOLS_LISTER_FILE_SYSTEM_H
 #define KYV_TOOLS_LISTER_FILE_SYSTEM_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -53,6 +54,22 @@ void ForgetEndOfFile(std::FILE *file);
 
 // Waits a short while before the log is looked at again.
 void PauseBeforeLookingAgain();
+
+// For a stream (a pipe, a FIFO, a terminal) that is followed: reads what is
+// there, at most size bytes, waiting only when nothing is; stdio's buffer
+// is not used, so that BytesWaiting sees every byte not yet read.
+enum class StreamRead { kBytes, kEnd, kInterrupted, kError };
+StreamRead ReadSome(std::FILE *file, char *buffer, std::size_t size,
+                    std::size_t *count, std::string *reason);
+
+// True when a read of the stream would not wait: bytes, its end or an error
+// are there. Waits for at most the pause of PauseBeforeLookingAgain.
+bool StreamReady(std::FILE *file, bool wait);
+
+// Reads up to size bytes of the open file from offset, without moving where
+// the next read of file begins. False when they cannot be read.
+bool ReadAt(std::FILE *file, std::uint64_t offset, char *buffer,
+            std::size_t size, std::size_t *count);
 
 }  // namespace kyv_lister
 

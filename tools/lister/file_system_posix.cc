@@ -1,4 +1,5 @@
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -152,6 +153,34 @@ void ForgetEndOfFile(std::FILE *file) { std::clearerr(file); }
 void PauseBeforeLookingAgain() {
   const struct timespec pause = {0, kPauseNanoseconds};
   nanosleep(&pause, nullptr);
+}
+
+StreamRead ReadSome(std::FILE *file, char *buffer, std::size_t size,
+                    std::size_t *count, std::string *reason) {
+  *count = 0;
+  const ssize_t got = read(fileno(file), buffer, size);
+  if (got > 0) {
+    *count = std::size_t(got);
+    return StreamRead::kBytes;
+  }
+  if (got == 0) return StreamRead::kEnd;
+  if (errno == EINTR || errno == EAGAIN) return StreamRead::kInterrupted;
+  *reason = std::strerror(errno);
+  return StreamRead::kError;
+}
+
+bool StreamReady(std::FILE *file, bool wait) {
+  struct pollfd fd = {fileno(file), POLLIN, 0};
+  const int timeout = wait ? int(kPauseNanoseconds / 1000000) : 0;
+  return poll(&fd, 1, timeout) > 0;
+}
+
+bool ReadAt(std::FILE *file, std::uint64_t offset, char *buffer,
+            std::size_t size, std::size_t *count) {
+  const ssize_t got = pread(fileno(file), buffer, size, off_t(offset));
+  if (got < 0) return false;
+  *count = std::size_t(got);
+  return true;
 }
 
 }  // namespace kyv_lister

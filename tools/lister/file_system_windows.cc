@@ -182,4 +182,64 @@ void ForgetEndOfFile(std::FILE *file) { _fseeki64(file, 0, SEEK_CUR); }
 
 void PauseBeforeLookingAgain() { Sleep(kPauseMilliseconds); }
 
+namespace {
+
+HANDLE HandleOf(std::FILE *file) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+}
+
+}  // namespace
+
+StreamRead ReadSome(std::FILE *file, char *buffer, std::size_t size,
+                    std::size_t *count, std::string *reason) {
+  *count = 0;
+  DWORD got = 0;
+  const DWORD want = size > 0x40000000 ? 0x40000000 : DWORD(size);
+  if (ReadFile(HandleOf(file), buffer, want, &got, nullptr)) {
+    *count = got;
+    return got > 0 ? StreamRead::kBytes : StreamRead::kEnd;
+  }
+  const DWORD error = GetLastError();
+  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
+    return StreamRead::kEnd;
+  }
+  if (error == ERROR_OPERATION_ABORTED) return StreamRead::kInterrupted;
+  *reason = SystemMessage(error);
+  return StreamRead::kError;
+}
+
+bool StreamReady(std::FILE *file, bool wait) {
+  const HANDLE handle = HandleOf(file);
+  if (GetFileType(handle) == FILE_TYPE_PIPE) {
+    DWORD available = 0;
+    // A pipe whose writer is gone fails here: its end is there to be read.
+    if (!PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr) ||
+        available > 0) {
+      return true;
+    }
+    if (wait) Sleep(kPauseMilliseconds);
+    return false;
+  }
+  return WaitForSingleObject(handle, wait ? kPauseMilliseconds : 0) ==
+         WAIT_OBJECT_0;
+}
+
+bool ReadAt(std::FILE *file, std::uint64_t offset, char *buffer,
+            std::size_t size, std::size_t *count) {
+  const HANDLE handle = HandleOf(file);
+  // A read at an offset moves a synchronous handle's position: put it back.
+  LARGE_INTEGER here{}, zero{};
+  if (!SetFilePointerEx(handle, zero, &here, FILE_CURRENT)) return false;
+  OVERLAPPED at{};
+  at.Offset = DWORD(offset & 0xffffffffu);
+  at.OffsetHigh = DWORD(offset >> 32);
+  DWORD got = 0;
+  const DWORD want = size > 0x40000000 ? 0x40000000 : DWORD(size);
+  const bool read = ReadFile(handle, buffer, want, &got, &at) != 0 ||
+                    GetLastError() == ERROR_HANDLE_EOF;
+  SetFilePointerEx(handle, here, nullptr, FILE_BEGIN);
+  *count = read ? got : 0;
+  return read;
+}
+
 }  // namespace kyv_lister

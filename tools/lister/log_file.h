@@ -31,8 +31,10 @@ class LogFile : public ByteSource {
   OpenResult Open(const std::string &path, std::string *reason);
 
   // At the end of the file, waits for it to grow until *stop is set (by a
-  // signal handler). A file that shrinks or is replaced by another is read
-  // again from the start of what the path names then.
+  // signal handler). A file that shrinks, is rewritten from its start or is
+  // replaced by another is read again from the start of what the path names
+  // then. A stream (standard input, a pipe, a FIFO) is read as its bytes
+  // come, until its writer closes it.
   void Follow(const volatile std::sig_atomic_t *stop) { stop_ = stop; }
 
   bool Read(char *buffer, std::size_t size, std::size_t *count) override;
@@ -57,6 +59,10 @@ class LogFile : public ByteSource {
  private:
   // What has become of the file, in a few words; empty when nothing has.
   std::string Change();
+  // True when the file's first bytes are no longer those read from it: it
+  // was truncated and written anew, perhaps past where it was read.
+  bool Rewritten();
+  bool ReadStream(char *buffer, std::size_t size, std::size_t *count);
   SourceEnd WaitForChange();
   // Opens what the path names now in place of the file; false when it
   // cannot be opened.
@@ -66,7 +72,11 @@ class LogFile : public ByteSource {
   std::string path_;
   std::FILE *file_ = nullptr;
   bool standard_input_ = false;
-  FileFacts facts_;  // when it was opened
+  bool stream_ = false;      // not a regular file: read as its bytes come
+  bool stream_end_ = false;  // its writer closed it
+  bool rewritten_ = false;   // Rewritten() said so after a read
+  std::string prefix_;       // the file's first bytes as read
+  FileFacts facts_;          // when it was opened
   std::uintmax_t done_ = 0;
   const volatile std::sig_atomic_t *stop_ = nullptr;
   bool stop_requested_ = false;

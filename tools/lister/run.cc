@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -30,7 +31,8 @@ constexpr char kRegistryKey[] =
 // Set by SIGINT and SIGTERM while a log is followed.
 volatile std::sig_atomic_t g_stop_following = 0;
 
-extern "C" void StopFollowing(int) { g_stop_following = 1; }
+// OpenLog's answer when a signal ended the wait; never an exit status.
+constexpr int kExitStopped = -1;
 
 // Where the run writes: the listing to out, messages to err.
 struct Streams {
@@ -61,6 +63,7 @@ class OutputCheck {
     if (!std::ferror(io_.out)) return false;
     const int error = errno;
     failed_ = true;
+    closed_ = error == EPIPE;
     reason_ = error != 0 ? std::strerror(error) : "write error";
     return true;
   }
@@ -69,13 +72,17 @@ class OutputCheck {
     if (!failed_ && std::fflush(io_.out) != 0) Failed();
     return !Failed();
   }
+  // A reader that closed the pipe (head -n 1) wanted no more: that ends
+  // the run without a word.
   int Report() const {
+    if (closed_) return kExitOutputClosed;
     return Fail(io_, kExitOutputFailed, "cannot write the listing: " + reason_);
   }
 
  private:
   Streams io_;
   bool failed_ = false;
+  bool closed_ = false;
   std::string reason_;
 };
 
@@ -127,7 +134,13 @@ std::string ShownName(const std::string &path) {
 
 int OpenLog(const Streams &io, const std::string &path, LogFile *file) {
   std::string reason;
-  switch (file->Open(path, &reason)) {
+  const OpenResult result = file->Open(path, &reason);
+  // A signal that ended the wait in the open (a FIFO with no writer) is no
+  // failure of the log's: the run ends as a followed log does.
+  if (result != OpenResult::kOpened && g_stop_following != 0) {
+    return kExitStopped;
+  }
+  switch (result) {
     case OpenResult::kOpened:
       return kExitListed;
     case OpenResult::kMissing:
@@ -188,7 +201,9 @@ void Listing::Session(const SessionRecord &record, LogFile &file, bool follow) {
 int Listing::List(const std::string &path, bool last, bool follow) {
   LogFile file;
   if (const int status = OpenLog(io_, path, &file); status != kExitListed) {
-    return status;
+    if (status != kExitStopped) return status;
+    report();  // the summary, of no session
+    return kExitListed;
   }
   overlap_.StartFile(last);
   if (follow) file.Follow(&g_stop_following);
@@ -348,11 +363,8 @@ int RunLister(const std::vector<std::string> &args, std::FILE *out,
       status != kExitListed) {
     return status;
   }
-  const bool follow_last = settings.follow && paths.back() != kStandardInput;
-  if (follow_last) {
-    std::signal(SIGINT, StopFollowing);
-    std::signal(SIGTERM, StopFollowing);
-  }
+  const bool follow_last = settings.follow;
+  if (follow_last) StopOnSignals(&g_stop_following);
   std::unique_ptr<History> history;
   if (!settings.db_path.empty()) {
     // A followed log's sessions go in as they come.
@@ -366,13 +378,21 @@ int RunLister(const std::vector<std::string> &args, std::FILE *out,
   }
   Listing listing(io, api, settings, history.get());
   int status = kExitListed;
+  bool empty_only = true;  // no log so far had a byte
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const bool last = i + 1 == paths.size();
     const int file_status = listing.List(paths[i], last, last && follow_last);
-    if (listing.output_failed()) break;
+    if (listing.output_failed() || g_stop_following != 0) break;
     // A library that misbehaves is not asked about the other logs.
     if (file_status == kExitLibrary) return file_status;
+    // An empty log (the current one just after a rotation, say) is told
+    // but fails the run only when no log had anything.
+    if (file_status == kExitEmpty) continue;
+    empty_only = false;
     if (status == kExitListed) status = file_status;
+  }
+  if (empty_only && status == kExitListed && g_stop_following == 0) {
+    status = kExitEmpty;
   }
   return listing.Finish(status);
 }

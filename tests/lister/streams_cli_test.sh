@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# The lister on streams and under signals, natively: a pipe fed in halves
+# with --follow, a FIFO with no writer and SIGTERM, empty logs among
+# others, and a followed log written anew from its start with a burst.
+# usage: streams_cli_test.sh LISTER WORK_DIR
+set -uo pipefail
+lister=$1 work=$2
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+rm -rf "$work" && mkdir -p "$work" || exit 1
+sample=$(dirname "$lister")/sample.log
+pid=
+trap '[[ -n $pid ]] && kill "$pid" 2>/dev/null; exec 7>&- 2>/dev/null' EXIT
+wait_for() {  # DESCRIPTION CONDITION: polls the condition for up to 120 s
+  local i
+  for ((i = 0; i < 1200; ++i)); do
+    eval "$2" && return 0
+    sleep 0.1
+  done
+  fail "gave up waiting for $1"
+  return 1
+}
+count_sessions() { grep -c -E '@fidonet(  |,)' "${1:-$work/out}"; }
+# Waits for the background lister; sets status.
+finish() { wait "$pid"; status=$?; pid=; }
+
+# A pipe fed in halves: each session shows as soon as its end line has
+# come, long before the writer closes the pipe.
+first=$(count_sessions <(head -n 150 "$sample" | "$lister"))
+mkfifo "$work/pipe"
+"$lister" --follow - <"$work/pipe" >"$work/out" 2>"$work/err" &
+pid=$!
+exec 7>"$work/pipe"
+head -n 150 "$sample" >&7
+wait_for "the first half's $first sessions" '(($(count_sessions) == first))'
+tail -n +151 "$sample" >&7
+wait_for "the second half's sessions" '(($(count_sessions) == 29))'
+exec 7>&-
+finish
+[[ $status == 0 ]] && grep -q '^Sessions: 29 ' "$work/out" ||
+  fail "a pipe fed in halves: status $status, $(tail -3 "$work/out")"
+
+# A FIFO with no writer: SIGTERM ends the wait in the open at once, with
+# --follow as a followed log ends (summary, status 0), without it with
+# 128 + SIGTERM.
+rm -f "$work/pipe" && mkfifo "$work/pipe"
+for follow in --follow ""; do
+  "$lister" $follow "$work/pipe" >"$work/out" 2>"$work/err" &
+  pid=$!
+  sleep 0.5
+  kill -TERM "$pid"
+  finish
+  want=143
+  [[ -n $follow ]] && want=0
+  [[ $status == "$want" ]] ||
+    fail "FIFO without a writer ${follow:-alone}: status $status, not $want"
+done
+grep -q '^Sessions: 0 ' <("$lister" --follow "$work/pipe" 2>/dev/null &
+  sleep 0.5
+  kill -INT $!
+  wait) || fail "FIFO without a writer, SIGINT: no summary"
+
+# An empty log among others is told, not a failure; alone it is status 7.
+: >"$work/q.log"
+cp "$sample" "$work/q.log.1"
+"$lister" "$work/q.log.1" "$work/q.log" >"$work/out" 2>"$work/err"
+status=$?
+[[ $status == 0 ]] && grep -q 'q.log is empty' "$work/err" &&
+  (($(count_sessions) == 29)) ||
+  fail "an empty current log: status $status, $(cat "$work/err")"
+"$lister" "$work/q.log" "$work/q.log" >/dev/null 2>&1
+status=$?
+[[ $status == 7 ]] || fail "only empty logs: status $status, not 7"
+
+# Copy and truncate, then at once more bytes than the lister had read: it
+# is seen as a new text, and no session mixes the two.
+# The new text begins otherwise than the old, as a new log does.
+new_text() { tail -n +151 "$sample"; cat "$sample"; }
+second=$(count_sessions <(new_text | "$lister"))
+head -n 150 "$sample" >"$work/followed.log"
+"$lister" --follow --csv "$work/followed.log" >"$work/out" \
+  2>"$work/err" &
+pid=$!
+wait_for "the first $first sessions" '(($(count_sessions) == first))'
+{ : >"$work/followed.log"; new_text >>"$work/followed.log"; }
+wait_for "the new text's sessions" '(($(count_sessions) == first + second))'
+kill -INT "$pid"
+finish
+grep -q 'written anew\|reading it from the start' "$work/err" ||
+  fail "a log written anew: not told ($(cat "$work/err"))"
+"$lister" --csv "$sample" | sort -u >"$work/known"
+sort -u "$work/out" | comm -23 - "$work/known" >"$work/invented"
+[[ $status == 0 && ! -s $work/invented ]] ||
+  fail "a log written anew: status $status, invented: $(cat "$work/invented")"
+
+((failures == 0)) && echo "all stream checks passed"
+((failures == 0))
