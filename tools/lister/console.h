@@ -25,6 +25,10 @@ std::vector<std::string> CommandLineArguments(int argc, char **argv);
 // the run can end as it chooses.
 void StopOnSignals(volatile std::sig_atomic_t *flag);
 
+// True when the write that just failed with error (errno) failed because
+// the reader closed the pipe.
+bool OutputPipeClosed(int error);
+
 // A terminal, or on Windows a console (not NUL or another device).
 bool StandardInputIsTerminal();
 bool StandardOutputIsTerminal();

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
 
@@ -33,6 +34,8 @@ void StopOnSignals(volatile std::sig_atomic_t *flag) {
   sigaction(SIGINT, &action, nullptr);
   sigaction(SIGTERM, &action, nullptr);
 }
+
+bool OutputPipeClosed(int error) { return error == EPIPE; }
 
 bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }

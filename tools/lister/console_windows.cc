@@ -6,6 +6,7 @@
 #include <io.h>
 #include <shellapi.h>
 
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 
@@ -64,6 +65,13 @@ extern "C" void SetStopFlag(int signal) {
 }
 
 }  // namespace
+
+// msvcrt gives a write to a pipe whose reader is gone EINVAL, not EPIPE.
+bool OutputPipeClosed(int error) {
+  return error == EPIPE ||
+         (error == EINVAL &&
+          GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_PIPE);
+}
 
 void StopOnSignals(volatile std::sig_atomic_t *flag) {
   g_stop_flag = flag;

@@ -77,7 +77,8 @@ bool LogFile::Read(char *buffer, std::size_t size, std::size_t *count) {
   }
   if (stop_ != nullptr && *count != 0) {
     if (done_ < kPrefixBytes) {
-      prefix_.append(buffer, std::min(*count, kPrefixBytes - done_));
+      prefix_.append(buffer,
+                     std::min(*count, std::size_t(kPrefixBytes - done_)));
     } else if (Rewritten()) {
       // These bytes may be the new file's: never glue them to the old.
       rewritten_ = true;

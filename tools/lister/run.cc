@@ -63,7 +63,7 @@ class OutputCheck {
     if (!std::ferror(io_.out)) return false;
     const int error = errno;
     failed_ = true;
-    closed_ = error == EPIPE;
+    closed_ = OutputPipeClosed(error);
     reason_ = error != 0 ? std::strerror(error) : "write error";
     return true;
   }
