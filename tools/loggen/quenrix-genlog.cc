@@ -1,9 +1,10 @@
-// quenrix-genlog KIND MIB [SEED]: writes a synthetic log of about MIB
-// mebibytes to standard output, for trying the lister on large logs. The
-// --help text names the kinds.
+// quenrix-genlog [--end-date YYYY-MM-DD] KIND MIB [SEED]: writes a
+// synthetic log of about MIB mebibytes to standard output, for trying the
+// lister on large logs. The --help text names the kinds.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 #include "loggen/log_generator.h"
@@ -23,11 +24,15 @@ constexpr kyv_loggen::LogKind kKinds[] = {
 // The usage, with every kind of the table above.
 void PrintUsage(std::FILE *out) {
   std::fputs(
-      "usage: quenrix-genlog KIND MIB [SEED]\n"
+      "usage: quenrix-genlog [--end-date YYYY-MM-DD] KIND MIB [SEED]\n"
       "\n"
       "Writes a synthetic Quenrix log of about MIB mebibytes to standard\n"
-      "output, for trying the lister on large logs. The same KIND and SEED\n"
-      "(a number, 1 by default) give the same bytes on every platform.\n"
+      "output, for trying the lister on large logs. The log keeps a real\n"
+      "calendar (month lengths, leap years) with 20 to 60 sessions a day,\n"
+      "so its size sets how many days or years it spans; its stamps run\n"
+      "back at each New Year, as a real log's do. Its last line falls on\n"
+      "the end date. The same KIND, SEED (a number, 1 by default) and end\n"
+      "date give the same bytes on every platform.\n"
       "\n"
       "KIND is one of:",
       out);
@@ -39,8 +44,34 @@ void PrintUsage(std::FILE *out) {
       "(realistic: calls of every sort, as a real log has them; the others\n"
       "are the hardest cases for the lister, or not a log at all)\n"
       "\n"
-      "  -h, --help  this text\n",
+      "  --end-date YYYY-MM-DD  the day of the log's last line (by default\n"
+      "                        today, in UTC)\n"
+      "  -h, --help            this text\n",
       out);
+}
+
+// Reads a real day written YYYY-MM-DD.
+bool ParseDate(const char *text, kyv_loggen::Date *date) {
+  int fields[3];
+  const int widths[] = {4, 2, 2};
+  const char *p = text;
+  for (int i = 0; i < 3; ++i) {
+    if (i > 0 && *p++ != '-') return false;
+    fields[i] = 0;
+    for (int n = 0; n < widths[i]; ++n, ++p) {
+      if (*p < '0' || *p > '9') return false;
+      fields[i] = fields[i] * 10 + (*p - '0');
+    }
+  }
+  *date = {fields[0], fields[1], fields[2]};
+  return *p == '\0' && date->year > 0 && kyv_loggen::IsRealDate(*date);
+}
+
+// Today in UTC, from the system clock.
+kyv_loggen::Date Today() {
+  const std::time_t now = std::time(nullptr);
+  const std::time_t days = now / 86400 - (now % 86400 < 0 ? 1 : 0);
+  return kyv_loggen::AddDays({1970, 1, 1}, static_cast<int64_t>(days));
 }
 
 }  // namespace
@@ -56,27 +87,49 @@ int main(int argc, char **argv) {
     }
     return 0;
   }
-  const kyv_loggen::LogKind *kind = nullptr;
-  if (argc >= 3) {
-    for (const auto &k : kKinds) {
-      if (std::strcmp(argv[1], kyv_loggen::KindName(k)) == 0) kind = &k;
+  // KIND MIB [SEED], with the option anywhere among them.
+  kyv_loggen::Date end_date = Today();
+  const char *positional[3];
+  int count = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--end-date") != 0) {
+      if (count == 3) count = 4;  // one too many: a usage error
+      if (count < 3) positional[count++] = argv[i];
+      continue;
+    }
+    if (++i == argc || !ParseDate(argv[i], &end_date)) {
+      std::fputs("quenrix-genlog: --end-date wants a real day, YYYY-MM-DD\n",
+                 stderr);
+      return 2;
     }
   }
-  const long mib = argc >= 3 ? std::strtol(argv[2], nullptr, 10) : 0;
+  const kyv_loggen::LogKind *kind = nullptr;
+  if (count >= 2 && count <= 3) {
+    for (const auto &k : kKinds) {
+      if (std::strcmp(positional[0], kyv_loggen::KindName(k)) == 0) kind = &k;
+    }
+  }
+  const long mib =
+      kind != nullptr ? std::strtol(positional[1], nullptr, 10) : 0;
   if (kind == nullptr || mib <= 0) {
     PrintUsage(stderr);
     return 2;
   }
   const auto seed =
-      argc >= 4 ? static_cast<uint32_t>(std::strtoul(argv[3], nullptr, 10))
-                : 1u;
-  kyv_loggen::LogGenerator generator(*kind, seed);
+      count == 3
+          ? static_cast<uint32_t>(std::strtoul(positional[2], nullptr, 10))
+          : 1u;
   const std::size_t total = std::size_t(mib) * kMebibyte;
+  // The same bytes as GenerateLog's: entries until total bytes were made.
+  kyv_loggen::LogGenerator generator(
+      *kind, seed, kyv_loggen::FirstDayOf(*kind, total, seed, end_date));
   std::size_t written = 0;
   std::string chunk;
   while (written < total) {
     chunk.clear();
-    while (chunk.size() < kMebibyte) generator.AppendEntry(&chunk);
+    while (chunk.size() < kMebibyte && written + chunk.size() < total) {
+      generator.AppendEntry(&chunk);
+    }
     if (std::fwrite(chunk.data(), 1, chunk.size(), stdout) != chunk.size()) {
       std::fputs("quenrix-genlog: cannot write\n", stderr);
       return 1;
