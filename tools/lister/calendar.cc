@@ -33,9 +33,11 @@ bool ReadChar(const char **p, const char *end, char expected) {
 
 }  // namespace
 
-int64_t FloorDiv(int64_t a, int64_t b) { return a / b - (a % b < 0 ? 1 : 0); }
+int64_t FloorDivide(int64_t a, int64_t b) {
+  return a / b - (a % b < 0 ? 1 : 0);
+}
 
-int64_t FloorMod(int64_t a, int64_t b) { return a - FloorDiv(a, b) * b; }
+int64_t FloorModulo(int64_t a, int64_t b) { return a - FloorDivide(a, b) * b; }
 
 int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day) {
   // Counted from 0000-03-01, so that the leap day ends a year.
@@ -70,13 +72,15 @@ unsigned DaysInMonth(int64_t year, unsigned month) {
   return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
 }
 
-int64_t DayOf(WallSeconds wall) { return FloorDiv(wall, kSecondsPerDay); }
+int64_t DayOf(WallSeconds wall) { return FloorDivide(wall, kSecondsPerDay); }
 
-int64_t SecondOfDay(WallSeconds wall) { return FloorMod(wall, kSecondsPerDay); }
+int64_t SecondOfDay(WallSeconds wall) {
+  return FloorModulo(wall, kSecondsPerDay);
+}
 
 int64_t IsoWeekKey(int64_t day) {
   const int64_t thursday =
-      day - FloorMod(day + kEpochWeekday, kDaysPerWeek) + 3;
+      day - FloorModulo(day + kEpochWeekday, kDaysPerWeek) + 3;
   const int64_t year = DateOfDay(thursday).year;
   return year * 100 + (thursday - DaysFromCivil(year, 1, 1)) / kDaysPerWeek + 1;
 }

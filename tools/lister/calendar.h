@@ -25,8 +25,8 @@ struct Date {
 
 // Division and remainder rounded down, for times before 1970.
 // REQUIRES: b > 0.
-int64_t FloorDiv(int64_t a, int64_t b);
-int64_t FloorMod(int64_t a, int64_t b);
+int64_t FloorDivide(int64_t a, int64_t b);
+int64_t FloorModulo(int64_t a, int64_t b);
 
 // Days since 1970-01-01 of a date. REQUIRES: month 1 to 12.
 int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day);

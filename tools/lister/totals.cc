@@ -58,11 +58,11 @@ std::string TimeGroupName(Grouping grouping, int64_t key) {
     }
     case Grouping::kWeek:
       std::snprintf(text, sizeof text, "%04" PRId64 "-W%02" PRId64,
-                    FloorDiv(key, 100), FloorMod(key, 100));
+                    FloorDivide(key, 100), FloorModulo(key, 100));
       break;
     case Grouping::kMonth:
       std::snprintf(text, sizeof text, "%04" PRId64 "-%02" PRId64,
-                    FloorDiv(key, 12), FloorMod(key, 12) + 1);
+                    FloorDivide(key, 12), FloorModulo(key, 12) + 1);
       break;
     case Grouping::kHour:
     case Grouping::kRemote:
