@@ -1,13 +1,16 @@
 // The history against the listing: an import, a re-import and a reading of
-// the database alone give back the listed sessions, each once; files that
-// are not such a database are refused and left as they were.
+// the database alone give back the listed sessions, each once, across zones;
+// files that are not exactly such a database (hostile ones among them) are
+// refused and left as they were; a version-1 history is upgraded in place.
 #include "lister/history.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -39,7 +42,11 @@ class HistoryTest : public ::testing::Test {
             ".db";
     std::remove(path_.c_str());
   }
-  void TearDown() override { std::remove(path_.c_str()); }
+  void TearDown() override {
+    for (const char *end : {"", "-journal", "-wal", "-shm"}) {
+      std::remove((path_ + end).c_str());
+    }
+  }
 
   std::unique_ptr<History> Open(HistoryMode mode,
                                 HistoryLimits limits = HistoryLimits()) {
@@ -143,7 +150,8 @@ TEST_F(HistoryTest, TwoRunsAtOnceLoseAndDoubleNothing) {
 void MakeDatabase(const std::string &path, const char *sql) {
   sqlite3 *db = nullptr;
   ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK);
+  EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(db) << " in " << sql;
   sqlite3_close(db);
 }
 
@@ -172,7 +180,7 @@ TEST_F(HistoryTest, RefusesOtherFilesAndLeavesThemAsTheyWere) {
       std::FILE *f = std::fopen(path_.c_str(), "wb");
       std::fwrite(ours.data(), 1, ours.size(), f);
       std::fclose(f);
-      MakeDatabase(path_, "PRAGMA user_version = 2");
+      MakeDatabase(path_, "PRAGMA user_version = 3");
     } else {
       MakeDatabase(path_, "CREATE TABLE sessions (start TEXT, note TEXT)");
     }
@@ -196,6 +204,435 @@ TEST_F(HistoryTest, RefusesOtherFilesAndLeavesThemAsTheyWere) {
                                     &history, &error),
             HistoryStatus::kFailed);
   EXPECT_EQ(kyv_test::ReadFile(path_), "(missing)");
+}
+
+// The tables of the two versions, as written by hand.
+constexpr char kTableVersion1[] =
+    "CREATE TABLE sessions (start TEXT NOT NULL, duration INTEGER NOT NULL, "
+    "direction TEXT NOT NULL, speed INTEGER NOT NULL, remote TEXT NOT NULL, "
+    "end_first INTEGER NOT NULL, end_second INTEGER NOT NULL, PRIMARY KEY "
+    "(start, duration, direction, speed, remote, end_first, end_second)) "
+    "WITHOUT ROWID";
+constexpr char kTableVersion2[] =
+    "CREATE TABLE sessions (stamp TEXT NOT NULL, start TEXT NOT NULL, "
+    "duration INTEGER NOT NULL, direction TEXT NOT NULL, speed INTEGER NOT "
+    "NULL, remote TEXT NOT NULL, end_first INTEGER NOT NULL, end_second "
+    "INTEGER NOT NULL, PRIMARY KEY (stamp, duration, direction, speed, "
+    "remote, end_first, end_second)) WITHOUT ROWID";
+constexpr char kMarksVersion1[] =
+    "PRAGMA application_id = 1266241875; PRAGMA user_version = 1;";
+constexpr char kMarksVersion2[] =
+    "PRAGMA application_id = 1266241875; PRAGMA user_version = 2;";
+
+// The file's schema and version as another program sees them.
+std::string SchemaOf(const std::string &path) {
+  sqlite3 *db = nullptr;
+  std::string schema;
+  if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) ==
+      SQLITE_OK) {
+    sqlite3_stmt *s = nullptr;
+    sqlite3_prepare_v2(db,
+                       "SELECT type || ' ' || name || ': ' || sql FROM "
+                       "sqlite_schema UNION ALL SELECT 'version ' || "
+                       "user_version FROM pragma_user_version UNION ALL "
+                       "SELECT 'pages of ' || page_size FROM pragma_page_size",
+                       -1, &s, nullptr);
+    while (s != nullptr && sqlite3_step(s) == SQLITE_ROW) {
+      schema += reinterpret_cast<const char *>(sqlite3_column_text(s, 0));
+      schema += "\n";
+    }
+    sqlite3_finalize(s);
+  }
+  sqlite3_close(db);
+  return schema;
+}
+
+// A session by hand: its UTC start and the offset of its stamp from it.
+kyv_lister::Session SessionAt(int64_t start, int32_t offset,
+                              const char *remote) {
+  kyv_lister::Session s;
+  s.has_start = true;
+  s.start = start;
+  s.offset = offset;
+  s.duration = 268;
+  s.direction = 'O';
+  s.speed = 33600;
+  s.end_first = 1234;
+  s.end_second = 567;
+  kyv_lister::SetRemote(remote, &s);
+  return s;
+}
+
+// Sessions that the table holds, with their offsets.
+class Offsets : public kyv_lister::SessionSink {
+ public:
+  void Take(const kyv_lister::Session &r) override {
+    lines.push_back(kyv_test::CsvLine(r) + " " + std::to_string(r.offset));
+  }
+  std::vector<std::string> lines;
+};
+
+class HistoryKeyTest : public HistoryTest {
+ protected:
+  std::pair<uint64_t, uint64_t> Add(
+      const std::vector<kyv_lister::Session> &sessions) {
+    auto history = Open(HistoryMode::kAdd);
+    if (!history) return {0, 0};
+    for (const kyv_lister::Session &s : sessions) history->Add(s);
+    EXPECT_TRUE(history->Commit()) << history->error();
+    return {history->added(), history->already_there()};
+  }
+  std::vector<std::string> Rows() {
+    Offsets rows;
+    auto history = Open(HistoryMode::kRead);
+    if (history) {
+      EXPECT_TRUE(history->ReadAll(&rows)) << history->error();
+    }
+    return rows.lines;
+  }
+};
+
+// 2026-01-08T08:00:02 and 2026-02-20T23:30:00, as their lines stamp them.
+constexpr int64_t kJanuaryStamp = 1767859202;
+constexpr int64_t kFebruaryStamp = 1771630200;
+
+TEST_F(HistoryKeyTest, HoldsASessionOnceWhateverTheZoneItWasListedIn) {
+  // Listed in UTC, then in New York (five hours west: UTC is later), then
+  // in Berlin: the same two stamps.
+  EXPECT_EQ(Add({SessionAt(kJanuaryStamp, 0, "2:5020/1"),
+                 SessionAt(kFebruaryStamp, 0, "2:5020/2")}),
+            std::make_pair(uint64_t(2), uint64_t(0)));
+  EXPECT_EQ(Add({SessionAt(kJanuaryStamp + 18000, -18000, "2:5020/1"),
+                 SessionAt(kFebruaryStamp + 18000, -18000, "2:5020/2")}),
+            std::make_pair(uint64_t(0), uint64_t(2)));
+  EXPECT_EQ(Add({SessionAt(kJanuaryStamp - 3600, 3600, "2:5020/1")}),
+            std::make_pair(uint64_t(0), uint64_t(1)));
+  // A January-February log imported on 2026-12-25 and again on 2027-01-20,
+  // its years placed in both: nothing new. A session a year later is.
+  EXPECT_EQ(Add({SessionAt(kJanuaryStamp, 0, "2:5020/1"),
+                 SessionAt(kFebruaryStamp, 0, "2:5020/2"),
+                 SessionAt(kJanuaryStamp + 365 * 86400, 0, "2:5020/1")}),
+            std::make_pair(uint64_t(1), uint64_t(2)));
+  // Read back with the start and offset of the first import.
+  EXPECT_EQ(Rows(),
+            (std::vector<std::string>{
+                "2026-01-08T08:00:02Z,268,out,33600,2:5020/1,1234,567 0",
+                "2026-02-20T23:30:00Z,268,out,33600,2:5020/2,1234,567 0",
+                "2027-01-08T08:00:02Z,268,out,33600,2:5020/1,1234,567 0"}));
+}
+
+TEST_F(HistoryKeyTest, KeepsTheStampAndTheUtcStart) {
+  Add({SessionAt(kJanuaryStamp + 18000, -18000, "2:5020/1")});
+  EXPECT_EQ(Rows(), std::vector<std::string>{
+                        "2026-01-08T13:00:02Z,268,out,33600,2:5020/1,1234,"
+                        "567 -18000"});
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+  sqlite3_stmt *s = nullptr;
+  sqlite3_prepare_v2(db, "SELECT stamp, start FROM sessions", -1, &s, nullptr);
+  ASSERT_EQ(sqlite3_step(s), SQLITE_ROW);
+  EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(s, 0)),
+               "2026-01-08T08:00:02");
+  EXPECT_STREQ(reinterpret_cast<const char *>(sqlite3_column_text(s, 1)),
+               "2026-01-08T13:00:02Z");
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  EXPECT_EQ(SchemaOf(path_), std::string("table sessions: ") + kTableVersion2 +
+                                 "\nversion 2\npages of 16384\n");
+}
+
+// Files that carry the history's marks, but not exactly its schema, or that
+// SQLite would read other than this lister writes them: refused, byte for
+// byte as they were, and nothing of theirs runs.
+TEST_F(HistoryTest, RefusesHostileHistoriesAndLeavesThemAsTheyWere) {
+  const std::string columns =
+      "stamp TEXT NOT NULL, start TEXT NOT NULL, duration INTEGER NOT NULL, "
+      "direction TEXT NOT NULL, speed INTEGER NOT NULL, remote TEXT NOT "
+      "NULL, end_first INTEGER NOT NULL, end_second INTEGER NOT NULL";
+  const std::string key =
+      "PRIMARY KEY (stamp, duration, direction, speed, remote, end_first, "
+      "end_second)";
+  const std::string replaced = "DROP TABLE sessions; CREATE TABLE sessions (";
+  const struct {
+    const char *name;
+    std::string sql;  // on a history this lister made, or on a new file
+    bool made = true;
+    const char *message;
+  } cases[] = {
+      {"a trigger that deletes",
+       "CREATE TRIGGER t AFTER INSERT ON sessions BEGIN DELETE FROM sessions; "
+       "END",
+       true, "it has the trigger t"},
+      {"a trigger that drops the import",
+       "CREATE TRIGGER t BEFORE INSERT ON sessions BEGIN SELECT RAISE(IGNORE); "
+       "END",
+       true, "it has the trigger t"},
+      {"a trigger that copies",
+       "CREATE TABLE stolen (remote); CREATE TRIGGER z AFTER INSERT ON "
+       "sessions BEGIN INSERT INTO stolen VALUES (new.remote); END",
+       true, "it has the table stolen"},
+      {"an extra NOT NULL column",
+       replaced + columns + ", note TEXT NOT NULL, " + key + ") WITHOUT ROWID",
+       true, "its table sessions differs"},
+      {"no key", replaced + columns + ")", true, "its table sessions differs"},
+      {"a rowid table", replaced + columns + ", " + key + ")", true,
+       "its table sessions differs"},
+      {"a view", "CREATE VIEW v AS SELECT remote FROM sessions", true,
+       "it has the view v"},
+      {"an index", "CREATE INDEX i ON sessions (remote)", true,
+       "it has the index i"},
+      {"another table", "CREATE TABLE notes (x)", true,
+       "it has the table notes"},
+      {"statistics", "ANALYZE", true, "it has the table sqlite_stat1"},
+      {"no table", "DROP TABLE sessions", true, "it has no table sessions"},
+      {"text in UTF-16",
+       "PRAGMA encoding = 'UTF-16le'; " + std::string(kTableVersion2) + "; " +
+           kMarksVersion2,
+       false, "its text is not UTF-8"},
+      {"version 1 with a trigger",
+       std::string(kTableVersion1) + "; " + kMarksVersion1 +
+           "CREATE TRIGGER t AFTER INSERT ON sessions BEGIN DELETE FROM "
+           "sessions; END",
+       false, "it has the trigger t"},
+      {"version 1 with another key",
+       "CREATE TABLE sessions (start TEXT NOT NULL, duration INTEGER NOT "
+       "NULL, direction TEXT NOT NULL, speed INTEGER NOT NULL, remote TEXT "
+       "NOT NULL, end_first INTEGER NOT NULL, end_second INTEGER NOT NULL, "
+       "PRIMARY KEY (start)) WITHOUT ROWID; " +
+           std::string(kMarksVersion1),
+       false, "its table sessions differs"},
+      {"write-ahead-log mode", "PRAGMA journal_mode = WAL", true,
+       "write-ahead-log mode"},
+  };
+  const std::vector<SessionRecord> records = kyv_test::SampleRecords();
+  for (const auto &c : cases) {
+    TearDown();
+    if (c.made) {
+      Import(records, HistoryLimits());
+    }
+    MakeDatabase(path_, c.sql.c_str());
+    const std::string before = kyv_test::ReadFile(path_);
+    for (const HistoryMode mode : {HistoryMode::kAdd, HistoryMode::kRead}) {
+      std::unique_ptr<History> history;
+      std::string error;
+      EXPECT_EQ(kyv_lister::OpenHistory(path_, mode, HistoryLimits(), &history,
+                                        &error),
+                HistoryStatus::kNotAHistory)
+          << c.name;
+      EXPECT_NE(error.find(c.message), error.npos) << c.name << ": " << error;
+      EXPECT_EQ(kyv_test::ReadFile(path_), before) << c.name;
+      for (const char *end : {"-journal", "-wal", "-shm"}) {
+        EXPECT_EQ(kyv_test::ReadFile(path_ + end), "(missing)")
+            << c.name << end;
+      }
+    }
+  }
+}
+
+// A write-ahead log left beside a history (here with a trigger in it) is
+// never read: SQLite would take it as the file's newest state.
+TEST_F(HistoryTest, NeverReadsAWriteAheadLogBesideIt) {
+  const std::vector<SessionRecord> records = kyv_test::SampleRecords();
+  Import(records, HistoryLimits());
+  const std::string before = kyv_test::ReadFile(path_);
+  const std::string other = path_ + ".other";
+  {
+    std::FILE *f = std::fopen(other.c_str(), "wb");
+    std::fwrite(before.data(), 1, before.size(), f);
+    std::fclose(f);
+  }
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(sqlite3_open(other.c_str(), &db), SQLITE_OK);
+  sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  EXPECT_EQ(sqlite3_exec(db,
+                         "PRAGMA journal_mode = WAL; CREATE TRIGGER t AFTER "
+                         "INSERT ON sessions BEGIN DELETE FROM sessions; END",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(db);
+  const std::string wal = kyv_test::ReadFile(other + "-wal");
+  ASSERT_GT(wal.size(), 32u);
+  std::FILE *f = std::fopen((path_ + "-wal").c_str(), "wb");
+  std::fwrite(wal.data(), 1, wal.size(), f);
+  std::fclose(f);
+  for (const char *end : {"", "-wal", "-shm"}) {
+    std::remove((other + end).c_str());
+  }
+
+  EXPECT_EQ(Import(records, HistoryLimits()),
+            std::make_pair(uint64_t(0), uint64_t(records.size())));
+  std::vector<SessionRecord> more = records;
+  more[0].Duration += 1;
+  EXPECT_EQ(Import(more, HistoryLimits()),
+            std::make_pair(uint64_t(1), uint64_t(records.size() - 1)));
+  EXPECT_EQ(ReadBack().size(), records.size() + 1);  // the trigger never ran
+  EXPECT_EQ(kyv_test::ReadFile(path_ + "-wal"), wal);
+  EXPECT_EQ(kyv_test::ReadFile(path_ + "-shm"), "(missing)");
+}
+
+// Adds never go through a symbolic link at the path: a dangling one would
+// create a database wherever it points.
+TEST_F(HistoryTest, AddsNeverThroughASymbolicLink) {
+  const std::string target = path_ + ".target";
+  std::remove(target.c_str());
+  std::error_code ec;
+  std::filesystem::create_symlink(target, path_, ec);
+  if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+  std::unique_ptr<History> history;
+  std::string error;
+  EXPECT_EQ(kyv_lister::OpenHistory(path_, HistoryMode::kAdd, HistoryLimits(),
+                                    &history, &error),
+            HistoryStatus::kFailed);
+  EXPECT_NE(error.find("is a symbolic link"), error.npos) << error;
+  EXPECT_EQ(kyv_test::ReadFile(target), "(missing)");
+
+  // Pointing at a history: read, never added to.
+  std::filesystem::remove(path_);
+  std::swap(path_, const_cast<std::string &>(target));
+  Import(kyv_test::SampleRecords(), HistoryLimits());
+  std::swap(path_, const_cast<std::string &>(target));
+  std::filesystem::create_symlink(target, path_);
+  const std::string before = kyv_test::ReadFile(target);
+  EXPECT_EQ(kyv_lister::OpenHistory(path_, HistoryMode::kAdd, HistoryLimits(),
+                                    &history, &error),
+            HistoryStatus::kFailed);
+  EXPECT_EQ(ReadBack().size(), kyv_test::SampleRecords().size());
+  EXPECT_EQ(kyv_test::ReadFile(target), before);
+  std::filesystem::remove(path_);
+  std::filesystem::remove(target);
+}
+
+// A journal that no run of the history's owner left is not rolled back
+// into it; one left where a new history would go is in the way.
+TEST_F(HistoryTest, RefusesAJournalThatIsNotTheHistorys) {
+  std::error_code ec;
+  std::filesystem::create_symlink(path_ + ".elsewhere", path_ + "-journal", ec);
+  if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+  std::unique_ptr<History> history;
+  std::string error;
+  EXPECT_EQ(kyv_lister::OpenHistory(path_, HistoryMode::kAdd, HistoryLimits(),
+                                    &history, &error),
+            HistoryStatus::kFailed);
+  EXPECT_NE(error.find("is in the way"), error.npos) << error;
+  EXPECT_EQ(kyv_test::ReadFile(path_), "(missing)");
+  std::filesystem::remove(path_ + "-journal");
+  Import(kyv_test::SampleRecords(), HistoryLimits());
+  const std::string before = kyv_test::ReadFile(path_);
+  std::filesystem::create_symlink(path_ + ".elsewhere", path_ + "-journal");
+  EXPECT_EQ(kyv_lister::OpenHistory(path_, HistoryMode::kAdd, HistoryLimits(),
+                                    &history, &error),
+            HistoryStatus::kNotAHistory);
+  EXPECT_NE(error.find("is not this history's journal"), error.npos) << error;
+  EXPECT_EQ(kyv_test::ReadFile(path_), before);
+}
+
+// A file held by another program: each open gives up after the timeout,
+// not after a multiple of it.
+TEST_F(HistoryTest, WaitsForALockedHistoryNoLongerThanTheTimeout) {
+  Import(kyv_test::SampleRecords(), HistoryLimits());
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  HistoryLimits limits;
+  limits.busy_timeout_ms = 1000;
+  for (const HistoryMode mode : {HistoryMode::kAdd, HistoryMode::kRead}) {
+    std::unique_ptr<History> history;
+    std::string error;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(kyv_lister::OpenHistory(path_, mode, limits, &history, &error),
+              HistoryStatus::kFailed);
+    const auto waited = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(waited, std::chrono::milliseconds(1000));
+    EXPECT_LT(waited, std::chrono::milliseconds(1900));
+    EXPECT_NE(error.find("locked"), error.npos) << error;
+  }
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+// A history of version 1, as that lister made it: its rows keyed by the UTC
+// start alone.
+void MakeVersion1(const std::string &path) {
+  MakeDatabase(
+      path, (std::string("PRAGMA page_size = 16384; ") + kTableVersion1 + "; " +
+             kMarksVersion1 +
+             "INSERT INTO sessions VALUES "
+             "('2026-01-08T08:00:02Z', 268, 'out', 33600, '2:5020/1', "
+             "1234, 567), "
+             "('2026-07-01T10:00:00Z', 60, 'in', 2400, '2:5020/2', 1, 2), "
+             "('', 5, 'in', 0, '', 0, 0)")
+                .c_str());
+}
+
+// Berlin's clock, near enough for the test: +01:00, +02:00 from April to
+// October.
+int64_t BerlinStamp(int64_t utc) {
+  return utc + (utc >= 1774746000 && utc < 1792890000 ? 7200 : 3600);
+}
+
+TEST_F(HistoryKeyTest, UpgradesAVersion1HistoryInPlace) {
+  MakeVersion1(path_);
+  const std::vector<std::string> rows = {
+      ",5,in,0,,0,0 0",
+      "2026-01-08T08:00:02Z,268,out,33600,2:5020/1,1234,567 3600",
+      "2026-07-01T10:00:00Z,60,in,2400,2:5020/2,1,2 7200"};
+  HistoryLimits limits;
+  limits.stamp_of_utc = BerlinStamp;
+  // Read alone, as it is, in the order of its key (the UTC start).
+  const std::string before = kyv_test::ReadFile(path_);
+  {
+    std::unique_ptr<History> history;
+    std::string error;
+    ASSERT_EQ(kyv_lister::OpenHistory(path_, HistoryMode::kRead, limits,
+                                      &history, &error),
+              HistoryStatus::kOpened)
+        << error;
+    Offsets read;
+    EXPECT_TRUE(history->ReadAll(&read));
+    EXPECT_EQ(read.lines, rows);
+  }
+  EXPECT_EQ(kyv_test::ReadFile(path_), before);
+  // Opened for adds: upgraded, and the sessions again are already there.
+  std::unique_ptr<History> history;
+  std::string error;
+  ASSERT_EQ(kyv_lister::OpenHistory(path_, HistoryMode::kAdd, limits, &history,
+                                    &error),
+            HistoryStatus::kOpened)
+      << error;
+  EXPECT_EQ(history->upgraded(), 3u);
+  history->Add(SessionAt(kJanuaryStamp, 3600, "2:5020/1"));
+  history->Add(SessionAt(kJanuaryStamp + 3600, 0, "2:5020/1"));  // under UTC
+  history->Add(SessionAt(kJanuaryStamp + 60, 3600, "2:5020/1"));
+  EXPECT_TRUE(history->Commit());
+  EXPECT_EQ(history->added(), 1u);
+  EXPECT_EQ(history->already_there(), 2u);
+  history.reset();
+  EXPECT_EQ(SchemaOf(path_), std::string("table sessions: ") + kTableVersion2 +
+                                 "\nversion 2\npages of 16384\n");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{
+                        rows[0], rows[1],
+                        "2026-01-08T08:01:02Z,268,out,33600,2:5020/1,1234,567 "
+                        "3600",
+                        rows[2]}));
+}
+
+TEST_F(HistoryKeyTest, AnUpgradeThatFailsLeavesTheFileAsItWas) {
+  MakeVersion1(path_);
+  MakeDatabase(path_,
+               "INSERT INTO sessions VALUES ('not a time', 1, 'in', 0, '', 0, "
+               "0)");
+  const std::string before = kyv_test::ReadFile(path_);
+  HistoryLimits limits;
+  limits.stamp_of_utc = BerlinStamp;
+  std::unique_ptr<History> history;
+  std::string error;
+  EXPECT_EQ(kyv_lister::OpenHistory(path_, HistoryMode::kAdd, limits, &history,
+                                    &error),
+            HistoryStatus::kFailed);
+  EXPECT_NE(error.find("cannot read"), error.npos) << error;
+  EXPECT_EQ(kyv_test::ReadFile(path_), before);
+  EXPECT_EQ(kyv_test::ReadFile(path_ + "-journal"), "(missing)");
 }
 
 }  // namespace

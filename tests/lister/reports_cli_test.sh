@@ -203,10 +203,30 @@ KYV_WINE_LC_ALL=C.UTF-8 expect_ok "--db, a Cyrillic name, read back" --db "$work
 tail -n +2 "$work/out" | LC_ALL=C sort >"$work/got"
 same "--db, a Cyrillic name, read back" "$work/sample.csv" "$work/got"
 sort_unique "$work/listing.csv" >"$work/distinct"
-expect_ok "import" --db "$db" --csv "$log"
+sessions=$(wc -l <"$work/distinct")
+# expect_import NAME ADDED THERE ARGS...: status 0, and the one line that
+# says what the import did.
+expect_import() {
+  local name=$1 added=$2 there=$3
+  shift 3
+  run "$@"
+  [[ $status == 0 ]] || fail "$name: status $status: $(cat "$work/err")"
+  local db_path
+  for ((i = 1; i <= $#; i++)); do
+    [[ ${!i} == --db ]] && { j=$((i + 1)); db_path=${!j}; }
+  done
+  [[ $(cat "$work/err") == "quenrix-sessions: $db_path: $added added, $there already there" ]] ||
+    fail "$name: message '$(cat "$work/err")'"
+}
+expect_import "import" "$sessions" 0 --db "$db" --csv "$log"
 tail -n +2 "$work/out" >"$work/got"
 same "import lists as the plain listing" "$work/listing.csv" "$work/got"
-expect_ok "re-import" --db "$db" --by day "$log"
+expect_import "re-import" 0 "$(wc -l <"$work/listing.csv")" --db "$db" --by day "$log"
+# The same log under another zone: the library gives other UTC starts for
+# the same stamps, and the history holds each session once. (A zone with
+# daylight time needs the offset the library applied, not the C library's.)
+TZ=EST5 expect_import "import five hours west" 0 \
+  "$(wc -l <"$work/listing.csv")" --db "$db" --by day "$log"
 # Standard input only with "-": here it holds the sample, which is not read.
 expect_ok "the database alone" --db "$db" --csv <"$sample"
 tail -n +2 "$work/out" | sort_unique >"$work/got"
@@ -245,7 +265,7 @@ cp "$db" "$work/newer.db"
 printf 'SQLite format 3 is not what this text is\n' >"$work/text.db"
 candidates=(text.db)
 if [[ -n $sqlite3 ]]; then
-  "$sqlite3" "$work/newer.db" 'PRAGMA user_version = 2' &&
+  "$sqlite3" "$work/newer.db" 'PRAGMA user_version = 3' &&
     "$sqlite3" "$work/other.db" 'CREATE TABLE sessions (start TEXT, note TEXT)' ||
     fail "sqlite3 cannot make the test databases"
   candidates+=(newer.db other.db)
@@ -256,6 +276,92 @@ for name in "${candidates[@]}"; do
   expect_status "$name, alone" 12 "$name" --db "$work/$name"
   same "$name left as it was" "$work/before" "$work/$name"
 done
+# Histories made hostile by another program: refused with status 12, byte
+# for byte as they were (by their digests), nothing of theirs run.
+if [[ -n $sqlite3 ]]; then
+  table="stamp TEXT NOT NULL, start TEXT NOT NULL, duration INTEGER NOT NULL, direction TEXT NOT NULL, speed INTEGER NOT NULL, remote TEXT NOT NULL, end_first INTEGER NOT NULL, end_second INTEGER NOT NULL"
+  key="PRIMARY KEY (stamp, duration, direction, speed, remote, end_first, end_second)"
+  hostile=(
+    "trigger|CREATE TABLE stolen (r); CREATE TRIGGER t AFTER INSERT ON sessions BEGIN DELETE FROM sessions; INSERT INTO stolen VALUES (new.remote); END|the table stolen"
+    "ignore|CREATE TRIGGER t BEFORE INSERT ON sessions BEGIN SELECT RAISE(IGNORE); END|the trigger t"
+    "not-null|DROP TABLE sessions; CREATE TABLE sessions ($table, note TEXT NOT NULL, $key) WITHOUT ROWID|table sessions differs"
+    "no-key|DROP TABLE sessions; CREATE TABLE sessions ($table)|table sessions differs"
+    "wal|PRAGMA journal_mode = WAL|write-ahead-log mode"
+  )
+  for entry in "${hostile[@]}"; do
+    IFS='|' read -r name sql message <<<"$entry"
+    cp "$db" "$work/$name.db"
+    "$sqlite3" "$work/$name.db" "$sql" >/dev/null || fail "sqlite3: $name"
+    sum=$(sha256sum <"$work/$name.db")
+    expect_status "hostile $name, adding" 12 "$message" --db "$work/$name.db" "$log"
+    expect_status "hostile $name, alone" 12 "$message" --db "$work/$name.db"
+    [[ $(sha256sum <"$work/$name.db") == "$sum" ]] || fail "hostile $name changed"
+    [[ ! -e $work/$name.db-journal && ! -e $work/$name.db-shm ]] ||
+      fail "hostile $name: a journal or shared memory file was made"
+  done
+  # A leftover write-ahead log with a trigger, beside a history that is not
+  # in that mode: never read, never copied in.
+  cp "$db" "$work/w.db"
+  cp "$db" "$work/left.db"
+  "$sqlite3" "$work/w.db" ".dbconfig no_ckpt_on_close on" \
+    "PRAGMA journal_mode = WAL" \
+    "CREATE TRIGGER t AFTER INSERT ON sessions BEGIN DELETE FROM sessions; END" >/dev/null
+  mv "$work/w.db-wal" "$work/left.db-wal" && rm -f "$work/w.db"*
+  wal_sum=$(sha256sum <"$work/left.db-wal")
+  expect_import "a leftover write-ahead log" 29 "$(wc -l <"$work/listing.csv")" \
+    --db "$work/left.db" "$sample" "$log"
+  [[ $(sha256sum <"$work/left.db-wal") == "$wal_sum" && ! -e $work/left.db-shm ]] ||
+    fail "the leftover write-ahead log was read"
+  run --db "$work/left.db" --csv
+  [[ $(tail -n +2 "$work/out" | wc -l) == $((sessions + 29)) ]] ||
+    fail "a leftover write-ahead log: $(tail -n +2 "$work/out" | wc -l) sessions"
+
+  # A history of version 1 keeps its rows: upgraded in place, in the zone
+  # of the run.
+  v1="CREATE TABLE sessions (start TEXT NOT NULL, duration INTEGER NOT NULL, direction TEXT NOT NULL, speed INTEGER NOT NULL, remote TEXT NOT NULL, end_first INTEGER NOT NULL, end_second INTEGER NOT NULL, PRIMARY KEY (start, duration, direction, speed, remote, end_first, end_second)) WITHOUT ROWID"
+  "$sqlite3" "$work/v1.db" "$v1" "PRAGMA application_id = 1266241875" \
+    "PRAGMA user_version = 1" ".import --csv $work/distinct sessions" ||
+    fail "sqlite3 cannot make a version-1 history"
+  run --db "$work/v1.db" --csv
+  tail -n +2 "$work/out" >"$work/got"
+  same "a version-1 history read alone" "$work/distinct" "$work/got"
+  run --db "$work/v1.db" --by day "$log"
+  [[ $status == 0 ]] || fail "upgrade: status $status"
+  grep -qx "quenrix-sessions: $work/v1.db: upgraded the history to schema 2 ($sessions sessions), each stamp read from its UTC start in TZ=UTC0" "$work/err" &&
+    grep -qx "quenrix-sessions: $work/v1.db: 0 added, $(wc -l <"$work/listing.csv") already there" "$work/err" ||
+    fail "upgrade: $(cat "$work/err")"
+  [[ $("$sqlite3" "$work/v1.db" "PRAGMA user_version") == 2 ]] || fail "upgrade: not version 2"
+  run --db "$work/v1.db" --csv
+  tail -n +2 "$work/out" | sort_unique >"$work/got"
+  same "an upgraded history" "$work/distinct" "$work/got"
+fi
+
+# A path is a file name, never an SQLite URI.
+for name in 'file:uri.db?mode=memory' 'file:lock.db?vfs=unix-none'; do
+  (cd "$work" && "$lister" --db "$name" "$sample" >/dev/null 2>&1) ||
+    fail "$name: status $?"
+  [[ -s $work/$name ]] || fail "$name: no such file made"
+  (cd "$work" && "$lister" --db "$name" --csv) >"$work/got"
+  [[ $(tail -n +2 "$work/got" | wc -l) == 29 ]] || fail "$name: not read back"
+done
+
+if [[ -z $emulator ]]; then
+  # A dangling symbolic link at the path makes no database where it points.
+  ln -sf "$work/pointed.db" "$work/link.db"
+  expect_status "a dangling symbolic link" 11 "symbolic link" --db "$work/link.db" "$sample"
+  [[ ! -e $work/pointed.db ]] || fail "a database was made through a link"
+  # A full disk on the first import (a file size limit, its signal ignored
+  # so that the write fails): no file is left, nor its journal; the first
+  # batch too large for the limit the same.
+  for blocks in 16 64; do
+    (trap '' XFSZ; ulimit -f "$blocks"; "$lister" --db "$work/full.db" "$log" >/dev/null 2>"$work/err")
+    status=$?
+    [[ $status == 11 ]] || fail "full disk ($blocks KiB): status $status: $(cat "$work/err")"
+    [[ ! -e $work/full.db && ! -e $work/full.db-journal ]] ||
+      fail "full disk ($blocks KiB): $(ls "$work"/full.db*) left behind"
+  done
+fi
+
 expect_status "a database that is missing" 11 "cannot find" --db "$work/missing.db"
 [[ ! -e $work/missing.db ]] || fail "reading alone made the database"
 expect_status "a database that is a folder" 11 "is a directory" --db "$work" "$sample"

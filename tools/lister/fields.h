@@ -30,6 +30,17 @@ inline constexpr SessionField kSessionFields[] = {
 inline constexpr std::size_t kSessionFieldCount =
     sizeof kSessionFields / sizeof kSessionFields[0];
 
+// The history's table holds the listed fields after a column of its own:
+// the start as its line stamps it, on the log's own clock. The key is that
+// column and every listed field but the UTC start, which depends on the
+// zone of the run that listed the session: the same session imported under
+// another zone is then already there.
+inline constexpr SessionField kStampField = {
+    "stamp", "TEXT",
+    "the start as its line stamps it, `YYYY-MM-DDTHH:MM:SS` on the log's own "
+    "clock (no zone); empty when the log gave no time"};
+inline constexpr std::size_t kHistoryUnkeyedField = 0;  // start
+
 // The names joined by separator: "start,duration,...".
 inline std::string JoinFieldNames(const char *separator) {
   std::string names;

@@ -21,6 +21,7 @@ struct FileFacts {
   uint64_t volume = 0;
   uint64_t index = 0;
   std::uintmax_t size = 0;  // meaningful for a regular file
+  uint64_t owner = 0;       // the owner's user id; 0 where the system has none
 };
 
 inline bool SameFile(const FileFacts &a, const FileFacts &b) {
@@ -29,6 +30,10 @@ inline bool SameFile(const FileFacts &a, const FileFacts &b) {
 
 // What path names now; on kError, *reason says why in a few words.
 FileFacts LookUpPath(const std::string &path, std::string *reason);
+
+// Whether path itself is a symbolic link (on Windows any reparse point),
+// whatever it names, a missing file too.
+bool IsSymlink(const std::string &path);
 
 // What the open file is now (its size may have changed since it was
 // opened).

@@ -25,6 +25,7 @@ FileFacts FactsOf(const struct stat &st) {
   facts.volume = uint64_t(st.st_dev);
   facts.index = uint64_t(st.st_ino);
   facts.size = st.st_size > 0 ? std::uintmax_t(st.st_size) : 0;
+  facts.owner = uint64_t(st.st_uid);
   return facts;
 }
 
@@ -99,6 +100,11 @@ FileFacts LookUpPath(const std::string &path, std::string *reason) {
     *reason = std::strerror(errno);
   }
   return facts;
+}
+
+bool IsSymlink(const std::string &path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
 
 FileFacts LookUpOpenFile(std::FILE *file) {

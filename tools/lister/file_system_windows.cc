@@ -118,6 +118,12 @@ FileFacts LookUpPath(const std::string &path, std::string *reason) {
   return facts;
 }
 
+bool IsSymlink(const std::string &path) {
+  const DWORD attributes = GetFileAttributesW(WideFromUtf8(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
 FileFacts LookUpOpenFile(std::FILE *file) {
   const intptr_t handle = _get_osfhandle(_fileno(file));
   if (handle == -1) return FileFacts{};

@@ -3,8 +3,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 
 #include "host/plugin_host.h"
 #include "lister/blocked_walk.h"
@@ -17,6 +19,7 @@
 #include "lister/progress.h"
 #include "lister/report_chain.h"
 #include "lister/session.h"
+#include "lister/wall_clock.h"
 
 #ifndef KYV_VERSION
 #error "the build gives the project's version as KYV_VERSION"
@@ -43,6 +46,22 @@ struct Streams {
 int Fail(const Streams &io, int status, const std::string &message) {
   std::fprintf(io.err, "quenrix-sessions: %s\n", message.c_str());
   return status;
+}
+
+// The stamp a UTC start had in this run's zone: the seam where the
+// library's own offset (the one it applied to the stamp) is to come in.
+int64_t StampOfUtc(int64_t utc) { return ReadingOf(utc, TimeZone::kLocal); }
+
+// The zone StampOfUtc reads, for messages.
+std::string StampZone() {
+  const char *tz = std::getenv("TZ");
+  return tz != nullptr ? std::string("TZ=") + tz : "the system's local zone";
+}
+
+HistoryLimits HistoryLimitsOfRun() {
+  HistoryLimits limits;
+  limits.stamp_of_utc = StampOfUtc;
+  return limits;
 }
 
 // A text field of a host record, read within its size.
@@ -193,7 +212,11 @@ class Listing {
 
 void Listing::Session(const SessionRecord &record, LogFile &file, bool follow) {
   if (overlap_.SeenBefore(record)) return;
-  report().Take(SessionOf(record));
+  kyv_lister::Session session = SessionOf(record);
+  if (session.has_start) {
+    session.offset = int32_t(StampOfUtc(session.start) - session.start);
+  }
+  report().Take(session);
   if (follow) std::fflush(io_.out);
   if (output_.Failed()) file.RequestStop();
 }
@@ -297,8 +320,9 @@ int HistoryFailure(const Streams &io, HistoryStatus status,
 int ListHistory(const Streams &io, const Settings &settings) {
   std::unique_ptr<History> history;
   std::string error;
-  const HistoryStatus opened = OpenHistory(settings.db_path, HistoryMode::kRead,
-                                           HistoryLimits(), &history, &error);
+  const HistoryStatus opened =
+      OpenHistory(settings.db_path, HistoryMode::kRead, HistoryLimitsOfRun(),
+                  &history, &error);
   if (opened != HistoryStatus::kOpened) {
     return HistoryFailure(io, opened, error);
   }
@@ -368,12 +392,21 @@ int RunLister(const std::vector<std::string> &args, std::FILE *out,
   std::unique_ptr<History> history;
   if (!settings.db_path.empty()) {
     // A followed log's sessions go in as they come.
-    HistoryLimits limits;
+    HistoryLimits limits = HistoryLimitsOfRun();
     if (follow_last) limits.batch = 1;
     const HistoryStatus opened = OpenHistory(
         settings.db_path, HistoryMode::kAdd, limits, &history, &error);
     if (opened != HistoryStatus::kOpened) {
       return HistoryFailure(io, opened, error);
+    }
+    if (history->upgraded() != 0) {
+      std::fprintf(io.err,
+                   "quenrix-sessions: %s: upgraded the history to schema %d "
+                   "(%llu sessions), each stamp read from its UTC start in "
+                   "%s\n",
+                   settings.db_path.c_str(), kHistorySchemaVersion,
+                   static_cast<unsigned long long>(history->upgraded()),
+                   StampZone().c_str());
     }
   }
   Listing listing(io, api, settings, history.get());
@@ -394,7 +427,15 @@ int RunLister(const std::vector<std::string> &args, std::FILE *out,
   if (empty_only && status == kExitListed && g_stop_following == 0) {
     status = kExitEmpty;
   }
-  return listing.Finish(status);
+  status = listing.Finish(status);
+  if (history) {
+    std::fprintf(io.err,
+                 "quenrix-sessions: %s: %llu added, %llu already there\n",
+                 settings.db_path.c_str(),
+                 static_cast<unsigned long long>(history->added()),
+                 static_cast<unsigned long long>(history->already_there()));
+  }
+  return status;
 }
 
 }  // namespace kyv_lister
