@@ -181,29 +181,6 @@ if grep -q "built without SQLite" "$work/out"; then
 fi
 db=$work/history.db
 sort_unique() { LC_ALL=C sort -u "$@"; }
-# The sample: its 29 sessions after an import, after a re-import and read
-# back alone, each once.
-expect_ok "sample listing" --csv "$sample"
-tail -n +2 "$work/out" | sort_unique >"$work/sample.csv"
-[[ $(wc -l <"$work/sample.csv") == 29 ]] ||
-  fail "the sample lists $(wc -l <"$work/sample.csv") distinct sessions, not 29"
-for pass in import re-import; do
-  expect_ok "sample $pass" --db "$work/sample.db" --csv "$sample"
-  tail -n +2 "$work/out" | sort_unique >"$work/got"
-  same "sample $pass" "$work/sample.csv" "$work/got"
-done
-expect_ok "sample read back" --db "$work/sample.db" --csv
-tail -n +2 "$work/out" | LC_ALL=C sort >"$work/got"
-same "sample read back" "$work/sample.csv" "$work/got"
-# A name in any characters is the file's name as given: under Wine, in a
-# UTF-8 locale, it reaches the lister as a Windows user's command line does.
-KYV_WINE_LC_ALL=C.UTF-8 expect_ok "--db, a Cyrillic name" --db "$work/история.db" --csv "$sample"
-[[ -s $work/история.db ]] || fail "--db, a Cyrillic name: made $(ls "$work" | grep '\.db$' | tr '\n' ' ')"
-KYV_WINE_LC_ALL=C.UTF-8 expect_ok "--db, a Cyrillic name, read back" --db "$work/история.db" --csv
-tail -n +2 "$work/out" | LC_ALL=C sort >"$work/got"
-same "--db, a Cyrillic name, read back" "$work/sample.csv" "$work/got"
-sort_unique "$work/listing.csv" >"$work/distinct"
-sessions=$(wc -l <"$work/distinct")
 # expect_import NAME ADDED THERE ARGS...: status 0, and the one line that
 # says what the import did.
 expect_import() {
@@ -218,6 +195,30 @@ expect_import() {
   [[ $(cat "$work/err") == "quenrix-sessions: $db_path: $added added, $there already there" ]] ||
     fail "$name: message '$(cat "$work/err")'"
 }
+# The sample: its 29 sessions after an import, after a re-import and read
+# back alone, each once.
+expect_ok "sample listing" --csv "$sample"
+tail -n +2 "$work/out" | sort_unique >"$work/sample.csv"
+[[ $(wc -l <"$work/sample.csv") == 29 ]] ||
+  fail "the sample lists $(wc -l <"$work/sample.csv") distinct sessions, not 29"
+for pass in "import 29 0" "re-import 0 29"; do
+  read -r pass added there <<<"$pass"
+  expect_import "sample $pass" "$added" "$there" --db "$work/sample.db" --csv "$sample"
+  tail -n +2 "$work/out" | sort_unique >"$work/got"
+  same "sample $pass" "$work/sample.csv" "$work/got"
+done
+expect_ok "sample read back" --db "$work/sample.db" --csv
+tail -n +2 "$work/out" | LC_ALL=C sort >"$work/got"
+same "sample read back" "$work/sample.csv" "$work/got"
+# A name in any characters is the file's name as given: under Wine, in a
+# UTF-8 locale, it reaches the lister as a Windows user's command line does.
+KYV_WINE_LC_ALL=C.UTF-8 expect_import "--db, a Cyrillic name" 29 0 --db "$work/история.db" --csv "$sample"
+[[ -s $work/история.db ]] || fail "--db, a Cyrillic name: made $(ls "$work" | grep '\.db$' | tr '\n' ' ')"
+KYV_WINE_LC_ALL=C.UTF-8 expect_ok "--db, a Cyrillic name, read back" --db "$work/история.db" --csv
+tail -n +2 "$work/out" | LC_ALL=C sort >"$work/got"
+same "--db, a Cyrillic name, read back" "$work/sample.csv" "$work/got"
+sort_unique "$work/listing.csv" >"$work/distinct"
+sessions=$(wc -l <"$work/distinct")
 expect_import "import" "$sessions" 0 --db "$db" --csv "$log"
 tail -n +2 "$work/out" >"$work/got"
 same "import lists as the plain listing" "$work/listing.csv" "$work/got"
@@ -336,16 +337,15 @@ if [[ -n $sqlite3 ]]; then
   same "an upgraded history" "$work/distinct" "$work/got"
 fi
 
-# A path is a file name, never an SQLite URI.
-for name in 'file:uri.db?mode=memory' 'file:lock.db?vfs=unix-none'; do
-  (cd "$work" && "$lister" --db "$name" "$sample" >/dev/null 2>&1) ||
-    fail "$name: status $?"
-  [[ -s $work/$name ]] || fail "$name: no such file made"
-  (cd "$work" && "$lister" --db "$name" --csv) >"$work/got"
-  [[ $(tail -n +2 "$work/got" | wc -l) == 29 ]] || fail "$name: not read back"
-done
-
 if [[ -z $emulator ]]; then
+  # A path is a file name, never an SQLite URI (Windows has no such names).
+  for name in 'file:uri.db?mode=memory' 'file:lock.db?vfs=unix-none'; do
+    (cd "$work" && lister --db "$name" "$sample" >/dev/null 2>&1) ||
+      fail "$name: status $?"
+    [[ -s $work/$name ]] || fail "$name: no such file made"
+    (cd "$work" && lister --db "$name" --csv) >"$work/got"
+    [[ $(tail -n +2 "$work/got" | wc -l) == 29 ]] || fail "$name: not read back"
+  done
   # A dangling symbolic link at the path makes no database where it points.
   ln -sf "$work/pointed.db" "$work/link.db"
   expect_status "a dangling symbolic link" 11 "symbolic link" --db "$work/link.db" "$sample"
