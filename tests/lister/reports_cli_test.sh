@@ -192,7 +192,8 @@ expect_import() {
   for ((i = 1; i <= $#; i++)); do
     [[ ${!i} == --db ]] && { j=$((i + 1)); db_path=${!j}; }
   done
-  [[ $(cat "$work/err") == "quenrix-sessions: $db_path: $added added, $there already there" ]] ||
+  # (Windows ends the line with CR LF)
+  [[ $(tr -d '\r' <"$work/err") == "quenrix-sessions: $db_path: $added added, $there already there" ]] ||
     fail "$name: message '$(cat "$work/err")'"
 }
 # The sample: its 29 sessions after an import, after a re-import and read
@@ -328,6 +329,7 @@ if [[ -n $sqlite3 ]]; then
   same "a version-1 history read alone" "$work/distinct" "$work/got"
   run --db "$work/v1.db" --by day "$log"
   [[ $status == 0 ]] || fail "upgrade: status $status"
+  tr -d '\r' <"$work/err" >"$work/err_lines" && mv "$work/err_lines" "$work/err"
   grep -qx "quenrix-sessions: $work/v1.db: upgraded the history to schema 2 ($sessions sessions), each stamp read from its UTC start in TZ=UTC0" "$work/err" &&
     grep -qx "quenrix-sessions: $work/v1.db: 0 added, $(wc -l <"$work/listing.csv") already there" "$work/err" ||
     fail "upgrade: $(cat "$work/err")"

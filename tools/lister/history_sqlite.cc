@@ -626,7 +626,8 @@ class SqliteHistory : public History {
     while (rc == SQLITE_OK && (rc = sqlite3_step(schema.get())) == SQLITE_ROW) {
       std::string entry;
       for (int i = 0; i < 4; ++i) {
-        entry += (i == 0 ? "" : "\x1f") + ColumnText(schema.get(), i);
+        if (i != 0) entry += '\x1f';
+        entry += ColumnText(schema.get(), i);
       }
       entries.push_back(entry);
       rc = SQLITE_OK;
