@@ -11,7 +11,11 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
 rm -rf "$work" && mkdir -p "$work" || exit 1
 sample=$build/bin/sample.log
-want=$(sed "s/YYYY/$(date -u +%Y)/g" "$expected/sample_listing.txt")
+# The sample's January lists in the year of its file's date (the one
+# before while that is before 11.01 12:00).
+year=$(date -u -r "$sample" +%Y)
+[[ $(date -u -r "$sample" +%m%d%H) < 011112 ]] && year=$((year - 1))
+want=$(sed "s/YYYY/$year/g" "$expected/sample_listing.txt")
 
 # list_with PROGRAM: the listing of the sample by PROGRAM, CR stripped.
 # Under Wine with a UTF-8 locale, which the emulator's C locale is not: the

@@ -12,9 +12,11 @@ fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 rm -rf "$work" && mkdir -p "$work" || exit 1
 sample=$(dirname "$lister")/sample.log
 library_name=$(basename "$fake_library")
-# The library fixes the year of a stamp from today; every stamp of the sample
-# log is in January, which always belongs to the current year.
-year=$(date -u +%Y)
+# Every stamp of the sample log is in January: its last session (12.01
+# 12:00) lies at or a day after its file's date, so the sample lists in the
+# year of that date, or the one before while the date is before 11.01 12:00.
+year=$(date -u -r "$sample" +%Y)
+[[ $(date -u -r "$sample" +%m%d%H) < 011112 ]] && year=$((year - 1))
 want_listing=$(sed "s/YYYY/$year/g" "$expected/sample_listing.txt")
 
 # launch ARGS...: the lister, through the emulator when there is one.

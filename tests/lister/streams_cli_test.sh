@@ -89,8 +89,11 @@ kill -INT "$pid"
 finish
 grep -q 'written anew\|reading it from the start' "$work/err" ||
   fail "a log written anew: not told ($(cat "$work/err"))"
-"$lister" --csv "$sample" | sort -u >"$work/known"
-sort -u "$work/out" | comm -23 - "$work/known" >"$work/invented"
+# The new text runs back from 12.01 to 08.01 while followed, which starts a
+# year: the sessions are compared without their years.
+no_year() { sed 's/^[0-9]\{4\}-//' | sort -u; }
+"$lister" --csv "$sample" | no_year >"$work/known"
+no_year <"$work/out" | comm -23 - "$work/known" >"$work/invented"
 [[ $status == 0 && ! -s $work/invented ]] ||
   fail "a log written anew: status $status, invented: $(cat "$work/invented")"
 

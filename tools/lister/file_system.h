@@ -22,6 +22,7 @@ struct FileFacts {
   uint64_t index = 0;
   std::uintmax_t size = 0;  // meaningful for a regular file
   uint64_t owner = 0;       // the owner's user id; 0 where the system has none
+  int64_t modified = 0;     // the last write, seconds since 1970 (UTC)
 };
 
 inline bool SameFile(const FileFacts &a, const FileFacts &b) {

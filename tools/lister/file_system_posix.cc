@@ -26,6 +26,7 @@ FileFacts FactsOf(const struct stat &st) {
   facts.index = uint64_t(st.st_ino);
   facts.size = st.st_size > 0 ? std::uintmax_t(st.st_size) : 0;
   facts.owner = uint64_t(st.st_uid);
+  facts.modified = int64_t(st.st_mtime);
   return facts;
 }
 

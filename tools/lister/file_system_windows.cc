@@ -16,6 +16,7 @@ namespace {
 constexpr DWORD kPauseMilliseconds = 100;
 // Names tried for the new file before the write gives up.
 constexpr int kNewFileTries = 100;
+constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
 // Others may rename, truncate or remove the log while it is read.
 constexpr DWORD kShareAll =
     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
@@ -52,6 +53,10 @@ FileFacts FactsOf(HANDLE handle) {
   facts.volume = info.dwVolumeSerialNumber;
   facts.index = uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
   facts.size = std::uintmax_t(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+  // 100 ns ticks since 1601.
+  const uint64_t ticks = uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32 |
+                         info.ftLastWriteTime.dwLowDateTime;
+  facts.modified = int64_t(ticks / 10000000) - kSecondsFrom1601To1970;
   return facts;
 }
 

@@ -47,6 +47,8 @@ class LogFile : public ByteSource {
 
   // The file's size when known (a regular file), else 0.
   std::uintmax_t size() const { return facts_.size; }
+  // What the file was when it was opened: its kind and its last write.
+  const FileFacts &facts() const { return facts_; }
   // Why the last Read failed.
   const std::string &read_error() const { return read_error_; }
   // How the file changed, after AtEnd said kChanged or kRestarted.

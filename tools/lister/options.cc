@@ -114,6 +114,25 @@ const OptionRow kOptionTable[] = {
        return false;
      },
      false},
+    {"--end-date", nullptr, "DATE",
+     "the date (YYYY-MM-DD) of each log's last line, which\n"
+     "places its years (default: the file's date; today\n"
+     "for standard input, a pipe or --follow)",
+     [](const char *v, Settings *s, std::string *e) {
+       if (s->has_end_date) {
+         *e = "--end-date is given twice";
+         return false;
+       }
+       WallSeconds day = 0;
+       if (std::strlen(v) != 10 || !ParseReading(v, true, &day)) {
+         *e = std::string("bad date for --end-date: ") + v + " (YYYY-MM-DD)";
+         return false;
+       }
+       s->has_end_date = true;
+       s->end_date = day;
+       return true;
+     },
+     false},
     {nullptr, nullptr, nullptr,
      "Reports (the filters apply to every output, the history's too):", nullptr,
      false},

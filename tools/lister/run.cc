@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <string>
 
@@ -20,6 +21,7 @@
 #include "lister/report_chain.h"
 #include "lister/session.h"
 #include "lister/wall_clock.h"
+#include "lister/years.h"
 
 #ifndef KYV_VERSION
 #error "the build gives the project's version as KYV_VERSION"
@@ -172,6 +174,26 @@ int OpenLog(const Streams &io, const std::string &path, LogFile *file) {
   return Fail(io, kExitUnreadable, "cannot read " + path + ": " + reason);
 }
 
+// The log as the walk reads it, with a call once the walk has listed all
+// that the log held so far (before a followed log is waited for).
+class SourceWithEnd : public ByteSource {
+ public:
+  SourceWithEnd(LogFile &file, std::function<void()> at_end)
+      : file_(file), at_end_(std::move(at_end)) {}
+  bool Read(char *buffer, std::size_t size, std::size_t *count) override {
+    return file_.Read(buffer, size, count);
+  }
+  SourceEnd AtEnd() override {
+    at_end_();
+    return file_.StopRequested() ? SourceEnd::kEnd : file_.AtEnd();
+  }
+  bool StopRequested() const override { return file_.StopRequested(); }
+
+ private:
+  LogFile &file_;
+  std::function<void()> at_end_;
+};
+
 // The logs of one run, walked one after the other into one report.
 class Listing {
  public:
@@ -182,7 +204,9 @@ class Listing {
         api_(api),
         settings_(settings),
         history_(history),
-        output_(io) {}
+        output_(io),
+        now_(int64_t(std::time(nullptr))),
+        clock_(api.GetDateTime, now_) {}
 
   // Lists one log; follow: wait for it to grow at its end. Returns the exit
   // status of this log.
@@ -190,10 +214,21 @@ class Listing {
   // The summary, after the last log; the status of the whole run.
   int Finish(int status);
   bool output_failed() { return output_.Failed(); }
+  // The years each log's sessions were placed in, in the order listed.
+  const std::vector<LogYears> &years() const { return years_; }
 
  private:
   int Walk(LogFile &file, const std::string &path, bool follow);
   void Session(const SessionRecord &record, LogFile &file, bool follow);
+  // Where the log's years are counted back from.
+  Anchor AnchorOf(const LogFile &file, bool follow) const;
+  // Places the years of the sessions held, once, and lists them.
+  void PlaceHeld(LogFile &file);
+  void Say(const std::string &message) {
+    if (!message.empty()) {
+      std::fprintf(io_.err, "quenrix-sessions: %s\n", message.c_str());
+    }
+  }
   ReportChain &report() {
     if (!report_) {
       report_ = std::make_unique<ReportChain>(settings_, history_, io_.out);
@@ -208,15 +243,50 @@ class Listing {
   std::unique_ptr<ReportChain> report_;  // made once a log has been judged
   OverlapFilter overlap_;
   OutputCheck output_;
+  int64_t now_;
+  LibraryClock clock_;
+  std::vector<LogYears> years_;
+  // The log being listed: its sessions' years, and whether those held have
+  // been placed.
+  std::unique_ptr<YearPlacer> placer_;
+  Anchor anchor_;
+  bool placed_ = false;
 };
+
+Anchor Listing::AnchorOf(const LogFile &file, bool follow) const {
+  if (settings_.has_end_date) return {AnchorKind::kEndDate, settings_.end_date};
+  // A followed log is being written now.
+  if (!follow && file.facts().kind == FileKind::kRegular) {
+    return {AnchorKind::kFileDate, file.facts().modified};
+  }
+  return {AnchorKind::kToday, now_};
+}
+
+void Listing::PlaceHeld(LogFile &file) {
+  if (placed_) return;
+  placed_ = true;
+  placer_->Place(anchor_, &years_.back(), [&](const kyv_lister::Session &s) {
+    report().Take(s);
+    if (!output_.Failed()) return true;
+    file.RequestStop();
+    return false;
+  });
+  // A followed log's first sessions are seen before it grows, and the
+  // word on the years comes after them. A reader that closed the listing
+  // wanted no more.
+  if (output_.Flushed()) Say(RunBackMessage(years_.back()));
+}
 
 void Listing::Session(const SessionRecord &record, LogFile &file, bool follow) {
   if (overlap_.SeenBefore(record)) return;
-  kyv_lister::Session session = SessionOf(record);
-  if (session.has_start) {
-    session.offset = int32_t(StampOfUtc(session.start) - session.start);
+  if (!placed_) {
+    placer_->Hold(record);
+    return;
   }
-  report().Take(session);
+  LogYears &years = years_.back();
+  const std::size_t run_backs = years.run_backs.size();
+  report().Take(placer_->Next(record, anchor_, &years));
+  if (years.run_backs.size() != run_backs) Say(YearTurnMessage(years));
   if (follow) std::fflush(io_.out);
   if (output_.Failed()) file.RequestStop();
 }
@@ -230,6 +300,11 @@ int Listing::List(const std::string &path, bool last, bool follow) {
   }
   overlap_.StartFile(last);
   if (follow) file.Follow(&g_stop_following);
+  placer_ = std::make_unique<YearPlacer>(&clock_);
+  placed_ = false;
+  anchor_ = AnchorOf(file, follow);
+  years_.push_back(LogYears{});
+  years_.back().log = ShownName(path);
   return Walk(file, path, follow);
 }
 
@@ -245,20 +320,32 @@ int Listing::Walk(LogFile &file, const std::string &path, bool follow) {
   TestBlockFunction test_block = api_.TestBlock;
   WalkStats stats;
   WalkStatus status;
+  // The years are placed before any session of the log is listed: at the
+  // end of what the log holds (a followed log's sessions after that follow
+  // the year of the one before).
+  SourceWithEnd source(file, [&] {
+    progress.Finish();
+    PlaceHeld(file);
+  });
   for (;;) {
     status = WalkLog(
-        file, api_.GetItem, test_block, limits,
+        source, api_.GetItem, test_block, limits,
         [&](const SessionRecord &record) { Session(record, file, follow); },
         &stats);
     if (status != WalkStatus::kRestarted) break;
     // A rotated log starts empty or with a line being written: only the
-    // first file is judged by TestBlock.
+    // first file is judged by TestBlock. Its sessions are today's.
     test_block = nullptr;
+    placer_->Restart();
+    anchor_ = {AnchorKind::kToday, int64_t(std::time(nullptr))};
     std::fprintf(io_.err,
                  "quenrix-sessions: %s %s; reading it from the start\n",
                  name.c_str(), file.change().c_str());
   }
   progress.Finish();
+  // A walk that ends without reaching the end (a read error) lists what it
+  // found.
+  PlaceHeld(file);
   switch (status) {
     case WalkStatus::kDone:
     case WalkStatus::kRestarted:

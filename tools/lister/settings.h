@@ -39,8 +39,13 @@ struct Settings {
   // when it is not a terminal.
   std::vector<std::string> log_paths;
   std::size_t block_size = 0;  // 0: the walk's default
-  SessionFilter filter;        // filter.zone is --local's choice for all
-  bool totals = false;         // --by: totals instead of the sessions
+  // --end-date: the last second of the day of each log's last line, on the
+  // log's own clock; without it, each log's anchor is its file's date or
+  // today.
+  bool has_end_date = false;
+  WallSeconds end_date = 0;
+  SessionFilter filter;  // filter.zone is --local's choice for all
+  bool totals = false;   // --by: totals instead of the sessions
   Grouping grouping = Grouping::kDay;
   std::string html_path;  // --html: empty for none
   std::string db_path;    // --db: empty for none

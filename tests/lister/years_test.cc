@@ -1,0 +1,308 @@
+// Years placed from the order of a log's stamps, against a library whose
+// today and zone the test sets: the library's own stamp reading, called
+// through a GetDateTime of the export's shape.
+#include "lister/years.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "logreading/timestamps.h"
+#include "records.h"
+
+namespace {
+
+using kyv_lister::Anchor;
+using kyv_lister::AnchorKind;
+using kyv_lister::LibraryClock;
+using kyv_lister::LogYears;
+using kyv_lister::Session;
+using kyv_lister::YearPlacer;
+
+kyv::Today g_today{2026, 3};
+kyv::ZoneState g_zone{};
+
+// The library's GetDateTime with the test's today and zone. The lister
+// hands it a stamp after a line feed.
+LogTime KYV_CALL FakeGetDateTime(const char *position) {
+  return kyv::GetDateTime(position, position - 1, g_today, g_zone);
+}
+
+// The library's time of a stamp, as a record would hold it.
+LogTime Stamp(const std::string &stamp) {
+  const std::string line = "\n" + stamp + " Dial\r\n";
+  return FakeGetDateTime(line.c_str() + 1);
+}
+
+SessionRecord Record(const std::string &stamp, int32_t duration = 60) {
+  SessionRecord r{};
+  r.StartTime = stamp.empty() ? 0 : Stamp(stamp);
+  r.Duration = duration;
+  r.Direction = 'O';
+  r.ConnectSpeed = 33600;
+  std::snprintf(r.Remote, sizeof r.Remote, "2:5020/1@fidonet ");
+  return r;
+}
+
+// "2026-03-31T10:00:00" as seconds since 1970 (by the date tool).
+constexpr int64_t k20260331T10 = 1774951200;
+constexpr int64_t k20390310 = 2183328000;
+
+class Years : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_today = {2026, 3};
+    g_zone = {};
+  }
+  // Places the stamps (an empty one has no start) and gives each start as
+  // "YYYY-MM-DDTHH:MM:SS+offset" on the log's clock, "-" without one.
+  std::vector<std::string> Place(const std::vector<std::string> &stamps,
+                                 const Anchor &anchor, int64_t now) {
+    LibraryClock clock(FakeGetDateTime, now);
+    YearPlacer placer(&clock);
+    for (const std::string &s : stamps) placer.Hold(Record(s));
+    std::vector<std::string> starts;
+    years_ = LogYears{};
+    placer.Place(anchor, &years_, [&](const Session &s) {
+      starts.push_back(Shown(s));
+      return true;
+    });
+    return starts;
+  }
+  static std::string Shown(const Session &s) {
+    if (!s.has_start) return "-";
+    return kyv_lister::FormatReading(s.start) + "Z+" + std::to_string(s.offset);
+  }
+  LogYears years_;
+};
+
+TEST(UnwrapNear, ReadsThe32BitTimeOnTheReferencesSide) {
+  const struct {
+    LogTime time;
+    int64_t reference;
+    int64_t want;
+  } cases[] = {
+      {1767225600, 1767225600, 1767225600},  // 2026 near 2026
+      {-1, 1767225600, -1},                  // 1969 is nearer than 2106
+      // 2039-01-15T10:00:00Z wrapped, read near 2039-03-10 and near 2040.
+      {-2116268896, k20390310, 2178698400},
+      {-2116268896, 2208988800, 2178698400},
+      // The same 32 bits near 1970 stay before it.
+      {-2116268896, 0, -2116268896},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(kyv_lister::UnwrapNear(c.time, c.reference), c.want)
+        << c.time << " near " << c.reference;
+  }
+}
+
+TEST_F(Years, ClockGivesTheStampAndTheOffsetTheLibraryApplied) {
+  // CET-1CEST: one hour east, the library's daylight from the first Sunday
+  // of April to the last of October, at 02:00 (2026-04-05, 2025-10-26).
+  // April is this year's.
+  g_today = {2026, 4};
+  g_zone = {-3600, true};
+  LibraryClock clock(FakeGetDateTime, k20260331T10);
+  EXPECT_EQ(clock.standard_offset(), 3600);
+  EXPECT_EQ(clock.current_year(), 2026);
+  const struct {
+    const char *stamp;
+    const char *wall;
+    int32_t offset;
+  } cases[] = {
+      {"30.03 12:00:00", "2026-03-30T12:00:00", 3600},
+      {"05.04 01:59:59", "2026-04-05T01:59:59", 3600},
+      {"05.04 03:00:00", "2026-04-05T03:00:00", 7200},
+      {"01.03 00:00:00", "2026-03-01T00:00:00", 3600},
+      {"25.10 01:30:00", "2025-10-25T01:30:00", 7200},  // a later month
+      {"26.10 01:30:00", "2025-10-26T01:30:00", 7200},  // 2025's switch day
+      {"26.10 02:30:00", "2025-10-26T02:30:00", 3600},
+      {"31.12 23:59:59", "2025-12-31T23:59:59", 3600},
+  };
+  for (const auto &c : cases) {
+    const kyv_lister::StampReading r = clock.Read(Stamp(c.stamp));
+    EXPECT_EQ(kyv_lister::FormatReading(r.wall), c.wall) << c.stamp;
+    EXPECT_EQ(r.offset, c.offset) << c.stamp;
+  }
+}
+
+TEST_F(Years, ClockAsksTheLibraryAFewTimesPerHourOfTheYear) {
+  g_zone = {18000, true};  // EST5EDT
+  LibraryClock clock(FakeGetDateTime, k20260331T10);
+  std::vector<LogTime> times;
+  for (int minute = 0; minute < 60; ++minute) {
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "20.07 10:%02d:%02d", minute, minute);
+    times.push_back(Stamp(stamp));
+  }
+  const std::size_t before = clock.calls();
+  for (int round = 0; round < 10; ++round) {
+    for (const LogTime t : times) EXPECT_EQ(clock.Read(t).offset, -14400);
+  }
+  EXPECT_LE(clock.calls() - before, 2u);
+}
+
+TEST_F(Years, ALibraryPast2038GivesItsYear) {
+  g_today = {2039, 3};
+  LibraryClock clock(FakeGetDateTime, k20390310);
+  EXPECT_EQ(clock.current_year(), 2039);
+  const LogTime wrapped = Stamp("15.01 10:00:00");
+  EXPECT_LT(wrapped, 0);  // the library's 32 bits have wrapped
+  EXPECT_EQ(kyv_lister::FormatReading(clock.Read(wrapped).wall),
+            "2039-01-15T10:00:00");
+  // And placed before an anchor in 2039.
+  EXPECT_EQ(Place({"20.12 10:00:00", "15.01 10:00:00"},
+                  {AnchorKind::kToday, k20390310}, k20390310),
+            (std::vector<std::string>{"2038-12-20T10:00:00Z+0",
+                                      "2039-01-15T10:00:00Z+0"}));
+}
+
+TEST_F(Years, EachRunBackStartsAnEarlierYearFromTheAnchor) {
+  const std::vector<std::string> log = {
+      "15.03 10:00:00", "20.07 11:00:00", "31.12 23:50:00", "",
+      "01.01 00:10:02", "15.06 12:00:00", "02.01 08:00:00", "20.03 08:00:00"};
+  EXPECT_EQ(Place(log, {AnchorKind::kFileDate, k20260331T10}, k20260331T10),
+            (std::vector<std::string>{
+                "2024-03-15T10:00:00Z+0", "2024-07-20T11:00:00Z+0",
+                "2024-12-31T23:50:00Z+0", "-", "2025-01-01T00:10:02Z+0",
+                "2025-06-15T12:00:00Z+0", "2026-01-02T08:00:00Z+0",
+                "2026-03-20T08:00:00Z+0"}));
+  EXPECT_EQ(years_.first_year, 2024);
+  EXPECT_EQ(years_.last_year, 2026);
+  ASSERT_EQ(years_.run_backs.size(), 2u);
+  EXPECT_EQ(years_.run_backs[0].session, 5u);
+  EXPECT_EQ(kyv_lister::FormatReading(years_.run_backs[0].before),
+            "2024-12-31T23:50:00");
+  EXPECT_EQ(kyv_lister::FormatReading(years_.run_backs[0].after),
+            "2025-01-01T00:10:02");
+  EXPECT_EQ(years_.run_backs[1].session, 7u);
+  years_.log = "q.log";
+  EXPECT_EQ(kyv_lister::RunBackMessage(years_),
+            "q.log: its stamps run back in time at sessions 5 (01.01 "
+            "00:10:02 after 31.12 23:50:00) and 7 (02.01 08:00:00 after "
+            "15.06 12:00:00); its sessions are placed in 2024 to 2026, the "
+            "last at or before the file's date (2026-03-31T10:00:00Z)");
+}
+
+TEST_F(Years, TheLastSessionLiesAtOrADayAfterTheAnchor) {
+  const std::vector<std::string> log = {"10.03 08:00:00", "20.03 08:00:00"};
+  const struct {
+    Anchor anchor;
+    const char *last;
+  } cases[] = {
+      // 2026-03-19T12:00:00Z: the 20th's morning is within a day.
+      {{AnchorKind::kFileDate, 1773921600}, "2026-03-20T08:00:00Z+0"},
+      // 2026-03-18T12:00:00Z: more than a day before, so a year earlier.
+      {{AnchorKind::kFileDate, 1773835200}, "2025-03-20T08:00:00Z+0"},
+      // A decade old archive, from its file's date 2016-04-01T00:00:00Z.
+      {{AnchorKind::kFileDate, 1459468800}, "2016-03-20T08:00:00Z+0"},
+      // --end-date 2019-03-20: the last second of that day.
+      {{AnchorKind::kEndDate, 1553126399}, "2019-03-20T08:00:00Z+0"},
+  };
+  for (const auto &c : cases) {
+    const std::vector<std::string> starts = Place(log, c.anchor, k20260331T10);
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[1], c.last) << c.anchor.time;
+    EXPECT_TRUE(years_.run_backs.empty());
+  }
+}
+
+TEST_F(Years, AMovedStampKeepsItsOffsetAndItsDate) {
+  g_zone = {-3600, true};
+  // The library read these stamps in 2025, whose daylight time ended on
+  // 26.10. In 2024 its rule ended it on 27.10, so there 26.10 12:00 would
+  // have been daylight time: moved, the stamp keeps its date, its time and
+  // 2025's offset, and its UTC time is the hour off that the manual names.
+  EXPECT_EQ(Place({"26.10 12:00:00", "27.10 12:00:00"},
+                  {AnchorKind::kEndDate, 1730073599},  // 2024-10-27
+                  k20260331T10),
+            (std::vector<std::string>{"2024-10-26T11:00:00Z+3600",
+                                      "2024-10-27T11:00:00Z+3600"}));
+}
+
+TEST_F(Years, TheLeapDayAsTheLibraryReadsIt) {
+  // A common year of the library reads 29.02 as 01.03, which alone cannot
+  // be told from 01.03; a leap year keeps it, and moved to a common year it
+  // is 01.03 there.
+  EXPECT_EQ(Place({"29.02 10:00:00"}, {AnchorKind::kEndDate, 1709337599},
+                  k20260331T10),  // 2024-03-01
+            (std::vector<std::string>{"2024-03-01T10:00:00Z+0"}));
+  // Before 01.03's own stamps, whose time of day runs back, they were 29.02.
+  EXPECT_EQ(Place({"28.02 23:00:00", "29.02 10:00:00", "", "29.02 20:00:00",
+                   "01.03 08:00:00", "01.03 09:00:00", "02.03 07:00:00"},
+                  {AnchorKind::kEndDate, 1709423999},  // 2024-03-02
+                  k20260331T10),
+            (std::vector<std::string>{
+                "2024-02-28T23:00:00Z+0", "2024-02-29T10:00:00Z+0", "-",
+                "2024-02-29T20:00:00Z+0", "2024-03-01T08:00:00Z+0",
+                "2024-03-01T09:00:00Z+0", "2024-03-02T07:00:00Z+0"}));
+  g_today = {2028, 3};
+  const int64_t now = 1835000000;  // 2028-02-24
+  EXPECT_EQ(Place({"29.02 10:00:00"}, {AnchorKind::kEndDate, 1803945599},
+                  now),  // 2027-03-01
+            (std::vector<std::string>{"2027-03-01T10:00:00Z+0"}));
+}
+
+TEST_F(Years, AFollowedLogGoesOnIntoTheNextYear) {
+  LibraryClock clock(FakeGetDateTime, k20260331T10);
+  YearPlacer placer(&clock);
+  placer.Hold(Record("30.12 10:00:00"));
+  LogYears years;
+  const Anchor today{AnchorKind::kToday, 1767052800};  // 2025-12-30
+  std::vector<std::string> starts;
+  placer.Place(today, &years, [&](const Session &s) {
+    starts.push_back(Shown(s));
+    return true;
+  });
+  for (const char *stamp :
+       {"31.12 23:59:00", "31.12 23:40:00", "01.01 00:01:00"}) {
+    starts.push_back(Shown(placer.Next(Record(stamp), today, &years)));
+  }
+  EXPECT_EQ(starts, (std::vector<std::string>{
+                        "2025-12-30T10:00:00Z+0", "2025-12-31T23:59:00Z+0",
+                        "2025-12-31T23:40:00Z+0", "2026-01-01T00:01:00Z+0"}));
+  ASSERT_EQ(years.run_backs.size(), 1u);
+  EXPECT_EQ(years.run_backs[0].session, 4u);
+  EXPECT_EQ(years.last_year, 2026);
+}
+
+// A generated log over years, read by the real library under whatever zone
+// the machine has: every start placed reads, on the log's clock, as the
+// stamp the generator wrote with its year.
+TEST(YearsOfAGeneratedLog, EveryStartIsTheOneWritten) {
+  const kyv_loggen::Date end{2025, 12, 31};
+  const kyv_loggen::DatedLog log = kyv_loggen::GenerateDatedLog(
+      kyv_loggen::LogKind::kRealistic, 18 << 20, 5, end);
+  const std::vector<SessionRecord> records = kyv_test::RecordsOf(log.text);
+  ASSERT_EQ(records.size(), log.session_starts.size());
+  LibraryClock clock(kyv_test::Plugin().GetDateTime,
+                     int64_t(std::time(nullptr)));
+  YearPlacer placer(&clock);
+  for (const SessionRecord &r : records) placer.Hold(r);
+  LogYears years;
+  std::size_t i = 0, wrong = 0;
+  placer.Place(
+      {AnchorKind::kEndDate, 1767225599},  // 2025-12-31T23:59:59
+      &years, [&](const Session &s) {
+        const kyv_loggen::DateTime &t = log.session_starts[i++];
+        char want[32];
+        std::snprintf(want, sizeof want, "%04d-%02d-%02dT%02d:%02d:%02d",
+                      t.year, t.month, t.day, t.hour, t.minute, t.second);
+        if (kyv_lister::FormatReading(s.start + s.offset) != want &&
+            wrong++ < 5) {
+          ADD_FAILURE() << "session " << i << ": "
+                        << kyv_lister::FormatReading(s.start + s.offset)
+                        << " for " << want;
+        }
+        return true;
+      });
+  EXPECT_EQ(i, records.size());
+  EXPECT_EQ(wrong, 0u);
+  EXPECT_EQ(years.last_year, 2025);
+  EXPECT_LE(years.first_year, 2023);  // 18 MiB spans years
+  EXPECT_EQ(std::size_t(years.last_year - years.first_year),
+            years.run_backs.size());
+}
+
+}  // namespace
