@@ -19,37 +19,88 @@ TEST(Filter, ReadsDatesAndTimes) {
   const struct {
     const char *text;
     bool last_second;
-    WallSeconds expected;
+    int64_t seconds;
+    bool instant;
   } accepted[] = {
-      {"2026-01-08", false, 1767830400},
-      {"2026-01-08", true, 1767830400 + 86399},
-      {"2026-01-08T08:00:02", true, 1767859202},
-      {"2024-02-29T23:59:59", false, 1709251199},
-      {"1970-01-01", false, 0},
-      {"1901-12-13T20:45:52", false, -2147483648LL},
+      {"2026-01-08", false, 1767830400, false},
+      {"2026-01-08", true, 1767830400 + 86399, false},
+      {"2026-01-08T08:00:02", true, 1767859202, false},
+      {"2024-02-29T23:59:59", false, 1709251199, false},
+      {"1970-01-01", false, 0, false},
+      {"1901-12-13T20:45:52", false, -2147483648LL, false},
+      // A month, from its first second to its last.
+      {"2026-01", false, 1767225600, false},
+      {"2026-01", true, 1769903999, false},
+      {"2024-02", true, 1709251199, false},
+      // A minute, likewise.
+      {"2026-01-08T08:00", false, 1767859200, false},
+      {"2026-01-08T08:00", true, 1767859259, false},
+      // The listing's own times: moments.
+      {"2026-01-08T08:00:02Z", false, 1767859202, true},
+      {"2026-01-08T09:00:02+01:00", true, 1767859202, true},
+      {"2026-01-08T03:00:02-05:00", false, 1767859202, true},
+      {"2026-01-08T13:45:02+05:45", false, 1767859202, true},
+      {"2026-01-08T08:00Z", true, 1767859259, true},
   };
   for (const auto &c : accepted) {
-    WallSeconds wall = -1;
-    EXPECT_TRUE(kyv_lister::ParseDate(c.text, c.last_second, &wall)) << c.text;
-    EXPECT_EQ(wall, c.expected) << c.text;
+    kyv_lister::DateBound bound{-1, !c.instant};
+    EXPECT_TRUE(kyv_lister::ParseDate(c.text, c.last_second, &bound)) << c.text;
+    EXPECT_EQ(bound.seconds, c.seconds) << c.text;
+    EXPECT_EQ(bound.instant, c.instant) << c.text;
   }
   const char *const rejected[] = {
       "",
+      "2026",
+      "2026-1",
       "2026-1-08",
       "2026-01-08T",
       "2026-13-01",
+      "2026-13",
       "2026-00-10",
       "2026-02-29",
       "2026-04-31",
       "2026-01-08T24:00:00",
       "2026-01-08T08:60:00",
+      "2026-01-08T08:00:60",
       "2026-01-08 08:00:00",
-      "2026-01-08T08:00:02Z",
+      "2026-01-08T08",
+      "2026-01-08T08:00:",
+      "2026-01-08Z",
+      "2026-01Z",
+      "2026-01-08T08:00:02z",
+      "2026-01-08T08:00:02 Z",
+      "2026-01-08T08:00:02ZZ",
+      "2026-01-08T08:00:02+01",
+      "2026-01-08T08:00:02+1:00",
+      "2026-01-08T08:00:02+24:00",
+      "2026-01-08T08:00:02+01:60",
+      "2026-01-08T08:00:02+01:00x",
       "2026-01-08x",
   };
   for (const char *text : rejected) {
-    WallSeconds wall = 0;
-    EXPECT_FALSE(kyv_lister::ParseDate(text, false, &wall)) << text;
+    kyv_lister::DateBound bound;
+    EXPECT_FALSE(kyv_lister::ParseDate(text, false, &bound)) << text;
+  }
+}
+
+TEST(Filter, RemoteWithoutItsDomain) {
+  const struct {
+    const char *wanted;
+    const char *remote;
+    bool matches;
+  } cases[] = {
+      {"2:5020/1@fidonet", "2:5020/1@fidonet", true},
+      {"2:5020/1", "2:5020/1@fidonet", true},
+      {"2:5020/1", "2:5020/1", true},
+      {"2:5020/1", "2:5020/10@fidonet", false},
+      {"2:5020/1", "2:5020/1.5@fidonet", false},
+      {"2:5020/1@fido", "2:5020/1@fidonet", false},
+      {"2:5020/1@fidonet", "2:5020/1", false},
+      {"2:5020/1", "2:5020/", false},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(kyv_lister::RemoteMatches(c.wanted, c.remote), c.matches)
+        << c.wanted << " for " << c.remote;
   }
 }
 
@@ -82,6 +133,13 @@ TEST(Filter, KeepsWhatASelectionOfTheListingKeeps) {
   const std::string first = kyv_test::FormatUtc(records[100].StartTime);
   const std::string last = kyv_test::FormatUtc(records[900].StartTime);
   const std::string remote = kyv_test::RemoteName(records[5]);
+  std::string other_remote;
+  for (const SessionRecord &r : records) {
+    if (kyv_test::RemoteName(r) != remote) {
+      other_remote = kyv_test::RemoteName(r);
+      break;
+    }
+  }
   const std::string since_day = first.substr(0, 10);
   const std::string until_time = last.substr(0, 19);
 
@@ -93,8 +151,9 @@ TEST(Filter, KeepsWhatASelectionOfTheListingKeeps) {
   range.has_until = true;
   SessionFilter out_to_remote;
   out_to_remote.direction = 'O';
-  out_to_remote.has_remote = true;
-  out_to_remote.remote = remote;
+  out_to_remote.remotes = {remote};
+  SessionFilter either_remote;
+  either_remote.remotes = {remote, other_remote};
   SessionFilter all_in = range;
   all_in.direction = 'I';
 
@@ -122,6 +181,11 @@ TEST(Filter, KeepsWhatASelectionOfTheListingKeeps) {
          return f[2] == "out" && f[4] == a;
        },
        remote, ""},
+      {"either of two remotes", either_remote,
+       [](const auto &f, const auto &a, const auto &b) {
+         return f[4] == a || f[4] == b;
+       },
+       remote, other_remote},
       {"incoming in a range", all_in,
        [](const auto &f, const auto &a, const auto &b) {
          return f[2] == "in" && !f[0].empty() && f[0] >= a && f[0] <= b + "Z";

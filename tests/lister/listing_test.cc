@@ -27,9 +27,32 @@ TEST(Listing, FormatsTimesAsUtc) {
       {INT32_MAX, "2038-01-19T03:14:07Z"}, {INT32_MIN, "1901-12-13T20:45:52Z"},
   };
   for (const auto &c : cases)
-    EXPECT_EQ(kyv_lister::FormatTime(c.time, kyv_lister::TimeZone::kUtc),
+    EXPECT_EQ(kyv_lister::FormatWall(c.time, 0, kyv_lister::TimeZone::kUtc),
               c.expected)
         << c.time;
+}
+
+TEST(Listing, FormatsStartsOnTheLogsClock) {
+  const struct {
+    int32_t offset;
+    const char *utc;
+    const char *local;
+  } cases[] = {
+      {0, "2026-01-08T08:00:02Z", "2026-01-08T08:00:02+00:00"},
+      {-18000, "2026-01-08T08:00:02Z", "2026-01-08T03:00:02-05:00"},
+      {7200, "2026-01-08T08:00:02Z", "2026-01-08T10:00:02+02:00"},
+      {19800, "2026-01-08T08:00:02Z", "2026-01-08T13:30:02+05:30"},
+      {-3600, "2026-01-08T08:00:02Z", "2026-01-08T07:00:02-01:00"},
+  };
+  for (const auto &c : cases) {
+    kyv_lister::Session s;
+    s.has_start = true;
+    s.start = 1767859202;
+    s.offset = c.offset;
+    EXPECT_EQ(kyv_lister::FormatStart(s, kyv_lister::TimeZone::kUtc), c.utc);
+    EXPECT_EQ(kyv_lister::FormatStart(s, kyv_lister::TimeZone::kLocal),
+              c.local);
+  }
 }
 
 TEST(Listing, FormatsDurations) {

@@ -41,7 +41,7 @@ inline std::vector<SessionRecord> GeneratedRecords() {
 
 // A time as the listing writes it in UTC.
 inline std::string FormatUtc(int64_t time) {
-  return kyv_lister::FormatTime(time, kyv_lister::TimeZone::kUtc);
+  return kyv_lister::FormatWall(time, 0, kyv_lister::TimeZone::kUtc);
 }
 
 // The remote's word of a record, as listed.

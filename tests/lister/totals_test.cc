@@ -124,7 +124,7 @@ TEST(Totals, NamesIsoWeeks) {
   };
   for (const auto &c : cases) {
     kyv_lister::WallSeconds wall = 0;
-    ASSERT_TRUE(kyv_lister::ParseDate(c.day, false, &wall)) << c.day;
+    ASSERT_TRUE(kyv_lister::ParseReading(c.day, false, &wall)) << c.day;
     SessionRecord r{};
     r.StartTime = LogTime(wall == 0 ? 1 : wall);
     Totals totals(Grouping::kWeek, TimeZone::kUtc);

@@ -111,5 +111,81 @@ done
 run --end-date 2026-03-01 --end-date 2026-03-02 "$work/archive.log"
 [[ $status == 2 ]] || fail "--end-date twice: status $status"
 
+# Dates in: the listing's own times, months, minutes; each bound once.
+selected() { awk -F, "$1" "$work/three_years.csv"; }
+while IFS='|' read -r name selection args; do
+  selected "$selection" >"$work/want"
+  [[ -s $work/want ]] || fail "$name: the selection keeps nothing"
+  # shellcheck disable=SC2086
+  expect_csv "$name" "$work/want" $args "$work/three_years.log"
+done <<EOF
+a month|substr(\$1, 1, 7) == "2025-02"|--since 2025-02 --until 2025-02
+a listed time, to a minute|\$1 >= "2024-08-17T13:30:00Z" && \$1 <= "2025-01-02T09:10:59Z"|--since 2024-08-17T13:30:00Z --until=2025-01-02T09:10
+an offset|\$1 >= "2024-08-17T13:30:00Z"|--since 2024-08-17T15:30:00+02:00
+a day and a month|\$1 >= "2024-08-17" && \$1 < "2024-11"|--since 2024-08-17 --until 2024-10
+EOF
+for args in "--since 2025-01 --since 2025-02" "--until 2025-01 --until=2025-02"; do
+  # shellcheck disable=SC2086
+  run $args "$work/three_years.log"
+  [[ $status == 2 && $err == *"given twice"* ]] || fail "$args: status $status ($err)"
+done
+for value in 2025 2025-1 2025-01-01T10 2025-01-01Z 2025-01-01T10:00:00+1:00; do
+  run --since "$value" "$work/three_years.log"
+  [[ $status == 2 && $err == *"bad date for --since"* ]] ||
+    fail "--since $value: status $status ($err)"
+done
+
+# --remote repeated, and without its domain.
+{
+  printf '01.03 10:00:00 Dial: 2:5020/1 (555-0100) |\r\nCONNECT 33600\r\n'
+  printf '01.03 10:00:04 Remote system:\r\n01.03 10:00:05 2:5020/1@fidonet Hub\r\n01.03 10:05:00 End EMSI session: 1/2\r\n'
+  printf '01.03 11:00:00 Dial: 2:5020/10 (555-0101) |\r\nCONNECT 33600\r\n'
+  printf '01.03 11:00:04 Remote system:\r\n01.03 11:00:05 2:5020/10@fidonet Hub\r\n01.03 11:05:00 End EMSI session: 3/4\r\n'
+  printf '01.03 12:00:00 Dial: 2:463/68 (555-0102) |\r\nCONNECT 33600\r\n'
+  printf '01.03 12:00:04 Remote system:\r\n01.03 12:00:05 2:463/68@fidonet Hub\r\n01.03 12:05:00 End EMSI session: 5/6\r\n'
+} >"$work/remotes.log"
+remotes_of() { tail -n +2 "$work/out" | cut -d, -f5 | tr -d '\r' | tr '\n' ' '; }
+while IFS='|' read -r want args; do
+  # shellcheck disable=SC2086
+  run --csv --end-date 2026-03-01 $args "$work/remotes.log"
+  [[ $status == 0 && $(remotes_of) == "$want" ]] ||
+    fail "$args: status $status, remotes $(remotes_of) ($err)"
+done <<EOF
+2:5020/1@fidonet |--remote 2:5020/1
+2:5020/1@fidonet |--remote 2:5020/1@fidonet
+2:5020/10@fidonet 2:463/68@fidonet |--remote 2:463/68 --remote=2:5020/10@fidonet
+|--remote 2:5020/1@othernet
+EOF
+
+# --local shows the stamps as written, with the offset the library applied
+# (its own daylight rule: 05.04 to 25.10 in 2026), on the switch days of
+# the zone's real rules and of the library's. Natively: Wine's zone is
+# Windows'.
+if [[ -z $emulator ]]; then
+  while IFS='|' read -r zone stamps offsets; do
+    for stamp in $stamps; do
+      printf '%s %s Dial: 2:5020/1 (555-0100) |\r\nCONNECT 33600\r\n' "${stamp%_*}" "${stamp#*_}"
+      printf '%s %s 2:5020/1@fidonet Hub\r\n' "${stamp%_*}" "${stamp#*_}"
+      printf '%s %s End EMSI session: 1/2\r\n' "${stamp%_*}" "${stamp#*_}"
+    done >"$work/switch.log"
+    want=
+    read -ra offset <<<"$offsets"
+    i=0
+    for stamp in $stamps; do
+      day=${stamp%_*}
+      want+="2026-${day#*.}-${day%.*}T${stamp#*_}${offset[i++]} "
+    done
+    TZ=$zone run --csv --local --end-date 2026-11-01 "$work/switch.log"
+    got=$(tail -n +2 "$work/out" | cut -d, -f1 | tr -d '\r' | tr '\n' ' ')
+    [[ $status == 0 && $got == "$want" ]] ||
+      fail "--local in $zone: status $status ($err)
+ got:  $got
+ want: $want"
+  done <<EOF
+Europe/Berlin|29.03_01:30:00 29.03_03:30:00 05.04_01:30:00 05.04_03:30:00 25.10_01:30:00 25.10_02:30:00 25.10_03:30:00|+01:00 +01:00 +01:00 +02:00 +02:00 +01:00 +01:00
+America/New_York|08.03_01:30:00 08.03_03:30:00 05.04_01:30:00 05.04_03:30:00 25.10_01:30:00 25.10_02:30:00 01.11_01:30:00|-05:00 -05:00 -05:00 -04:00 -04:00 -05:00 -05:00
+EOF
+fi
+
 ((failures == 0)) && echo "all year checks passed"
 ((failures == 0))

@@ -144,6 +144,76 @@ bool ParseReading(std::string_view text, bool end_of_day, WallSeconds *wall) {
   return true;
 }
 
+namespace {
+
+// Reads a zone at *p to the end: "Z", or "+HH:MM" / "-HH:MM" east of UTC.
+bool ReadZone(const char *p, const char *end, int64_t *east) {
+  if (end - p == 1 && *p == 'Z') {
+    *east = 0;
+    return true;
+  }
+  if (p == end || (*p != '+' && *p != '-')) return false;
+  const bool west = *p == '-';
+  ++p;
+  unsigned hours = 0, minutes = 0;
+  if (!ReadDigits(&p, end, 2, &hours) || !ReadChar(&p, end, ':') ||
+      !ReadDigits(&p, end, 2, &minutes) || p != end || hours > 23 ||
+      minutes > 59) {
+    return false;
+  }
+  const int64_t offset = hours * 3600 + minutes * 60;
+  *east = west ? -offset : offset;
+  return true;
+}
+
+}  // namespace
+
+bool ParseDateBound(std::string_view text, bool end_of_period,
+                    DateBound *bound) {
+  const char *p = text.data();
+  const char *const end = p + text.size();
+  unsigned year = 0, month = 0, day = 1;
+  if (!ReadDigits(&p, end, 4, &year) || !ReadChar(&p, end, '-') ||
+      !ReadDigits(&p, end, 2, &month) || month < 1 || month > 12) {
+    return false;
+  }
+  if (p == end) {
+    // A month: from its first day's first second to its last day's last.
+    const int64_t first = DaysFromCivil(year, month, 1) * kSecondsPerDay;
+    const int64_t days = DaysInMonth(year, month);
+    *bound = {end_of_period ? first + days * kSecondsPerDay - 1 : first, false};
+    return true;
+  }
+  if (!ReadChar(&p, end, '-') || !ReadDigits(&p, end, 2, &day) || day < 1 ||
+      day > DaysInMonth(year, month)) {
+    return false;
+  }
+  const int64_t midnight = DaysFromCivil(year, month, day) * kSecondsPerDay;
+  if (p == end) {
+    *bound = {end_of_period ? midnight + kSecondsPerDay - 1 : midnight, false};
+    return true;
+  }
+  unsigned hour = 0, minute = 0, second = 0;
+  if (!ReadChar(&p, end, 'T') || !ReadDigits(&p, end, 2, &hour) ||
+      !ReadChar(&p, end, ':') || !ReadDigits(&p, end, 2, &minute) ||
+      hour > 23 || minute > 59) {
+    return false;
+  }
+  // Seconds, or the minute's last with end_of_period.
+  const bool has_seconds = p != end && *p == ':';
+  if (has_seconds && (!ReadChar(&p, end, ':') ||
+                      !ReadDigits(&p, end, 2, &second) || second > 59)) {
+    return false;
+  }
+  if (!has_seconds && end_of_period) second = 59;
+  int64_t east = 0;
+  const bool instant = p != end;
+  if (instant && !ReadZone(p, end, &east)) return false;
+  const int64_t wall = midnight + hour * 3600 + minute * 60 + second;
+  *bound = {instant ? wall - east : wall, instant};
+  return true;
+}
+
 std::string FormatReading(WallSeconds wall) {
   char text[kReadingSize];
   return std::string(text, WriteReading(wall, text));

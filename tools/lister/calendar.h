@@ -62,6 +62,21 @@ std::size_t WriteReading(WallSeconds wall, char (&text)[kReadingSize]);
 // any other text or an impossible date or time.
 bool ParseReading(std::string_view text, bool end_of_day, WallSeconds *wall);
 
+// A bound of a range of starts: a reading on the listing's clock, or a
+// moment when the text names its zone.
+struct DateBound {
+  int64_t seconds = 0;   // a reading, or seconds since 1970 UTC (instant)
+  bool instant = false;  // the text ended in "Z" or an offset
+};
+
+// Reads "YYYY-MM", "YYYY-MM-DD", "YYYY-MM-DDTHH:MM" or "YYYY-MM-DDTHH:MM:SS";
+// the last two may end in "Z" or an offset east of UTC ("+01:00",
+// "-05:00"), as the listing writes its times. The month, day or minute
+// stands for its first second, or with end_of_period for its last. False for
+// any other text or an impossible date, time or offset.
+bool ParseDateBound(std::string_view text, bool end_of_period,
+                    DateBound *bound);
+
 }  // namespace kyv_lister
 
 #endif

@@ -17,8 +17,9 @@ struct SessionField {
 
 inline constexpr SessionField kSessionFields[] = {
     {"start", "TEXT",
-     "the start, `YYYY-MM-DDTHH:MM:SSZ` (with `--local`, the local time and "
-     "its offset); empty in CSV and `null` in JSON when the record has no "
+     "the start, `YYYY-MM-DDTHH:MM:SSZ` (with `--local`, the stamp's own "
+     "time and the offset the library applied); empty in CSV and `null` in "
+     "JSON when the record has no "
      "start time"},
     {"duration", "INTEGER", "seconds from the start line to the end line"},
     {"direction", "TEXT", "`in` (answered) or `out` (dialled)"},

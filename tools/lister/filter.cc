@@ -23,21 +23,47 @@ class Filter : public SessionSink {
 
 bool KeepsAll(const SessionFilter &filter) {
   return !filter.has_since && !filter.has_until && filter.direction == '\0' &&
-         !filter.has_remote;
+         filter.remotes.empty();
 }
+
+bool RemoteMatches(std::string_view wanted, std::string_view remote) {
+  if (remote == wanted) return true;
+  // "2:5020/1" stands for "2:5020/1@fidonet", not for "2:5020/10@fidonet".
+  return wanted.find('@') == std::string_view::npos &&
+         remote.size() > wanted.size() && remote[wanted.size()] == '@' &&
+         remote.substr(0, wanted.size()) == wanted;
+}
+
+namespace {
+
+// The start as a bound compares it: its moment, or its reading.
+int64_t StartFor(const DateBound &bound, const Session &session,
+                 TimeZone zone) {
+  return bound.instant ? session.start : StartReading(session, zone);
+}
+
+}  // namespace
 
 bool Keeps(const SessionFilter &filter, const Session &session) {
   if (filter.direction != '\0' && session.direction != filter.direction) {
     return false;
   }
-  if (filter.has_remote && session.remote_name() != filter.remote) {
-    return false;
+  if (!filter.remotes.empty()) {
+    bool any = false;
+    for (const std::string &wanted : filter.remotes) {
+      if (RemoteMatches(wanted, session.remote_name())) {
+        any = true;
+        break;
+      }
+    }
+    if (!any) return false;
   }
   if (!filter.has_since && !filter.has_until) return true;
   if (!session.has_start) return false;
-  const WallSeconds start = StartReading(session, filter.zone);
-  return (!filter.has_since || start >= filter.since) &&
-         (!filter.has_until || start <= filter.until);
+  return (!filter.has_since || StartFor(filter.since, session, filter.zone) >=
+                                   filter.since.seconds) &&
+         (!filter.has_until ||
+          StartFor(filter.until, session, filter.zone) <= filter.until.seconds);
 }
 
 std::unique_ptr<SessionSink> MakeFilter(const SessionFilter &filter,

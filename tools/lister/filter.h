@@ -4,6 +4,7 @@
 #define KYV_TOOLS_LISTER_FILTER_H
 
 #include <memory>
+#include <string_view>
 
 #include "lister/session.h"
 #include "lister/settings.h"
@@ -13,6 +14,10 @@ namespace kyv_lister {
 
 // True when the filter keeps every session.
 bool KeepsAll(const SessionFilter &filter);
+
+// Whether a session's remote is the one wanted, or, for a word without
+// "@", that word with a domain.
+bool RemoteMatches(std::string_view wanted, std::string_view remote);
 
 // A session without a start time is kept by no date bound.
 bool Keeps(const SessionFilter &filter, const Session &session);

@@ -315,8 +315,14 @@ class HtmlReport : public SessionSink {
     by_remote_.Add(session);
     if (!session.has_start) return;
     const WallSeconds start = StartReading(session, zone_);
-    if (!has_start_ || start < first_) first_ = start;
-    if (!has_start_ || start > last_) last_ = start;
+    if (!has_start_ || start < first_) {
+      first_ = start;
+      first_offset_ = session.offset;
+    }
+    if (!has_start_ || start > last_) {
+      last_ = start;
+      last_offset_ = session.offset;
+    }
     has_start_ = true;
   }
 
@@ -367,8 +373,8 @@ class HtmlReport : public SessionSink {
     item("Time online", online);
     item("Remotes", Count(remote_count));
     if (has_start_) {
-      item("First start", FormatTime(first_, zone_));
-      item("Last start", FormatTime(last_, zone_));
+      item("First start", FormatWall(first_, first_offset_, zone_));
+      item("Last start", FormatWall(last_, last_offset_, zone_));
     }
     if (by_day_.without_start() != 0) {
       item("Without a start time",
@@ -476,6 +482,8 @@ class HtmlReport : public SessionSink {
   bool has_start_ = false;
   WallSeconds first_ = 0;  // readings of the earliest and latest start
   WallSeconds last_ = 0;
+  int32_t first_offset_ = 0;  // and their offsets
+  int32_t last_offset_ = 0;
 };
 
 }  // namespace

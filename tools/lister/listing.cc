@@ -82,7 +82,7 @@ class TextListing : public SessionSink {
     const std::string_view remote = r.remote_name();
     std::fprintf(
         out_, "%-*s  %8s  %-3s  %6" PRId32 "  %-20s  %" PRId32 "/%" PRId32 "\n",
-        start_width_, r.has_start ? FormatTime(r.start, zone_).c_str() : "-",
+        start_width_, r.has_start ? FormatStart(r, zone_).c_str() : "-",
         FormatDuration(r.duration).c_str(), DirectionName(r.direction), r.speed,
         EscapeForText(remote).c_str(), r.end_first, r.end_second);
     Count(r, remote);
@@ -133,7 +133,7 @@ class CsvListing : public SessionSink {
   void Take(const Session &r) override {
     std::fprintf(
         out_, "%s,%" PRId32 ",%s,%" PRId32 ",%s,%" PRId32 ",%" PRId32 "\n",
-        r.has_start ? FormatTime(r.start, zone_).c_str() : "", r.duration,
+        r.has_start ? FormatStart(r, zone_).c_str() : "", r.duration,
         DirectionName(r.direction), r.speed,
         QuoteForCsv(r.remote_name()).c_str(), r.end_first, r.end_second);
   }
@@ -154,7 +154,7 @@ class JsonListing : public SessionSink {
   void Take(const Session &r) override {
     static_assert(kSessionFieldCount == 7, "a value for each field");
     const std::string values[kSessionFieldCount] = {
-        r.has_start ? '"' + FormatTime(r.start, zone_) + '"' : "null",
+        r.has_start ? '"' + FormatStart(r, zone_) + '"' : "null",
         std::to_string(r.duration),
         std::string("\"") + DirectionName(r.direction) + "\"",
         std::to_string(r.speed),

@@ -45,11 +45,16 @@ bool SetFormat(Format format, Settings *s, std::string *error) {
   return true;
 }
 
-bool SetBound(const char *option, const char *value, bool end_of_day,
-              WallSeconds *bound, bool *has_bound, std::string *error) {
-  if (!ParseDate(value, end_of_day, bound)) {
+bool SetBound(const char *option, const char *value, bool end_of_period,
+              DateBound *bound, bool *has_bound, std::string *error) {
+  if (*has_bound) {
+    *error = std::string(option) + " is given twice";
+    return false;
+  }
+  if (!ParseDate(value, end_of_period, bound)) {
     *error = std::string("bad date for ") + option + ": " + value +
-             " (YYYY-MM-DD or YYYY-MM-DDTHH:MM:SS)";
+             " (YYYY-MM, YYYY-MM-DD, YYYY-MM-DDTHH:MM[:SS], perhaps with Z "
+             "or an offset such as +01:00)";
     return false;
   }
   *has_bound = true;
@@ -137,14 +142,18 @@ const OptionRow kOptionTable[] = {
      "Reports (the filters apply to every output, the history's too):", nullptr,
      false},
     {"--since", nullptr, "DATE",
-     "sessions that start on DATE or later: YYYY-MM-DD\n"
-     "(the whole day) or YYYY-MM-DDTHH:MM:SS",
+     "sessions that start on DATE or later: YYYY-MM,\n"
+     "YYYY-MM-DD, YYYY-MM-DDTHH:MM or YYYY-MM-DDTHH:MM:SS\n"
+     "on the listing's clock, or a moment with Z or an\n"
+     "offset (2026-02-01T08:00:00+01:00)",
      [](const char *v, Settings *s, std::string *e) {
        return SetBound("--since", v, false, &s->filter.since,
                        &s->filter.has_since, e);
      },
      false},
-    {"--until", nullptr, "DATE", "sessions that start on DATE or earlier",
+    {"--until", nullptr, "DATE",
+     "sessions that start on DATE or earlier (to the last\n"
+     "second of a month, day or minute)",
      [](const char *v, Settings *s, std::string *e) {
        return SetBound("--until", v, true, &s->filter.until,
                        &s->filter.has_until, e);
@@ -159,15 +168,16 @@ const OptionRow kOptionTable[] = {
      },
      false},
     {"--remote", nullptr, "WORD",
-     "the sessions with this remote (its word as listed)",
+     "the sessions with this remote (its word as listed,\n"
+     "or without its @domain); repeated: any of them",
      [](const char *v, Settings *s, std::string *) {
-       s->filter.has_remote = true;
-       s->filter.remote = v;
+       s->filter.remotes.emplace_back(v);
        return true;
      },
      false},
     {"--local", nullptr, nullptr,
-     "times on the machine's local clock (TZ), not UTC",
+     "times on the log's own clock (as its lines stamp\n"
+     "them, with the offset applied), not UTC",
      [](const char *, Settings *s, std::string *) {
        s->filter.zone = TimeZone::kLocal;
        return true;
@@ -288,8 +298,12 @@ bool CheckCombination(const Settings &s, std::string *error) {
     *error = "this lister was built without SQLite, so it has no --db";
     return false;
   }
+  // Bounds of one clock compare; a moment and a local reading may not.
   const SessionFilter &f = s.filter;
-  if (f.has_since && f.has_until && f.since > f.until) {
+  const bool one_clock =
+      f.since.instant == f.until.instant || f.zone == TimeZone::kUtc;
+  if (f.has_since && f.has_until && one_clock &&
+      f.since.seconds > f.until.seconds) {
     *error = "--since is later than --until";
     return false;
   }
@@ -316,8 +330,8 @@ std::string HelpLines(const OptionRow &row) {
 
 }  // namespace
 
-bool ParseDate(const char *text, bool end_of_day, WallSeconds *wall) {
-  return ParseReading(text, end_of_day, wall);
+bool ParseDate(const char *text, bool end_of_period, DateBound *bound) {
+  return ParseDateBound(text, end_of_period, bound);
 }
 
 bool ParseDirection(const char *text, char *direction) {

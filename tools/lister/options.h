@@ -22,9 +22,8 @@ std::string UsageText();
 
 // The values of the options, for their tests. Each is false for any text
 // it does not take.
-// "YYYY-MM-DD" (the whole day: with end_of_day its last second) or
-// "YYYY-MM-DDTHH:MM:SS".
-bool ParseDate(const char *text, bool end_of_day, WallSeconds *wall);
+// A bound of --since or --until, as ParseDateBound reads it.
+bool ParseDate(const char *text, bool end_of_period, DateBound *bound);
 bool ParseDirection(const char *text, char *direction);  // "in", "out"
 // "day", "week", "month", "hour" or "remote".
 bool ParseGrouping(const char *text, Grouping *grouping);

@@ -17,10 +17,19 @@ std::string Scope(const SessionFilter &f) {
   const auto add = [&scope](const std::string &part) {
     scope += (scope.empty() ? "Sessions " : ", ") + part;
   };
-  if (f.has_since) add("from " + FormatReading(f.since));
-  if (f.has_until) add("to " + FormatReading(f.until));
+  const auto bound = [](const DateBound &b) {
+    return FormatReading(b.seconds) + (b.instant ? "Z" : "");
+  };
+  if (f.has_since) add("from " + bound(f.since));
+  if (f.has_until) add("to " + bound(f.until));
   if (f.direction != '\0') add(f.direction == 'I' ? "received" : "made");
-  if (f.has_remote) add("with " + f.remote);
+  if (!f.remotes.empty()) {
+    std::string with;
+    for (const std::string &remote : f.remotes) {
+      with += (with.empty() ? "with " : " or ") + remote;
+    }
+    add(with);
+  }
   return scope.empty() ? "All sessions." : scope + ".";
 }
 

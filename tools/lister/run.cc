@@ -50,9 +50,10 @@ int Fail(const Streams &io, int status, const std::string &message) {
   return status;
 }
 
-// The stamp a UTC start had in this run's zone: the seam where the
-// library's own offset (the one it applied to the stamp) is to come in.
-int64_t StampOfUtc(int64_t utc) { return ReadingOf(utc, TimeZone::kLocal); }
+// The stamp a UTC start of a version-1 history had, in this run's zone:
+// its row kept no offset, so the C library's zone stands in for the one the
+// library applied when it was imported.
+int64_t StampOfUtc(int64_t utc) { return CLibraryLocalReading(utc); }
 
 // The zone StampOfUtc reads, for messages.
 std::string StampZone() {

@@ -18,14 +18,16 @@ enum class Grouping { kDay, kWeek, kMonth, kHour, kRemote };
 
 // Which sessions a run keeps.
 struct SessionFilter {
-  // Bounds on the start's reading in the zone, both inclusive.
+  // Bounds on the start, both inclusive: its reading in the zone, or its
+  // moment for a bound that named its zone.
   bool has_since = false;
-  WallSeconds since = 0;
+  DateBound since;
   bool has_until = false;
-  WallSeconds until = 0;
+  DateBound until;
   char direction = '\0';  // 'I' or 'O'; '\0' keeps both
-  bool has_remote = false;
-  std::string remote;  // the word as listed, without the record's blank
+  // Any of these remotes, each a word as listed (without the record's
+  // blank); one without a domain also stands for itself with any "@domain".
+  std::vector<std::string> remotes;
   TimeZone zone = TimeZone::kUtc;
 };
 

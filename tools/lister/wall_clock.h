@@ -1,6 +1,7 @@
-// Times as a clock on the wall shows them: in UTC, or in the machine's local
-// zone (the C library's, from TZ or the system). The reports group and
-// filter sessions by these readings.
+// Times as a clock on the wall shows them: in UTC, or on the log's own
+// clock (each start as its line stamps it, with the offset the library
+// applied to that stamp). The reports group and filter sessions by these
+// readings.
 #ifndef KYV_TOOLS_LISTER_WALL_CLOCK_H
 #define KYV_TOOLS_LISTER_WALL_CLOCK_H
 
@@ -15,16 +16,23 @@ namespace kyv_lister {
 
 enum class TimeZone { kUtc, kLocal };
 
-// The reading of a UTC time on the zone's clock. A local time that the C
-// library cannot convert is read in UTC.
-WallSeconds ReadingOf(int64_t time, TimeZone zone);
-
-// The reading of a session's start. REQUIRES: session.has_start.
+// The reading of a session's start: its UTC time, or on the log's clock
+// start + offset. REQUIRES: session.has_start.
 WallSeconds StartReading(const Session &session, TimeZone zone);
 
-// ISO 8601 to the second: "2026-01-08T08:00:02Z" in UTC, with the offset
-// in local time: "2026-01-08T09:00:02+01:00".
-std::string FormatTime(int64_t time, TimeZone zone);
+// ISO 8601 to the second of a reading on the zone's clock:
+// "2026-01-08T08:00:02Z" in UTC, with the offset east of UTC on the log's
+// clock: "2026-01-08T09:00:02+01:00".
+std::string FormatWall(WallSeconds wall, int32_t offset, TimeZone zone);
+
+// A session's start as the listing writes it. REQUIRES: session.has_start.
+std::string FormatStart(const Session &session, TimeZone zone);
+
+// The C library's reading of a UTC time in its local zone (TZ or the
+// system's, with its own daylight rules), or the time itself when it cannot
+// convert it. Sessions never use it: they carry the library's offset. Only
+// a history of version 1, whose rows kept no offset, is read with it.
+WallSeconds CLibraryLocalReading(int64_t time);
 
 // The C library's local time of a UTC time; false when it cannot convert it.
 bool LocalTimeFields(int64_t time, std::tm *fields);
