@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <random>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -37,9 +38,10 @@ class Lines : public kyv_lister::SessionSink {
 class HistoryTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    // A name of this run's own: other builds' tests share the folder.
     path_ = testing::TempDir() + "history_" +
             testing::UnitTest::GetInstance()->current_test_info()->name() +
-            ".db";
+            "_" + std::to_string(std::random_device{}()) + ".db";
     std::remove(path_.c_str());
   }
   void TearDown() override {
