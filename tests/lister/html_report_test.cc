@@ -1,17 +1,23 @@
-// The HTML report's text: remotes escaped, nothing to load, one bar per day
-// in order. The browser test (html_browser_test.sh) checks what renders.
+// The HTML report's text: remotes escaped and cut whole, nothing to load,
+// one bar per day in order, the weeks and months of a long span, bounded
+// tables with their rows of all, and what the report was made from. The
+// browser test (html_browser_test.sh) checks what renders.
 #include "lister/html_report.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "records.h"
 
 namespace {
 
+using kyv_lister::CutForHtml;
 using kyv_lister::EscapeForHtml;
+using kyv_lister::Session;
 
 TEST(HtmlReport, EscapesTextFromTheLog) {
   const struct {
@@ -24,6 +30,41 @@ TEST(HtmlReport, EscapesTextFromTheLog) {
       {"controls as C escapes", std::string("a\x01\rb", 4), "a\\x01\\rb"},
   };
   for (const auto &c : cases) EXPECT_EQ(EscapeForHtml(c.text), c.expected);
+}
+
+TEST(HtmlReport, CutsLabelsBetweenEscapes) {
+  const std::string ellipsis = "\xe2\x80\xa6";
+  const struct {
+    const char *name;
+    std::string text;
+    std::string expected;
+  } cases[] = {
+      {"short", "2:5020/1@fidonet", "2:5020/1@fidonet"},
+      {"exactly 20", "abcdefghijklmnopqrst", "abcdefghijklmnopqrst"},
+      {"21", "abcdefghijklmnopqrstu", "abcdefghijklmnopqrs" + ellipsis},
+      // 17 characters, then a 4-character escape that does not fit.
+      {"an escape at the cut", "abcdefghijklmnopq\x01",
+       "abcdefghijklmnopq" + ellipsis},
+      {"escapes only", std::string(10, '\x01'),
+       "\\x01\\x01\\x01\\x01" + ellipsis},
+      {"references count one", std::string(25, '&'),
+       [] {
+         std::string s;
+         for (int i = 0; i < 19; ++i) s += "&amp;";
+         return s;
+       }() +
+           ellipsis},
+      {"Latin-1 counts one", std::string(25, '\xe9'),
+       [] {
+         std::string s;
+         for (int i = 0; i < 19; ++i) s += "\xc3\xa9";
+         return s;
+       }() +
+           ellipsis},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(CutForHtml(c.text, 20), c.expected) << c.name;
+  }
 }
 
 std::size_t CountOf(const std::string &text, const std::string &part) {
@@ -39,7 +80,7 @@ TEST(HtmlReport, HoldsEveryDayAndLoadsNothing) {
   std::memcpy(records[0].Remote, hostile, sizeof hostile);
   std::string document;
   auto report = kyv_lister::MakeHtmlDocument(kyv_lister::TimeZone::kUtc,
-                                             "scope <i>", &document);
+                                             "scope <i>", nullptr, &document);
   for (const SessionRecord &r : records) report->Take(kyv_lister::SessionOf(r));
   report->Finish();
   EXPECT_EQ(CountOf(document, "<script"), 0u);
@@ -73,6 +114,157 @@ TEST(HtmlReport, HoldsEveryDayAndLoadsNothing) {
               1u)
         << d.day;
   }
+}
+
+// The part of document from the section with the id to its end.
+std::string SectionOf(const std::string &document, const std::string &id) {
+  const std::size_t from = document.find("<section id=\"" + id + "\"");
+  if (from == document.npos) return "";
+  return document.substr(from, document.find("</section>", from) - from);
+}
+
+Session SessionAt(int64_t start, int32_t duration, std::string_view remote) {
+  Session s;
+  s.has_start = true;
+  s.start = start;
+  s.duration = duration;
+  s.direction = 'O';
+  s.speed = 28800;
+  kyv_lister::SetRemote(remote, &s);
+  return s;
+}
+
+std::string Document(const std::vector<Session> &sessions,
+                     const kyv_lister::ReportContext *context = nullptr) {
+  std::string document;
+  auto report = kyv_lister::MakeHtmlDocument(kyv_lister::TimeZone::kUtc, "",
+                                             context, &document);
+  for (const Session &s : sessions) report->Take(s);
+  report->Finish();
+  return document;
+}
+
+// Two years: months and weeks charted over the whole span, every period
+// filled, the days of the last 92 only; a session over a day counted
+// apart; each table closed by its row of all.
+TEST(HtmlReport, ChartsTheWeeksAndMonthsOfALongSpan) {
+  const std::string document = Document({
+      SessionAt(1705312800, 100, "a"),    // 2024-01-15 (Monday of W03)
+      SessionAt(1758276000, 200, "b"),    // 2025-09-19, just too early
+      SessionAt(1758362400, 86400, "b"),  // 2025-09-20: 24 hours count
+      SessionAt(1766138400, 90000, "a"),  // 2025-12-19: 25 hours do not
+      SessionAt(1766224800, 300, "a"),    // 2025-12-20 (Saturday of W51)
+  });
+  const struct {
+    const char *id;
+    std::size_t bars;
+    const char *first, *last;
+  } charts[] = {
+      {"sessions-per-month", 24, "2024-01", "2025-12"},
+      {"online-per-month", 24, "2024-01", "2025-12"},
+      // 2024 has 52 weeks: W03 to W52, then 2025-W01 to W51.
+      {"sessions-per-week", 50 + 51, "2024-W03", "2025-W51"},
+      {"online-per-week", 50 + 51, "2024-W03", "2025-W51"},
+      {"sessions-per-day", 92, "2025-09-20", "2025-12-20"},
+      {"online-per-day", 92, "2025-09-20", "2025-12-20"},
+  };
+  for (const auto &c : charts) {
+    const std::string chart = SectionOf(document, c.id);
+    EXPECT_EQ(CountOf(chart, "<g class=\"bar\""), c.bars) << c.id;
+    const std::size_t first = chart.find("data-key=\"");
+    ASSERT_NE(first, chart.npos) << c.id;
+    EXPECT_EQ(chart.compare(first + 10, std::strlen(c.first), c.first), 0)
+        << c.id;
+    EXPECT_EQ(CountOf(chart, std::string("data-key=\"") + c.last + "\""), 1u)
+        << c.id;
+  }
+  EXPECT_EQ(CountOf(SectionOf(document, "online-per-day"),
+                    "data-key=\"2025-12-19\" data-value=\"0\""),
+            1u);
+  // 100 + 200 + 86400 + 300 seconds online; the 25 hours apart.
+  const std::string summary = SectionOf(document, "summary");
+  EXPECT_NE(summary.find("<dt>Time online</dt><dd>24:10:00</dd>"), summary.npos)
+      << summary;
+  EXPECT_NE(summary.find("<dt>Sessions over 24 hours</dt><dd>1 (left out of "
+                         "the time online)</dd>"),
+            summary.npos);
+  // Months, weeks, days, hours and remotes each end in the row of all.
+  EXPECT_EQ(CountOf(document,
+                    "<tfoot>\n<tr><td>All</td><td>5</td><td>0</td>"
+                    "<td>5</td><td>24:10:00</td>"),
+            5u);
+  const std::string tables = SectionOf(document, "tables");
+  const std::size_t days = tables.find("<caption>By day, the last 92 days");
+  ASSERT_NE(days, tables.npos);
+  const std::string day_table =
+      tables.substr(days, tables.find("</table>", days) - days);
+  EXPECT_EQ(CountOf(day_table, "<tr><td>2025-"), 3u);  // 09-20, 12-19, 12-20
+  EXPECT_EQ(CountOf(day_table, "<tr><td>Earlier days (2)</td><td>2</td>"), 1u);
+}
+
+TEST(HtmlReport, ChartsDaysAloneOverAShortSpan) {
+  const std::string document = Document({
+      SessionAt(1758362400, 60, "a"),  // 2025-09-20
+      SessionAt(1766224800, 60, "a"),  // 2025-12-20: 91 days later
+  });
+  EXPECT_EQ(
+      CountOf(SectionOf(document, "sessions-per-day"), "<g class=\"bar\""),
+      92u);
+  for (const char *id : {"sessions-per-month", "sessions-per-week"}) {
+    EXPECT_EQ(SectionOf(document, id), "") << id;
+  }
+  EXPECT_EQ(CountOf(document, "Earlier days"), 0u);
+}
+
+// A remote of its own per session: the table names the 50 busiest and
+// one row for the rest; the page stays small.
+TEST(HtmlReport, StaysSmallWithManyRemotes) {
+  std::vector<Session> sessions;
+  constexpr int kRemotes = 100000;
+  for (int i = 0; i < kRemotes; ++i) {
+    // Remote 0 has three sessions and remote 1 two: they lead the table.
+    const int remote = i < 3 ? 0 : i < 5 ? 1 : i;
+    sessions.push_back(
+        SessionAt(1767859200 + i, 60, "2:5020/" + std::to_string(remote)));
+  }
+  const std::string document = Document(sessions);
+  EXPECT_LT(document.size(), 64u * 1024) << document.size();
+  const std::string tables = SectionOf(document, "tables");
+  EXPECT_EQ(CountOf(tables, "<tr><td>2:5020/"), 50u);
+  EXPECT_NE(tables.find("<caption>By remote, the 50 busiest</caption>"),
+            tables.npos);
+  EXPECT_NE(tables.find("<tr><td>2:5020/0</td><td>3</td>"), tables.npos);
+  // 99,997 remotes, of which 50 are listed.
+  EXPECT_NE(tables.find("<tr><td>Other remotes (99947)</td><td>" +
+                        std::to_string(kRemotes - 3 - 2 - 48) + "</td>"),
+            tables.npos);
+  EXPECT_NE(tables.find("<tr><td>All</td><td>100000</td>"), tables.npos);
+  EXPECT_NE(
+      SectionOf(document, "summary").find("<dt>Remotes</dt><dd>99997</dd>"),
+      std::string::npos);
+}
+
+// When, from what and in which zone: every word from outside escaped.
+TEST(HtmlReport, SaysWhatItWasMadeFrom) {
+  kyv_lister::ReportContext context;
+  context.has_made_at = true;
+  context.made_at = 1767859200;  // 2026-01-08T08:00:00Z
+  context.zone = "local time (TZ=<b>)";
+  context.sources = {{"q.log.1", "last line on 2026-01-07, from its date"},
+                     {"<i>q&.log", ""}};
+  const std::string document =
+      Document({SessionAt(1767859200, 60, "a")}, &context);
+  EXPECT_EQ(CountOf(document,
+                    "<p class=\"scope\">Times in local time "
+                    "(TZ=&lt;b&gt;). All sessions.</p>"),
+            0u);  // the scope of this test is empty
+  EXPECT_EQ(CountOf(document, "Times in local time (TZ=&lt;b&gt;). </p>"), 1u);
+  EXPECT_EQ(CountOf(document,
+                    "<p class=\"scope\" id=\"made\">Made "
+                    "2026-01-08T08:00:00Z from q.log.1 (last line on "
+                    "2026-01-07, from its date), &lt;i&gt;q&amp;.log.</p>"),
+            1u)
+      << document.substr(0, 3000);
 }
 
 }  // namespace

@@ -50,6 +50,13 @@ same() {  # NAME EXPECTED-FILE ACTUAL-FILE
   cmp -s "$2" "$3" || fail "$1 differs:
 $(diff "$2" "$3" | head -10)"
 }
+# Two reports of the same log, but for the line that says when each was
+# made.
+same_report() {  # NAME EXPECTED-FILE ACTUAL-FILE
+  grep -v '^<p class="scope" id="made">Made ' "$2" >"$work/report_a"
+  grep -v '^<p class="scope" id="made">Made ' "$3" >"$work/report_b"
+  same "$1" "$work/report_a" "$work/report_b"
+}
 
 if [[ -n $emulator ]]; then
   "$emulator" "$genlog" realistic 2 3 >"$work/gen.log" || exit 1
@@ -68,7 +75,7 @@ group_listing() {  # AWK-KEY-EXPRESSION
     { key = '"$1"' }
     key == "" { next }
     { n[key]++; if ($3 == "in") i[key]++; else o[key]++
-      if ($2 >= 0) t[key] += $2; f[key] += $6; s[key] += $7 }
+      if ($2 >= 0 && $2 <= 86400) t[key] += $2; f[key] += $6; s[key] += $7 }
     END { for (k in n) print k, n[k], i[k] + 0, o[k] + 0, t[k] + 0, f[k], s[k] }
   ' "$work/listing.csv" | LC_ALL=C sort
 }
@@ -124,6 +131,8 @@ expect_status "since after until" 2 "later than" --since 2026-02-01 --until 2026
 # The HTML report goes to its file alone; a failed run leaves an earlier one.
 expect_ok "--html" --html "$work/report.html" "$sample"
 [[ ! -s $work/out && -s $work/report.html ]] || fail "--html: output misplaced"
+grep -qx "<p class=\"scope\" id=\"made\">Made $(date -u +%Y-%m-%d)T[0-9:]*Z from ${sample//\\/\\\\}\.</p>" "$work/report.html" ||
+  fail "--html: made $(grep 'id="made"' "$work/report.html")"
 cp "$work/report.html" "$work/kept.html"
 printf 'no log here\n' >"$work/words.log"
 expect_status "--html, not a log" 8 "not a Quenrix log" --html "$work/report.html" "$work/words.log"
@@ -140,7 +149,7 @@ expect_ok "--html over a symbolic link" --html "$work/linked.html" "$sample"
 same "the link's target" "$work/secret.before" "$work/secret"
 [[ $(stat -c %a "$work/secret") == 600 ]] || fail "the link's target lost its mode"
 [[ ! -L $work/linked.html ]] || fail "the link is still there"
-same "the report in the link's place" "$work/report.html" "$work/linked.html"
+same_report "the report in the link's place" "$work/report.html" "$work/linked.html"
 # A full disk (a file size limit): status 1 with the system's reason, the
 # earlier report as it was, and no new file left beside it. (Native only:
 # the emulator runs more than the lister under the limit.)
@@ -156,7 +165,7 @@ fi
 leftovers=$(ls -A "$work" | grep '\.tmp$')
 [[ -z $leftovers ]] || fail "new files left behind: $leftovers"
 KYV_WINE_LC_ALL=C.UTF-8 expect_ok "--html, a Cyrillic name" --html "$work/отчёт.html" "$sample"
-same "--html under a Cyrillic name" "$work/report.html" "$work/отчёт.html"
+same_report "--html under a Cyrillic name" "$work/report.html" "$work/отчёт.html"
 
 # --local: with TZ the zone the library read the stamps in, the local clock
 # shows the log's own stamps (the C library's rules; January has no

@@ -156,7 +156,7 @@ TEST(Totals, WritesEachFormat) {
   };
   const std::string header =
       "group,sessions,incoming,outgoing,online_seconds,end_first_total,"
-      "end_second_total,mean_speed,negative_durations\n";
+      "end_second_total,mean_speed,negative_durations,over_day_durations\n";
   const struct {
     const char *name;
     Grouping grouping;
@@ -164,20 +164,20 @@ TEST(Totals, WritesEachFormat) {
     std::string expected;
   } cases[] = {
       {"day csv", Grouping::kDay, Format::kCsv,
-       header + "2026-01-08,2,1,1,605,20,400,31200,0\n"
-                "2026-01-09,1,0,1,0,10,200,14401,1\n"},
+       header + "2026-01-08,2,1,1,605,20,400,31200,0,0\n"
+                "2026-01-09,1,0,1,0,10,200,14401,1,0\n"},
       {"remote json", Grouping::kRemote, Format::kJson,
        "{\"group\":\"2:5020/1@fidonet\",\"sessions\":3,\"incoming\":1,"
        "\"outgoing\":2,\"online_seconds\":328,\"end_first_total\":30,"
        "\"end_second_total\":600,\"mean_speed\":16800,"
-       "\"negative_durations\":1}\n"
+       "\"negative_durations\":1,\"over_day_durations\":0}\n"
        "{\"group\":\"a,\\\"b\\u0001\",\"sessions\":1,\"incoming\":1,"
        "\"outgoing\":0,\"online_seconds\":337,\"end_first_total\":10,"
        "\"end_second_total\":200,\"mean_speed\":28800,"
-       "\"negative_durations\":0}\n"},
+       "\"negative_durations\":0,\"over_day_durations\":0}\n"},
       {"remote csv quotes", Grouping::kRemote, Format::kCsv,
-       header + "2:5020/1@fidonet,3,1,2,328,30,600,16800,1\n"
-                "\"a,\"\"b\x01\",1,1,0,337,10,200,28800,0\n"},
+       header + "2:5020/1@fidonet,3,1,2,328,30,600,16800,1,0\n"
+                "\"a,\"\"b\x01\",1,1,0,337,10,200,28800,0,0\n"},
       {"hour table", Grouping::kHour, Format::kText,
        "Hour  Sessions      In     Out      Online  End first  End second  "
        "Mean speed\n"

@@ -10,6 +10,7 @@
 #include "lister/calendar.h"
 #include "lister/file_system.h"
 #include "lister/formatting.h"
+#include "lister/settings.h"
 #include "lister/totals.h"
 
 namespace kyv_lister {
@@ -28,13 +29,18 @@ constexpr double kPlotBottom = kChartHeight - 24;
 constexpr double kLabelCharWidth = 9.5;
 // At most this many grid lines above the axis.
 constexpr int64_t kTicks = 4;
-// The remotes chart shows this many, with their names cut to this length.
+// The remotes chart shows this many, with their names cut to this many
+// characters as shown; the remotes table this many, the rest as one row.
 constexpr std::size_t kRemotesCharted = 10;
 constexpr std::size_t kRemoteLabelLength = 20;
+constexpr std::size_t kRemotesListed = 50;
 constexpr double kRemoteRowHeight = 22;
 constexpr double kRemoteBarLeft = 190;
-// The day charts fill the days without a session, up to this span.
+// The charts fill the periods without a session, up to this span.
 constexpr int64_t kMaxDaysFilled = 3700;
+// A report over more days than this (about three months) charts the weeks
+// and months, and the days of this last stretch only.
+constexpr int64_t kLongSpanDays = 92;
 
 constexpr char kStyle[] = R"(
 :root { color-scheme: light; }
@@ -68,6 +74,7 @@ caption { text-align: left; font-weight: bold; padding: 0.3rem 0; }
 th, td { padding: 0.15rem 0.4rem; border-bottom: 1px solid #ddd;
   text-align: right; white-space: nowrap; }
 th:first-child, td:first-child { text-align: left; }
+tfoot td { font-weight: bold; border-bottom: none; }
 @media print {
   body { font-size: 10pt; padding: 0; }
   main { max-width: none; }
@@ -95,7 +102,7 @@ std::string HoursMinutes(int64_t seconds) {
 // One bar of a chart; a stacked bar has a part per series.
 struct Bar {
   std::string key;    // the group, in data-key
-  std::string label;  // under the axis, when there is room
+  std::string label;  // markup, under the axis when there is room
   int64_t parts[2] = {0, 0};
   std::string figure;  // over the bar, when there is room
   std::string title;   // the bar's tooltip, plain text
@@ -158,10 +165,15 @@ class Svg {
   // text is escaped here.
   void Text(const char *cls, const char *anchor, double x, double y,
             const std::string &text) {
+    Markup(cls, anchor, x, y, EscapeForHtml(text));
+  }
+  // markup is written as it is.
+  void Markup(const char *cls, const char *anchor, double x, double y,
+              const std::string &markup) {
     text_ += "<text";
     if (*cls != '\0') text_ += " class=\"" + std::string(cls) + "\"";
     text_ += " text-anchor=\"" + std::string(anchor) + "\" x=\"" + Units(x) +
-             "\" y=\"" + Units(y) + "\">" + EscapeForHtml(text) + "</text>";
+             "\" y=\"" + Units(y) + "\">" + markup + "</text>";
   }
   void OpenBar(const Bar &bar) {
     text_ += "<g class=\"bar\" data-key=\"" + EscapeForHtml(bar.key) +
@@ -221,7 +233,7 @@ std::string ColumnChart(const char *label, const std::vector<Bar> &bars,
     }
     svg.CloseBar();
     if (i % label_every == 0) {
-      svg.Text("", "middle", x + width / 2, kPlotBottom + 16, bar.label);
+      svg.Markup("", "middle", x + width / 2, kPlotBottom + 16, bar.label);
     }
   }
   return svg.Done();
@@ -256,7 +268,7 @@ std::string RemoteChart(const std::vector<Bar> &bars) {
     }
     svg.Text("figure", "start", x + 4, y + 13, bar.figure);
     svg.CloseBar();
-    svg.Text("", "end", kRemoteBarLeft - 6, y + 13, bar.label);
+    svg.Markup("", "end", kRemoteBarLeft - 6, y + 13, bar.label);
   }
   return svg.Done();
 }
@@ -277,14 +289,42 @@ std::string Section(const char *id, const char *heading,
          "</h2>\n" + body + "</section>\n";
 }
 
+// What a cut text ends in.
+constexpr char kCutMark[] = "\xe2\x80\xa6";  // U+2026, an ellipsis
+
+// The bytes of the escaped text's unit at at, and in *shown the characters
+// it shows: a character reference shows one, a C escape its own length, a
+// UTF-8 sequence one.
+std::size_t UnitAt(std::string_view text, std::size_t at, std::size_t *shown) {
+  *shown = 1;
+  if (text[at] == '&') {
+    const std::size_t end = text.find(';', at);
+    return end == text.npos ? 1 : end - at + 1;
+  }
+  if (text[at] == '\\' && at + 1 < text.size()) {
+    *shown = text[at + 1] == 'x' && at + 3 < text.size() ? 4 : 2;
+    return *shown;
+  }
+  std::size_t n = 1;
+  while (at + n < text.size() &&
+         (static_cast<unsigned char>(text[at + n]) & 0xc0) == 0x80) {
+    ++n;
+  }
+  return n;
+}
+
+// A table row per group, a row for the rest when there is one, and the
+// row of them all.
 std::string Table(const char *caption, const char *heading,
-                  const std::vector<TotalsRow> &rows) {
+                  const std::vector<TotalsRow> &rows, const TotalsRow *rest) {
   std::string t = std::string("<div class=\"scroll\"><table><caption>") +
                   caption + "</caption>\n<thead><tr><th>" + heading +
                   "</th><th>Sessions</th><th>In</th><th>Out</th>"
                   "<th>Online</th><th>End first</th><th>End second</th>"
                   "<th>Mean speed</th></tr></thead>\n<tbody>\n";
-  for (const TotalsRow &row : rows) {
+  TotalsRow all;
+  all.group = "All";
+  const auto line = [&t](const TotalsRow &row) {
     t += "<tr><td>" + EscapeForHtml(row.group) + "</td><td>" +
          Count(row.sessions) + "</td><td>" + Count(row.incoming) + "</td><td>" +
          Count(row.outgoing) + "</td><td>" +
@@ -292,24 +332,83 @@ std::string Table(const char *caption, const char *heading,
          std::to_string(row.end_first_total) + "</td><td>" +
          std::to_string(row.end_second_total) + "</td><td>" +
          std::to_string(row.MeanSpeed()) + "</td></tr>\n";
+  };
+  for (const TotalsRow &row : rows) {
+    line(row);
+    all.Add(row);
   }
-  return t + "</tbody></table></div>\n";
+  if (rest != nullptr) {
+    line(*rest);
+    all.Add(*rest);
+  }
+  t += "</tbody>\n<tfoot>\n";
+  line(all);
+  return t + "</tfoot></table></div>\n";
+}
+
+// The name of the day's period: "2026-01-08", "2026-W02" or "2026-01", as
+// the totals name them.
+std::string PeriodName(Grouping grouping, int64_t day) {
+  if (grouping == Grouping::kWeek) {
+    const int64_t key = IsoWeekKey(day);
+    char text[32];
+    std::snprintf(text, sizeof text, "%04lld-W%02lld",
+                  static_cast<long long>(FloorDiv(key, 100)),
+                  static_cast<long long>(FloorMod(key, 100)));
+    return text;
+  }
+  return FormatReading(day * kSecondsPerDay)
+      .substr(0, grouping == Grouping::kMonth ? 7 : 10);
+}
+
+// The rows of the periods from first_day to last_day in order, those
+// without a session as empty rows (only those with sessions when the span
+// is too long to fill). rows: the totals' rows, in order.
+std::vector<TotalsRow> PeriodsCharted(Grouping grouping,
+                                      const std::vector<TotalsRow> &rows,
+                                      int64_t first_day, int64_t last_day) {
+  const std::string first = PeriodName(grouping, first_day);
+  std::size_t next = 0;
+  while (next < rows.size() && rows[next].group < first) ++next;
+  if (last_day - first_day >= kMaxDaysFilled) {
+    return std::vector<TotalsRow>(rows.begin() + long(next), rows.end());
+  }
+  std::vector<TotalsRow> filled;
+  for (int64_t day = first_day; day <= last_day; ++day) {
+    const std::string name = PeriodName(grouping, day);
+    if (!filled.empty() && filled.back().group == name) continue;
+    if (next < rows.size() && rows[next].group == name) {
+      filled.push_back(rows[next++]);
+    } else {
+      filled.emplace_back();
+      filled.back().group = name;
+    }
+  }
+  return filled;
+}
+
+// A chart's bar label: the period's name, or its part after the year.
+std::string PeriodLabel(Grouping grouping, const std::string &name) {
+  return EscapeForHtml(grouping == Grouping::kDay ? name.substr(5) : name);
 }
 
 class HtmlReport : public SessionSink {
  public:
-  HtmlReport(TimeZone zone, std::string scope,
+  HtmlReport(TimeZone zone, std::string scope, const ReportContext *context,
              std::function<void(const std::string &)> write)
       : zone_(zone),
         scope_(std::move(scope)),
+        context_(context),
         write_(std::move(write)),
         by_day_(Grouping::kDay, zone),
+        by_week_(Grouping::kWeek, zone),
         by_hour_(Grouping::kHour, zone),
         by_month_(Grouping::kMonth, zone),
         by_remote_(Grouping::kRemote, zone) {}
 
   void Take(const Session &session) override {
     by_day_.Add(session);
+    by_week_.Add(session);
     by_hour_.Add(session);
     by_month_.Add(session);
     by_remote_.Add(session);
@@ -329,10 +428,17 @@ class HtmlReport : public SessionSink {
   void Finish() override { write_(Document()); }
 
  private:
+  // The days from the first start to the last are more than a stretch of
+  // kLongSpanDays.
+  bool LongSpan() const {
+    return has_start_ && DayOf(last_) - DayOf(first_) >= kLongSpanDays;
+  }
+  // The first day that the day charts and the day table show.
+  int64_t FirstDayShown() const {
+    return LongSpan() ? DayOf(last_) - (kLongSpanDays - 1) : DayOf(first_);
+  }
+
   std::string Document() const {
-    const std::vector<TotalsRow> days = by_day_.Rows();
-    const std::vector<TotalsRow> hours = by_hour_.Rows();
-    const std::vector<TotalsRow> months = by_month_.Rows();
     const std::vector<TotalsRow> remotes = by_remote_.Rows();
     TotalsRow all;
     for (const TotalsRow &row : remotes) all.Add(row);
@@ -344,17 +450,36 @@ class HtmlReport : public SessionSink {
         "<title>Quenrix sessions</title>\n<style>";
     d += kStyle;
     d += "</style>\n</head>\n<body>\n<main>\n<h1>Quenrix sessions</h1>\n";
-    d += "<p class=\"scope\">Times in " +
-         std::string(zone_ == TimeZone::kUtc ? "UTC" : "local time") + ". " +
-         EscapeForHtml(scope_) + "</p>\n";
+    d += About();
     d += Section("summary", "Summary", Summary(all, remotes.size()));
-    if (all.sessions != 0) d += Charts(days, hours, remotes);
-    d += Section("tables", "Totals",
-                 Table("By day", "Day", days) +
-                     Table("By hour of the start", "Hour", hours) +
-                     Table("By month", "Month", months) +
-                     Table("By remote", "Remote", remotes));
+    if (all.sessions != 0) d += Charts(remotes);
+    d += Section("tables", "Totals", Tables(remotes));
     return d + "</main>\n</body>\n</html>\n";
+  }
+
+  // The zone, the filters, and when and from what the report was made.
+  std::string About() const {
+    std::string zone = zone_ == TimeZone::kUtc ? "UTC" : "local time";
+    if (context_ != nullptr && !context_->zone.empty()) zone = context_->zone;
+    std::string a = "<p class=\"scope\">Times in " + EscapeForHtml(zone) +
+                    ". " + EscapeForHtml(scope_) + "</p>\n";
+    if (context_ == nullptr) return a;
+    std::string made;
+    if (context_->has_made_at) {
+      made = "Made " + FormatTime(context_->made_at, zone_);
+    }
+    std::string from;
+    for (const ReportSource &source : context_->sources) {
+      from += (from.empty() ? "" : ", ") + EscapeForHtml(source.name);
+      if (!source.anchor.empty()) {
+        from += " (" + EscapeForHtml(source.anchor) + ")";
+      }
+    }
+    if (made.empty() && from.empty()) return a;
+    if (!from.empty()) {
+      made += (made.empty() ? "From " : " from ") + from;
+    }
+    return a + "<p class=\"scope\" id=\"made\">" + made + ".</p>\n";
   }
 
   std::string Summary(const TotalsRow &all, std::size_t remote_count) const {
@@ -371,6 +496,10 @@ class HtmlReport : public SessionSink {
                 " with a negative duration left out)";
     }
     item("Time online", online);
+    if (all.over_day_durations != 0) {
+      item("Sessions over 24 hours",
+           Count(all.over_day_durations) + " (left out of the time online)");
+    }
     item("Remotes", Count(remote_count));
     if (has_start_) {
       item("First start", FormatWall(first_, first_offset_, zone_));
@@ -384,15 +513,19 @@ class HtmlReport : public SessionSink {
     return s + "</dl>\n";
   }
 
-  std::string Charts(const std::vector<TotalsRow> &days,
-                     const std::vector<TotalsRow> &hours,
-                     const std::vector<TotalsRow> &remotes) const {
+  // Time online and sessions per period, from first_day to the last start.
+  std::string PeriodCharts(Grouping grouping,
+                           const std::vector<TotalsRow> &rows,
+                           int64_t first_day, const char *per,
+                           const char *online_id,
+                           const char *sessions_id) const {
     std::vector<Bar> online, calls;
     int64_t max_online = 0, max_calls = 0;
-    for (const TotalsRow &row : DaysCharted(days)) {
+    for (const TotalsRow &row :
+         PeriodsCharted(grouping, rows, first_day, DayOf(last_))) {
       Bar bar;
       bar.key = row.group;
-      bar.label = row.group.substr(5);  // "01-08"
+      bar.label = PeriodLabel(grouping, row.group);
       bar.parts[0] = row.online_seconds;
       bar.figure = HoursMinutes(row.online_seconds);
       bar.title =
@@ -406,6 +539,32 @@ class HtmlReport : public SessionSink {
       max_online = std::max(max_online, row.online_seconds);
       max_calls = std::max(max_calls, int64_t(row.sessions));
     }
+    const std::string online_heading = std::string("Time online per ") + per;
+    const std::string sessions_heading = std::string("Sessions per ") + per;
+    const Series single = {1, {"online", ""}};
+    const Series stacked = {2, {"out", "in"}};
+    return Section(online_id, online_heading.c_str(),
+                   ColumnChart(online_heading.c_str(), online, single,
+                               TimeAxis(max_online))) +
+           Section(sessions_id, sessions_heading.c_str(),
+                   Legend() + ColumnChart(sessions_heading.c_str(), calls,
+                                          stacked, CountAxis(max_calls)));
+  }
+
+  std::string Charts(const std::vector<TotalsRow> &remotes) const {
+    std::string charts;
+    if (LongSpan()) {
+      // Over months and years a bar per day is thinner than a pixel: the
+      // months and weeks show the whole span, the days its last stretch.
+      const int64_t first_day = DayOf(first_);
+      charts += PeriodCharts(Grouping::kMonth, by_month_.Rows(), first_day,
+                             "month", "online-per-month", "sessions-per-month");
+      charts += PeriodCharts(Grouping::kWeek, by_week_.Rows(), first_day,
+                             "week", "online-per-week", "sessions-per-week");
+    }
+    charts += PeriodCharts(Grouping::kDay, by_day_.Rows(), FirstDayShown(),
+                           LongSpan() ? "day, the last 92 days" : "day",
+                           "online-per-day", "sessions-per-day");
     std::vector<Bar> by_hour(24);
     int64_t max_hour = 0;
     for (std::size_t h = 0; h < by_hour.size(); ++h) {
@@ -415,7 +574,7 @@ class HtmlReport : public SessionSink {
       by_hour[h].title = SessionsTitle(name, TotalsRow{});
       by_hour[h].figure = "0";
     }
-    for (const TotalsRow &row : hours) {
+    for (const TotalsRow &row : by_hour_.Rows()) {
       Bar &bar = by_hour[std::size_t(std::stoi(row.group))];
       bar.parts[0] = int64_t(row.outgoing);
       bar.parts[1] = int64_t(row.incoming);
@@ -428,23 +587,15 @@ class HtmlReport : public SessionSink {
       const TotalsRow &row = remotes[i];
       Bar bar;
       bar.key = row.group;
-      bar.label = row.group.size() <= kRemoteLabelLength
-                      ? row.group
-                      : row.group.substr(0, kRemoteLabelLength - 1) + "~";
+      bar.label = CutForHtml(row.group, kRemoteLabelLength);
       bar.parts[0] = int64_t(row.outgoing);
       bar.parts[1] = int64_t(row.incoming);
       bar.figure = Count(row.sessions);
       bar.title = SessionsTitle(row.group, row);
       top.push_back(bar);
     }
-    const Series single = {1, {"online", ""}};
     const Series stacked = {2, {"out", "in"}};
-    return Section("online-per-day", "Time online per day",
-                   ColumnChart("Time online per day", online, single,
-                               TimeAxis(max_online))) +
-           Section("sessions-per-day", "Sessions per day",
-                   Legend() + ColumnChart("Sessions per day", calls, stacked,
-                                          CountAxis(max_calls))) +
+    return charts +
            Section("calls-by-hour", "Calls by hour of the day",
                    Legend() + ColumnChart("Calls by hour of the day", by_hour,
                                           stacked, CountAxis(max_hour))) +
@@ -452,33 +603,46 @@ class HtmlReport : public SessionSink {
                    Legend() + RemoteChart(top));
   }
 
-  // Every day from the first to the last, those without a session as
-  // empty rows; only the days with sessions when the span is too long.
-  std::vector<TotalsRow> DaysCharted(const std::vector<TotalsRow> &days) const {
-    if (days.empty()) return days;
-    const int64_t first = DayOf(first_);
-    const int64_t last = DayOf(last_);
-    if (last - first >= kMaxDaysFilled) return days;
-    std::vector<TotalsRow> filled;
-    std::size_t next = 0;
-    for (int64_t day = first; day <= last; ++day) {
-      TotalsRow row;
-      const std::string name =
-          FormatReading(day * kSecondsPerDay).substr(0, 10);
-      if (next < days.size() && days[next].group == name) {
-        row = days[next++];
-      } else {
-        row.group = name;
-      }
-      filled.push_back(row);
+  // Every table ends in the row of all its sessions. The days are those of
+  // the day charts, the remotes the busiest: the rest of each is one row.
+  std::string Tables(const std::vector<TotalsRow> &remotes) const {
+    std::vector<TotalsRow> days = by_day_.Rows();
+    TotalsRow earlier;
+    const std::string first_shown = PeriodName(Grouping::kDay, FirstDayShown());
+    std::size_t cut = 0;
+    while (cut < days.size() && days[cut].group < first_shown) {
+      earlier.Add(days[cut++]);
     }
-    return filled;
+    earlier.group = "Earlier days (" + Count(cut) + ")";
+    days.erase(days.begin(), days.begin() + long(cut));
+    const std::size_t listed = std::min(remotes.size(), kRemotesListed);
+    const std::vector<TotalsRow> busiest(remotes.begin(),
+                                         remotes.begin() + long(listed));
+    TotalsRow others;
+    for (std::size_t i = listed; i < remotes.size(); ++i)
+      others.Add(remotes[i]);
+    others.group = "Other remotes (" + Count(remotes.size() - listed) + ")";
+    std::string t;
+    if (LongSpan()) {
+      t += Table("By month", "Month", by_month_.Rows(), nullptr) +
+           Table("By week", "Week", by_week_.Rows(), nullptr);
+    }
+    t += Table(LongSpan() ? "By day, the last 92 days" : "By day", "Day", days,
+               cut != 0 ? &earlier : nullptr);
+    t += Table("By hour of the start", "Hour", by_hour_.Rows(), nullptr);
+    if (!LongSpan()) t += Table("By month", "Month", by_month_.Rows(), nullptr);
+    const std::string caption =
+        listed < remotes.size() ? "By remote, the " + Count(listed) + " busiest"
+                                : std::string("By remote");
+    return t + Table(caption.c_str(), "Remote", busiest,
+                     listed < remotes.size() ? &others : nullptr);
   }
 
   TimeZone zone_;
   std::string scope_;
+  const ReportContext *context_;  // may be null
   std::function<void(const std::string &)> write_;
-  Totals by_day_, by_hour_, by_month_, by_remote_;
+  Totals by_day_, by_week_, by_hour_, by_month_, by_remote_;
   bool has_start_ = false;
   WallSeconds first_ = 0;  // readings of the earliest and latest start
   WallSeconds last_ = 0;
@@ -520,12 +684,27 @@ std::string EscapeForHtml(std::string_view s) {
   return out;
 }
 
+std::string CutForHtml(std::string_view s, std::size_t max) {
+  const std::string escaped = EscapeForHtml(s);
+  // kept: the bytes of the whole units that leave room for the mark.
+  std::size_t shown = 0, kept = 0;
+  for (std::size_t at = 0, n = 0; at < escaped.size(); at += n) {
+    std::size_t unit_shown;
+    n = UnitAt(escaped, at, &unit_shown);
+    shown += unit_shown;
+    if (shown > max) return escaped.substr(0, kept) + kCutMark;
+    if (shown < max) kept = at + n;
+  }
+  return escaped;
+}
+
 std::unique_ptr<SessionSink> MakeHtmlReport(const std::string &path,
                                             TimeZone zone,
                                             const std::string &scope,
+                                            const ReportContext *context,
                                             std::string *error) {
   return std::make_unique<HtmlReport>(
-      zone, scope, [path, error](const std::string &document) {
+      zone, scope, context, [path, error](const std::string &document) {
         std::string reason;
         if (!ReplaceFileWhole(path, document, &reason)) {
           *error = "cannot write " + path + ": " + reason;
@@ -535,9 +714,11 @@ std::unique_ptr<SessionSink> MakeHtmlReport(const std::string &path,
 
 std::unique_ptr<SessionSink> MakeHtmlDocument(TimeZone zone,
                                               const std::string &scope,
+                                              const ReportContext *context,
                                               std::string *document) {
   return std::make_unique<HtmlReport>(
-      zone, scope, [document](const std::string &text) { *document = text; });
+      zone, scope, context,
+      [document](const std::string &text) { *document = text; });
 }
 
 }  // namespace kyv_lister

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "lister/calendar.h"
 #include "lister/fields.h"
 #include "lister/formatting.h"
 
@@ -96,6 +97,12 @@ class TextListing : public SessionSink {
       std::fprintf(out_, " (%zu with a negative duration left out)", unknown_);
     }
     std::fputs("\n", out_);
+    if (over_day_ != 0) {
+      std::fprintf(out_,
+                   "Sessions over 24 hours: %zu (left out of the time "
+                   "online)\n",
+                   over_day_);
+    }
     called_.Print("Remotes called most (calls made):", out_);
     callers_.Print("Remotes calling most (calls received):", out_);
   }
@@ -106,10 +113,14 @@ class TextListing : public SessionSink {
     // A negative duration comes from stamps given different years: the
     // library infers each stamp's year from today's month, so a session over
     // New Year's midnight can end a year before it starts.
-    if (r.duration >= 0) {
-      online_ += r.duration;
-    } else {
+    // A session over a day has lost its end line to a damaged or unpaired
+    // log: it is counted apart, as a negative one is.
+    if (r.duration < 0) {
       ++unknown_;
+    } else if (r.duration > kSecondsPerDay) {
+      ++over_day_;
+    } else {
+      online_ += r.duration;
     }
     (r.direction == 'I' ? callers_ : called_).Count(remote);
   }
@@ -120,6 +131,7 @@ class TextListing : public SessionSink {
   std::size_t in_ = 0;
   std::size_t out_count_ = 0;
   std::size_t unknown_ = 0;
+  std::size_t over_day_ = 0;
   int64_t online_ = 0;
   RemoteCounts called_;   // the remotes of dialled sessions
   RemoteCounts callers_;  // the remotes of answered ones

@@ -36,12 +36,12 @@ std::string Scope(const SessionFilter &f) {
 }  // namespace
 
 ReportChain::ReportChain(const Settings &settings, History *history,
-                         std::FILE *out)
+                         std::FILE *out, const ReportContext *context)
     : history_(history) {
   const TimeZone zone = settings.filter.zone;
   if (!settings.html_path.empty()) {
     sink_ = MakeHtmlReport(settings.html_path, zone, Scope(settings.filter),
-                           &html_error_);
+                           context, &html_error_);
   } else if (settings.totals) {
     sink_ = MakeTotalsReport(settings.grouping, settings.format, zone, out);
   } else {

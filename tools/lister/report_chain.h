@@ -10,6 +10,7 @@
 #include <string>
 
 #include "lister/history.h"
+#include "lister/report_context.h"
 #include "lister/settings.h"
 #include "lister/sink.h"
 
@@ -18,7 +19,10 @@ namespace kyv_lister {
 class ReportChain : public SessionSink {
  public:
   // history is null without --db; out is the listing's or the totals'.
-  ReportChain(const Settings &settings, History *history, std::FILE *out);
+  // context: what the HTML report says it was made from, or null; it is
+  // read at Finish().
+  ReportChain(const Settings &settings, History *history, std::FILE *out,
+              const ReportContext *context = nullptr);
   void Take(const Session &session) override { sink_->Take(session); }
   void Finish() override { sink_->Finish(); }
   // After Finish(): kExitListed, or the status of the failure of the

@@ -19,6 +19,7 @@
 #include "lister/overlap.h"
 #include "lister/progress.h"
 #include "lister/report_chain.h"
+#include "lister/report_context.h"
 #include "lister/session.h"
 #include "lister/wall_clock.h"
 #include "lister/years.h"
@@ -154,6 +155,22 @@ std::string ShownName(const std::string &path) {
   return path == kStandardInput ? "standard input" : path;
 }
 
+// What the reports say of this run before its logs are read: when, and in
+// which zone.
+ReportContext ContextOfRun(const Settings &settings) {
+  ReportContext context;
+  context.has_made_at = true;
+  context.made_at = int64_t(std::time(nullptr));
+  context.zone = "UTC";
+  if (settings.filter.zone == TimeZone::kLocal) {
+    const char *tz = std::getenv("TZ");
+    context.zone = tz != nullptr && *tz != '\0'
+                       ? std::string("the log's own clock (TZ=") + tz + ")"
+                       : "the log's own clock (the system's zone)";
+  }
+  return context;
+}
+
 int OpenLog(const Streams &io, const std::string &path, LogFile *file) {
   std::string reason;
   const OpenResult result = file->Open(path, &reason);
@@ -205,6 +222,7 @@ class Listing {
         api_(api),
         settings_(settings),
         history_(history),
+        context_(ContextOfRun(settings)),
         output_(io),
         now_(int64_t(std::time(nullptr))),
         clock_(api.GetDateTime, now_) {}
@@ -232,7 +250,8 @@ class Listing {
   }
   ReportChain &report() {
     if (!report_) {
-      report_ = std::make_unique<ReportChain>(settings_, history_, io_.out);
+      report_ = std::make_unique<ReportChain>(settings_, history_, io_.out,
+                                              &context_);
     }
     return *report_;
   }
@@ -241,6 +260,7 @@ class Listing {
   const kyv_host::PluginApi &api_;
   const Settings &settings_;
   History *history_;
+  ReportContext context_;                // a source per log opened
   std::unique_ptr<ReportChain> report_;  // made once a log has been judged
   OverlapFilter overlap_;
   OutputCheck output_;
@@ -304,6 +324,8 @@ int Listing::List(const std::string &path, bool last, bool follow) {
   placer_ = std::make_unique<YearPlacer>(&clock_);
   placed_ = false;
   anchor_ = AnchorOf(file, follow);
+  context_.sources.push_back(
+      {ShownName(path), "years counted back from " + DescribeAnchor(anchor_)});
   years_.push_back(LogYears{});
   years_.back().log = ShownName(path);
   return Walk(file, path, follow);
@@ -414,7 +436,9 @@ int ListHistory(const Streams &io, const Settings &settings) {
   if (opened != HistoryStatus::kOpened) {
     return HistoryFailure(io, opened, error);
   }
-  ReportChain report(settings, nullptr, io.out);
+  ReportContext context = ContextOfRun(settings);
+  context.sources.push_back({"the history " + settings.db_path, ""});
+  ReportChain report(settings, nullptr, io.out, &context);
   OutputCheck output(io);
   if (!history->ReadAll(&report)) {
     return Fail(io, kExitHistoryFailed, history->error());

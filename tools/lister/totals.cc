@@ -100,16 +100,16 @@ class TotalsReport : public SessionSink {
   void WriteCsv(const std::vector<TotalsRow> &rows) {
     std::fputs(
         "group,sessions,incoming,outgoing,online_seconds,end_first_total,"
-        "end_second_total,mean_speed,negative_durations\n",
+        "end_second_total,mean_speed,negative_durations,over_day_durations\n",
         out_);
     for (const TotalsRow &row : rows) {
       std::fprintf(out_,
                    "%s,%" PRIu64 ",%" PRIu64 ",%" PRIu64 ",%" PRId64 ",%" PRId64
-                   ",%" PRId64 ",%" PRId64 ",%" PRIu64 "\n",
+                   ",%" PRId64 ",%" PRId64 ",%" PRIu64 ",%" PRIu64 "\n",
                    QuoteForCsv(row.group).c_str(), row.sessions, row.incoming,
                    row.outgoing, row.online_seconds, row.end_first_total,
                    row.end_second_total, row.MeanSpeed(),
-                   row.negative_durations);
+                   row.negative_durations, row.over_day_durations);
     }
   }
 
@@ -120,10 +120,12 @@ class TotalsReport : public SessionSink {
           "{\"group\":%s,\"sessions\":%" PRIu64 ",\"incoming\":%" PRIu64
           ",\"outgoing\":%" PRIu64 ",\"online_seconds\":%" PRId64
           ",\"end_first_total\":%" PRId64 ",\"end_second_total\":%" PRId64
-          ",\"mean_speed\":%" PRId64 ",\"negative_durations\":%" PRIu64 "}\n",
+          ",\"mean_speed\":%" PRId64 ",\"negative_durations\":%" PRIu64
+          ",\"over_day_durations\":%" PRIu64 "}\n",
           QuoteForJson(row.group).c_str(), row.sessions, row.incoming,
           row.outgoing, row.online_seconds, row.end_first_total,
-          row.end_second_total, row.MeanSpeed(), row.negative_durations);
+          row.end_second_total, row.MeanSpeed(), row.negative_durations,
+          row.over_day_durations);
     }
   }
 
@@ -154,6 +156,11 @@ class TotalsReport : public SessionSink {
                    " with a negative duration left out of the time online)\n",
                    all.negative_durations);
     }
+    if (all.over_day_durations != 0) {
+      std::fprintf(out_,
+                   "(%" PRIu64 " over 24 hours left out of the time online)\n",
+                   all.over_day_durations);
+    }
   }
 
   void WriteLine(int width, const std::string &name, const TotalsRow &row) {
@@ -176,10 +183,12 @@ class TotalsReport : public SessionSink {
 void TotalsRow::Add(const Session &session) {
   ++sessions;
   ++(session.direction == 'I' ? incoming : outgoing);
-  if (session.duration >= 0) {
-    online_seconds += session.duration;
-  } else {
+  if (session.duration < 0) {
     ++negative_durations;
+  } else if (session.duration > kSecondsPerDay) {
+    ++over_day_durations;
+  } else {
+    online_seconds += session.duration;
   }
   end_first_total += session.end_first;
   end_second_total += session.end_second;
@@ -192,6 +201,7 @@ void TotalsRow::Add(const TotalsRow &row) {
   outgoing += row.outgoing;
   online_seconds += row.online_seconds;
   negative_durations += row.negative_durations;
+  over_day_durations += row.over_day_durations;
   end_first_total += row.end_first_total;
   end_second_total += row.end_second_total;
   speed_total += row.speed_total;

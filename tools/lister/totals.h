@@ -25,10 +25,11 @@ struct TotalsRow {
   uint64_t sessions = 0;
   uint64_t incoming = 0;
   uint64_t outgoing = 0;
-  // The durations that are not negative, as the summary counts them; the
-  // others are counted apart.
+  // The durations from 0 to 24 hours, as the summary counts them; the
+  // others come from damaged or unpaired logs and are counted apart.
   int64_t online_seconds = 0;
   uint64_t negative_durations = 0;
+  uint64_t over_day_durations = 0;
   int64_t end_first_total = 0;
   int64_t end_second_total = 0;
   int64_t speed_total = 0;
