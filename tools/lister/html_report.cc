@@ -353,8 +353,8 @@ std::string PeriodName(Grouping grouping, int64_t day) {
     const int64_t key = IsoWeekKey(day);
     char text[32];
     std::snprintf(text, sizeof text, "%04lld-W%02lld",
-                  static_cast<long long>(FloorDiv(key, 100)),
-                  static_cast<long long>(FloorMod(key, 100)));
+                  static_cast<long long>(FloorDivide(key, 100)),
+                  static_cast<long long>(FloorModulo(key, 100)));
     return text;
   }
   return FormatReading(day * kSecondsPerDay)
