@@ -131,7 +131,7 @@ expect_status "since after until" 2 "later than" --since 2026-02-01 --until 2026
 # The HTML report goes to its file alone; a failed run leaves an earlier one.
 expect_ok "--html" --html "$work/report.html" "$sample"
 [[ ! -s $work/out && -s $work/report.html ]] || fail "--html: output misplaced"
-grep -qx "<p class=\"scope\" id=\"made\">Made $(date -u +%Y-%m-%d)T[0-9:]*Z from ${sample//\\/\\\\}\.</p>" "$work/report.html" ||
+grep -qx "<p class=\"scope\" id=\"made\">Made $(date -u +%Y-%m-%d)T[0-9:]*Z from ${sample//\\/\\\\} (years counted back from [^<]*)\.</p>" "$work/report.html" ||
   fail "--html: made $(grep 'id="made"' "$work/report.html")"
 cp "$work/report.html" "$work/kept.html"
 printf 'no log here\n' >"$work/words.log"
