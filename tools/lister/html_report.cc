@@ -466,7 +466,7 @@ class HtmlReport : public SessionSink {
     if (context_ == nullptr) return a;
     std::string made;
     if (context_->has_made_at) {
-      made = "Made " + FormatTime(context_->made_at, zone_);
+      made = "Made " + FormatWall(context_->made_at, 0, TimeZone::kUtc);
     }
     std::string from;
     for (const ReportSource &source : context_->sources) {
