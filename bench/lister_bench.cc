@@ -1,14 +1,34 @@
-// The lister's walk over a log with one very long line, read in blocks of
-// several sizes: a line longer than many blocks must not be searched again
-// for each block, so every block size costs about the same per byte.
+// The lister end to end, and its walk over a log with one very long line.
+//
+// BM_Lister runs the lister (RunLister, in this process, the listing to the
+// null device) over a generated log in a file, and in each round, in turn
+// with it, the whole-text walk over the same bytes in memory: the least a
+// host of this library can do. Counters: x_walk is the median of the
+// rounds' ratios (lister over walk), x_walk_best the lister's best round
+// over the walk's best. For the logs full of NUL runs or empty lines,
+// x_realistic_per_byte is the lister's time per byte over its time per byte
+// on the realistic log, again from rounds timed in turn.
+// Set KYV_LISTER_BENCH_MIB for another size than 256 MiB, and
+// KYV_LISTER_BENCH_DIR to keep the logs in that folder and read them from
+// there on the next run (to time another build on the same bytes).
+//
+// BM_HugeLineWalk: a line longer than many blocks must not be searched
+// again for each block, so every block size costs about the same per byte.
 // Counter x_1mib: the time per byte over that of 1 MiB blocks, measured in
 // the same run.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
+#include "baselines.h"
 #include "host/plugin_host.h"
+#include "lister/run.h"
 #include "loggen/log_generator.h"
 #include "support/memory_source.h"
 
@@ -84,6 +104,254 @@ BENCHMARK(BM_HugeLineWalk)
     ->Arg(4096)
     ->Arg(65536)
     ->Arg(1 << 20)
+    ->Unit(benchmark::kMillisecond);
+
+// ---- The lister end to end ----
+
+std::size_t ListerMebibytes() {
+  const char *mib = std::getenv("KYV_LISTER_BENCH_MIB");
+  return mib != nullptr && std::atoi(mib) > 0 ? std::size_t(std::atoi(mib))
+                                              : 256;
+}
+
+// Realistic entries with runs of NULs between them, as a crash leaves them:
+// after each few entries, a run of as many NULs as they have bytes, so that
+// the NULs make half of the log.
+std::string NulRunLog(std::size_t size) {
+  kyv_loggen::LogGenerator generator(kyv_loggen::LogKind::kRealistic, 1,
+                                     kyv_loggen::Date{2025, 1, 1});
+  std::string log;
+  uint32_t state = 1;
+  while (log.size() < size) {
+    state = state * 1664525u + 1013904223u;
+    const std::size_t from = log.size();
+    for (uint32_t i = 0; i <= (state >> 29); ++i) generator.AppendEntry(&log);
+    log.append(log.size() - from, '\0');
+  }
+  return log;
+}
+
+enum class BenchLog { kRealistic, kNulRuns, kEmptyLines };
+
+// A generated log, in memory and in a file the lister reads; made once.
+struct LogOnDisk {
+  std::string bytes;
+  std::string path;
+};
+
+class BenchFiles {
+ public:
+  ~BenchFiles() {
+    std::error_code ignored;
+    if (!folder_.empty() && !kept_) {
+      std::filesystem::remove_all(folder_, ignored);
+    }
+  }
+
+  const LogOnDisk &Log(BenchLog which) {
+    LogOnDisk &log = logs_[int(which)];
+    if (!log.path.empty()) return log;
+    log.path = (Folder() / ("log" + std::to_string(int(which)))).string();
+    if (kept_ && ReadKept(&log)) return log;
+    const std::size_t size = ListerMebibytes() * kMebibyte;
+    switch (which) {
+      case BenchLog::kRealistic:
+        log.bytes =
+            kyv_loggen::GenerateLog(kyv_loggen::LogKind::kRealistic, size);
+        break;
+      case BenchLog::kNulRuns:
+        log.bytes = NulRunLog(size);
+        break;
+      case BenchLog::kEmptyLines:
+        log.bytes =
+            kyv_loggen::GenerateLog(kyv_loggen::LogKind::kEmptyLines, size);
+        break;
+    }
+    std::FILE *f = std::fopen(log.path.c_str(), "wb");
+    if (f == nullptr ||
+        std::fwrite(log.bytes.data(), 1, log.bytes.size(), f) !=
+            log.bytes.size() ||
+        std::fclose(f) != 0) {
+      std::fprintf(stderr, "kyv_lister_bench: cannot write %s\n",
+                   log.path.c_str());
+      std::exit(1);
+    }
+    return log;
+  }
+
+  std::string Scratch(const char *name) { return (Folder() / name).string(); }
+
+ private:
+  // A log kept from an earlier run.
+  static bool ReadKept(LogOnDisk *log) {
+    std::FILE *f = std::fopen(log->path.c_str(), "rb");
+    if (f == nullptr) return false;
+    char chunk[1 << 16];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) {
+      log->bytes.append(chunk, got);
+    }
+    std::fclose(f);
+    return !log->bytes.empty();
+  }
+
+  const std::filesystem::path &Folder() {
+    if (const char *kept = std::getenv("KYV_LISTER_BENCH_DIR");
+        folder_.empty() && kept != nullptr && *kept != '\0') {
+      folder_ = kept;
+      kept_ = true;
+      std::filesystem::create_directories(folder_);
+    }
+    if (folder_.empty()) {
+      folder_ = std::filesystem::temp_directory_path() /
+                ("kyv_lister_bench." + std::to_string(std::rand()));
+      std::filesystem::create_directories(folder_);
+    }
+    return folder_;
+  }
+
+  std::filesystem::path folder_;
+  bool kept_ = false;
+  LogOnDisk logs_[3];
+};
+
+BenchFiles &Files() {
+  static BenchFiles files;
+  return files;
+}
+
+// Seconds that fn takes once.
+template <typename Fn>
+double Seconds(Fn fn) {
+  const auto start = std::chrono::steady_clock::now();
+  fn();
+  const std::chrono::duration<double> took =
+      std::chrono::steady_clock::now() - start;
+  return took.count();
+}
+
+double Median(std::vector<double> values) {
+  std::sort(values.begin(), values.end());
+  const std::size_t n = values.size();
+  return n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// One run of the lister with these options over the log, its listing
+// dropped.
+void RunListerOn(const std::vector<std::string> &options,
+                 const std::string &path) {
+  static std::FILE *const null_device = std::fopen("/dev/null", "wb");
+  std::vector<std::string> args = {"quenrix-sessions"};
+  args.insert(args.end(), options.begin(), options.end());
+  if (!path.empty()) args.push_back(path);
+  const int status = kyv_lister::RunLister(args, null_device, stderr);
+  if (status != 0) {
+    std::fprintf(stderr, "kyv_lister_bench: the lister gave status %d\n",
+                 status);
+    std::exit(1);
+  }
+}
+
+// The walk's rounds and the lister's, timed in turn (which goes first
+// alternates), and the counters made of them.
+void ListerAgainstWalk(benchmark::State &state,
+                       const std::vector<std::string> &options,
+                       BenchLog which) {
+  const LogOnDisk &log = Files().Log(which);
+  // The whole-text walk stops at the first NUL: over a log of NUL runs it
+  // walks the bytes the lister reads, each NUL a line feed.
+  std::string walked = log.bytes;
+  std::replace(walked.begin(), walked.end(), '\0', '\n');
+  const bool per_byte = which != BenchLog::kRealistic;
+  const LogOnDisk &realistic = Files().Log(BenchLog::kRealistic);
+  std::vector<double> lister, walk, ratios, realistic_lister, byte_ratios;
+  std::size_t sessions = 0;
+  bool walk_first = true;
+  for (auto _ : state) {
+    auto time_walk = [&] {
+      walk.push_back(
+          Seconds([&] { sessions = kyv_bench::WholeTextWalk(Api(), walked); }));
+    };
+    auto time_lister = [&] {
+      lister.push_back(Seconds([&] { RunListerOn(options, log.path); }));
+    };
+    if (walk_first) time_walk();
+    time_lister();
+    if (!walk_first) time_walk();
+    walk_first = !walk_first;
+    ratios.push_back(lister.back() / walk.back());
+    state.SetIterationTime(lister.back());
+    if (per_byte) {
+      realistic_lister.push_back(
+          Seconds([&] { RunListerOn(options, realistic.path); }));
+      byte_ratios.push_back(
+          (lister.back() / double(log.bytes.size())) /
+          (realistic_lister.back() / double(realistic.bytes.size())));
+    }
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) *
+                          int64_t(log.bytes.size()));
+  state.counters["found"] = double(sessions);
+  state.counters["walk_s"] = Median(walk);
+  state.counters["x_walk"] = Median(ratios);
+  state.counters["x_walk_best"] =
+      *std::min_element(lister.begin(), lister.end()) /
+      *std::min_element(walk.begin(), walk.end());
+  if (per_byte) {
+    state.counters["x_realistic_per_byte"] = Median(byte_ratios);
+  }
+}
+
+void BM_Lister(benchmark::State &state, std::vector<std::string> options,
+               BenchLog which) {
+  for (std::string &option : options) {
+    if (option == "@html") option = Files().Scratch("report.html");
+  }
+  ListerAgainstWalk(state, options, which);
+}
+
+constexpr int kRounds = 7;
+
+BENCHMARK_CAPTURE(BM_Lister, plain, std::vector<std::string>{},
+                  BenchLog::kRealistic)
+    ->UseManualTime()
+    ->Iterations(kRounds)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lister, csv, std::vector<std::string>{"--csv"},
+                  BenchLog::kRealistic)
+    ->UseManualTime()
+    ->Iterations(kRounds)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lister, json, std::vector<std::string>{"--json"},
+                  BenchLog::kRealistic)
+    ->UseManualTime()
+    ->Iterations(kRounds)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lister, by_day, std::vector<std::string>{"--by", "day"},
+                  BenchLog::kRealistic)
+    ->UseManualTime()
+    ->Iterations(kRounds)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lister, by_remote,
+                  std::vector<std::string>{"--by", "remote"},
+                  BenchLog::kRealistic)
+    ->UseManualTime()
+    ->Iterations(kRounds)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lister, html, std::vector<std::string>{"--html", "@html"},
+                  BenchLog::kRealistic)
+    ->UseManualTime()
+    ->Iterations(kRounds)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lister, csv_nul_runs, std::vector<std::string>{"--csv"},
+                  BenchLog::kNulRuns)
+    ->UseManualTime()
+    ->Iterations(kRounds)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lister, csv_empty_lines, std::vector<std::string>{"--csv"},
+                  BenchLog::kEmptyLines)
+    ->UseManualTime()
+    ->Iterations(kRounds)
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The reports' speed over a generated log: totals and the HTML report against
-# the plain listing of the same log, and the history's import into an empty
-# database and its re-import (which adds nothing).
+# the plain listing of the same log, the memory a held session and a
+# distinct remote take, and the history's import into an empty database and
+# its re-import (which adds nothing).
 # usage: bench/reports_speed.sh [BIN_DIR [MIB [RUNS]]]
 # BIN_DIR holds quenrix-sessions and quenrix-genlog (default build/native/bin);
 # the log has MIB mebibytes (default 256); each figure is the median of RUNS
@@ -24,7 +25,7 @@ seconds() {
   for ((i = 0; i < runs; i++)); do
     [[ -n ${PREPARE-} ]] && eval "$PREPARE"
     start=$(date +%s.%N)
-    "$lister" "$@" >/dev/null
+    "$lister" "$@" >/dev/null 2>&1
     end=$(date +%s.%N)
     times+=("$(awk "BEGIN { print $end - $start }")")
   done
@@ -41,6 +42,37 @@ for args in "--by day" "--by week" "--by month" "--by hour" "--by remote" \
   printf '%-28s %6.2f s  %s x the listing\n' "${args%% /*}" "$t" \
     "$(ratio "$t" "$listing")"
 done
+# Memory: the peak of a run in KB (GNU time).
+peak_kb() { /usr/bin/time -f %M "$lister" "$@" 2>&1 >/dev/null | tail -n 1; }
+per() { awk "BEGIN { printf \"%.0f\", ($1) * 1024 / $2 }"; }
+# The held sessions: the plain listing of this log against that of its
+# first quarter.
+"$bin/quenrix-genlog" realistic $((mib / 4)) >"$work/quarter"
+quarter=$("$lister" --csv "$work/quarter" | tail -n +2 | wc -l)
+whole_kb=$(peak_kb "$work/log") quarter_kb=$(peak_kb "$work/quarter")
+printf '%-28s %6s KB  %s bytes a held session\n' "peak, plain listing" \
+  "$whole_kb" "$(per "$whole_kb - $quarter_kb" $((sessions - quarter)))"
+# --by remote over N sessions each with a remote of its own, against the
+# same sessions with one remote: the bytes a distinct remote takes.
+remote_log() {  # N SAME
+  awk -v n="$1" -v same="$2" 'BEGIN {
+    for (i = 0; i < n; i++) {
+      t = sprintf("14.03 10:%02d:%02d", int(i / 60) % 60, i % 60)
+      printf "%s Dial: 555-0100 |\r\nCONNECT 33600/ARQ\r\n", t
+      printf "%s Remote info\r\n%s %s x\r\n", t, t, same ? "R" : "2:5020/" i
+      printf "%s End EMSI session: 120/34\r\n", t
+    } }'
+}
+for n in 100000 1000000; do
+  remote_log $n 0 >"$work/distinct" && remote_log $n 1 >"$work/same"
+  for by in remote day; do
+    d=$(peak_kb --by $by "$work/distinct") s=$(peak_kb --by $by "$work/same")
+    printf '%-28s %6s KB  %s bytes a distinct remote\n' \
+      "--by $by, $n remotes" "$d" "$(per "$d - $s" $n)"
+  done
+done
+rm -f "$work/distinct" "$work/same" "$work/quarter"
+
 if "$lister" --help | grep -q 'without SQLite'; then
   echo "this lister has no --db"
   exit 0

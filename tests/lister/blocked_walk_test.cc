@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "lister/block_scan.h"
 #include "loggen/log_generator.h"
 #include "support/memory_source.h"
 #include "support/test_support.h"
@@ -168,6 +169,16 @@ TEST(BlockedWalk, ListsWhatTheWholeTextWalkLists) {
        (at = no_remote.find("Remote system:", at)) != std::string::npos; ++at) {
     if (++remote_line % 7 == 3) no_remote.replace(at, 6, "Peer  ");
   }
+  // Runs of NULs and of empty lines between entries, the line ends LF
+  // alone: the blocks are converted in words of line feeds.
+  std::string runs = GenerateLog(LogKind::kRealistic, 96 * 1024, 5);
+  for (std::size_t at = 0, i = 0;
+       (at = runs.find("\r\n", at)) != std::string::npos; ++i) {
+    runs.erase(at, 1);
+    if (i % 40 == 7) runs.insert(at, std::string(i % 300, '\0'));
+    if (i % 40 == 19) runs.insert(at, std::string(i % 500, '\n'));
+    at += 1;
+  }
   std::string long_line = sample;
   long_line.insert(long_line.find("08.01 10:05"),
                    "08.01 10:00:00 " + std::string(20000, 'x') + "\r\n");
@@ -185,6 +196,7 @@ TEST(BlockedWalk, ListsWhatTheWholeTextWalkLists) {
       {"a stretch with no session", barren, 58, 100},
       {"a line longer than the small line limit", long_line, 29, 7},
       {"no final line feed", sample.substr(0, sample.size() - 2), 29, 7},
+      {"runs of NULs and empty lines", runs, 150, 100},
       {"end numbers on the next line", numbers_below, 29, 7},
       {"sessions without a Remote line", no_remote, 29, 7},
   };
@@ -196,6 +208,110 @@ TEST(BlockedWalk, ListsWhatTheWholeTextWalkLists) {
       limits.settle_margin = margin;
       ExpectSameAsWholeText(c.name, c.text, limits, c.min_sessions);
     }
+  }
+}
+
+// Each version of the block scan does what the byte at a time one does:
+// the same NULs replaced, the same verdict on the line ends, at every
+// offset of a vector step and of a word.
+TEST(BlockScan, EveryVersionJudgesAsTheByteAtATimeOne) {
+  std::vector<std::string> blocks = {"",
+                                     "\n",
+                                     "\r\n",
+                                     "a\r\n",
+                                     "\r\r\n",
+                                     "\r",
+                                     std::string(1, '\0'),
+                                     std::string("\r\0", 2)};
+  // One fault, or none, at every place of a long CR LF text.
+  const std::string lines = [] {
+    std::string text;
+    while (text.size() < 300)
+      text += "09.01 08:00:0" + std::to_string(text.size() % 10) + " x\r\n";
+    return text;
+  }();
+  blocks.push_back(lines);
+  for (std::size_t at = 0; at < lines.size(); ++at) {
+    for (const char *fault : {"\n", "\0", "\r"}) {
+      std::string text = lines;
+      text.insert(at, fault);
+      blocks.push_back(text);
+    }
+  }
+  uint32_t state = 7;
+  for (int i = 0; i < 3000; ++i) {
+    std::string text;
+    state = state * 1664525u + 1013904223u;
+    const std::size_t size = state >> 24;
+    for (std::size_t j = 0; j < size; ++j) {
+      state = state * 1664525u + 1013904223u;
+      const char bytes[] = {'a', 'a', 'a', '\r', '\n', '\0'};
+      text += bytes[(state >> 16) % 6];
+    }
+    blocks.push_back(text);
+  }
+  for (const std::string &block : blocks) {
+    std::string expected = block;
+    const kyv_lister::BlockScan want =
+        kyv_lister::ScanBlockBytes(expected.data(), expected.size());
+    for (auto scan : {kyv_lister::ScanBlock, kyv_lister::ScanBlockWords}) {
+      // At each offset from an aligned start, the block's end too.
+      for (std::size_t offset = 0; offset < 16; ++offset) {
+        std::vector<char> buffer(offset + block.size() + 1, 'z');
+        std::memcpy(buffer.data() + offset, block.data(), block.size());
+        const kyv_lister::BlockScan got =
+            scan(buffer.data() + offset, block.size());
+        ASSERT_EQ(got.nuls, want.nuls) << "block of " << block.size();
+        ASSERT_EQ(got.crlf, want.crlf) << "block of " << block.size();
+        ASSERT_EQ(std::string(buffer.data() + offset, block.size()), expected);
+        ASSERT_EQ(buffer.back(), 'z');
+      }
+    }
+  }
+  // The search for a window's last line feed, from every start and end.
+  for (const std::string &block : blocks) {
+    const char *p = block.data();
+    for (std::size_t from = 0; from < std::min<std::size_t>(block.size(), 20);
+         ++from) {
+      for (std::size_t to = from; to <= block.size(); ++to) {
+        const char *want = kyv_lister::FindLastLineFeedBytes(p + from, p + to);
+        ASSERT_EQ(kyv_lister::FindLastLineFeed(p + from, p + to), want);
+        ASSERT_EQ(kyv_lister::FindLastLineFeedWords(p + from, p + to), want);
+      }
+    }
+  }
+  // A word copied whole when converting: one whose line ends are CR LF,
+  // with no CR left at its end.
+  for (const std::string &block : blocks) {
+    for (std::size_t at = 0; at + 8 <= block.size(); ++at) {
+      std::string word = block.substr(at, 8);
+      if (word.find('\0') != std::string::npos) continue;
+      const bool keeps = kyv_lister::WordKeepsItsLineEnds(word.data());
+      ASSERT_EQ(keeps, kyv_lister::ScanBlockBytes(word.data(), 8).crlf &&
+                           word[7] != '\r')
+          << "at " << at;
+    }
+  }
+  // The reference itself, on cases checked by hand.
+  const struct {
+    std::string text;
+    std::size_t nuls;
+    bool crlf;
+  } cases[] = {{"a\r\nb\r\n", 0, true}, {"\nb\r\n", 0, false},
+               {"a\r\r\n", 0, false},   {std::string("\r\n\0", 3), 1, false},
+               {"a\rb\r\n", 0, true},   {"a\n", 0, false}};
+  const std::string text = "ab\ncd\n";
+  EXPECT_EQ(kyv_lister::FindLastLineFeedBytes(text.data(), text.data() + 6),
+            text.data() + 5);
+  EXPECT_EQ(kyv_lister::FindLastLineFeedBytes(text.data(), text.data() + 5),
+            text.data() + 2);
+  EXPECT_EQ(kyv_lister::FindLastLineFeedBytes(text.data(), text.data() + 2),
+            nullptr);
+  for (auto c : cases) {
+    const kyv_lister::BlockScan got =
+        kyv_lister::ScanBlockBytes(c.text.data(), c.text.size());
+    EXPECT_EQ(got.nuls, c.nuls);
+    EXPECT_EQ(got.crlf, c.crlf);
   }
 }
 

@@ -3,14 +3,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cinttypes>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "lister/blocked_walk.h"
 #include "lister/formatting.h"
+#include "lister/session.h"
 #include "lister/wall_clock.h"
+#include "loggen/log_generator.h"
+#include "records.h"
+#include "support/memory_source.h"
+#include "support/test_support.h"
 
 namespace {
 
@@ -119,6 +129,22 @@ TEST(Listing, WritesEachFormatSafely) {
       {"text escapes controls", Record("x\ry\x01 ", 5), Format::kText,
        "2026-01-08T08:00:02Z   0:04:28  out   33600  x\\ry\\x01"
        "              45/218\n"},
+      // ESC, BEL, DEL and the 8-bit CSI would reach the terminal; a byte
+      // from 0xa0 up is text of the log's code page.
+      {"text escapes C0, DEL and C1 bytes",
+       Record("\x1b]0;t\x07\x7f\x9b\x9f\xa0 ", 11), Format::kText,
+       "2026-01-08T08:00:02Z   0:04:28  out   33600  "
+       "\\x1b]0;t\\x07\\x7f\\x9b\\x9f\xa0  45/218\n"},
+      {"csv formula", Record("=HYPERLINK(1) ", 14), Format::kCsv,
+       "2026-01-08T08:00:02Z,268,out,33600,'=HYPERLINK(1),45,218\n"},
+      {"csv formula quoted", Record("@A1,\"x ", 7), Format::kCsv,
+       "2026-01-08T08:00:02Z,268,out,33600,\"'@A1,\"\"x\",45,218\n"},
+      {"csv formula after a CR", Record("\r1 ", 3), Format::kCsv,
+       "2026-01-08T08:00:02Z,268,out,33600,\"'\r1\",45,218\n"},
+      {"json keeps a formula as it is", Record("+SUM(1) ", 8), Format::kJson,
+       "{\"start\":\"2026-01-08T08:00:02Z\",\"duration\":268,\"direction\":"
+       "\"out\",\"speed\":33600,\"remote\":\"+SUM(1)\",\"end_first\":45,"
+       "\"end_second\":218}\n"},
       {"remote filling its field has no terminator", Record(full.data(), 100),
        Format::kCsv,
        "2026-01-08T08:00:02Z,268,out,33600," + full + ",45,218\n"},
@@ -128,6 +154,246 @@ TEST(Listing, WritesEachFormatSafely) {
     if (c.format == Format::kText)
       written = written.substr(written.find('\n') + 1);
     EXPECT_EQ(written, c.expected) << c.name;
+  }
+}
+
+// ---- The listing as it was written before it was formatted by hand ----
+// Plain printf formatting, as the lister wrote its listing before; the
+// only differences allowed are the two safety rules: C1 bytes escaped in
+// text, and a formula's guard in CSV.
+
+std::string OldDuration(int64_t seconds) {
+  const bool negative = seconds < 0;
+  const int64_t s = negative ? -seconds : seconds;
+  char text[40];
+  std::snprintf(text, sizeof text, "%s%" PRId64 ":%02u:%02u",
+                negative ? "-" : "", s / 3600, unsigned(s / 60 % 60),
+                unsigned(s % 60));
+  return text;
+}
+
+std::string OldEscape(std::string_view s) {
+  std::string out;
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    // Before, 0x80 to 0x9f went out raw.
+    if (!(c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0))) {
+      out += ch;
+      continue;
+    }
+    char escape[8];
+    std::snprintf(escape, sizeof escape, "\\x%02x", c);
+    out += c == '\r' ? "\\r" : c == '\n' ? "\\n" : c == '\t' ? "\\t" : escape;
+  }
+  return out;
+}
+
+std::string OldCsvQuote(std::string_view s) {
+  // Before, a formula went out as it was.
+  const bool formula =
+      !s.empty() && std::string_view("=+-@\t\r").find(s[0]) != s.npos;
+  std::string guarded;
+  if (formula) guarded += '\'';
+  guarded.append(s);
+  if (guarded.find_first_of(",\"\r\n") == std::string::npos) return guarded;
+  std::string out = "\"";
+  for (const char ch : guarded) {
+    if (ch == '"') out += '"';
+    out += ch;
+  }
+  return out + "\"";
+}
+
+std::string OldJsonQuote(std::string_view s) {
+  std::string out = "\"";
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (ch == '"' || ch == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (c < 0x20 || c >= 0x7f) {
+      char escape[8];
+      std::snprintf(escape, sizeof escape, "\\u%04x", c);
+      out += escape;
+    } else {
+      out += ch;
+    }
+  }
+  return out + "\"";
+}
+
+std::string OldStart(const kyv_lister::Session &r,
+                     kyv_lister::TimeZone zone = kyv_lister::TimeZone::kUtc) {
+  return kyv_lister::FormatStart(r, zone);
+}
+
+std::string OldCsv(const std::vector<kyv_lister::Session> &sessions,
+                   kyv_lister::TimeZone zone = kyv_lister::TimeZone::kUtc) {
+  std::string out =
+      "start,duration,direction,speed,remote,end_first,end_second\n";
+  for (const auto &r : sessions) {
+    char line[1024];
+    std::snprintf(line, sizeof line,
+                  "%s,%" PRId32 ",%s,%" PRId32 ",%s,%" PRId32 ",%" PRId32 "\n",
+                  r.has_start ? OldStart(r, zone).c_str() : "", r.duration,
+                  kyv_lister::DirectionName(r.direction), r.speed,
+                  OldCsvQuote(r.remote_name()).c_str(), r.end_first,
+                  r.end_second);
+    out += line;
+  }
+  return out;
+}
+
+std::string OldJson(const std::vector<kyv_lister::Session> &sessions) {
+  std::string out;
+  for (const auto &r : sessions) {
+    out += "{\"start\":" + (r.has_start ? '"' + OldStart(r) + '"' : "null") +
+           ",\"duration\":" + std::to_string(r.duration) + ",\"direction\":\"" +
+           kyv_lister::DirectionName(r.direction) +
+           "\",\"speed\":" + std::to_string(r.speed) +
+           ",\"remote\":" + OldJsonQuote(r.remote_name()) +
+           ",\"end_first\":" + std::to_string(r.end_first) +
+           ",\"end_second\":" + std::to_string(r.end_second) + "}\n";
+  }
+  return out;
+}
+
+// The remotes with the most sessions, as the summary named them.
+std::string OldTop(const char *title,
+                   const std::map<std::string, std::size_t> &counts) {
+  if (counts.empty()) return "";
+  std::vector<std::pair<std::string, std::size_t>> top(counts.begin(),
+                                                       counts.end());
+  std::stable_sort(top.begin(), top.end(), [](const auto &a, const auto &b) {
+    return a.second > b.second;
+  });
+  std::string out = title;
+  for (std::size_t i = 0; i < std::min<std::size_t>(3, top.size()); ++i) {
+    out += std::string(i == 0 ? "" : ",") + " " + OldEscape(top[i].first) +
+           " (" + std::to_string(top[i].second) + ")";
+  }
+  return out + "\n";
+}
+
+std::string OldText(const std::vector<kyv_lister::Session> &sessions) {
+  char line[1024];
+  std::snprintf(line, sizeof line, "%-*s  %8s  %-3s  %6s  %-20s  %s\n", 20,
+                "Start (UTC)", "Duration", "Dir", "Speed", "Remote", "End");
+  std::string out = line;
+  std::size_t in = 0, out_count = 0, negative = 0, over_day = 0;
+  int64_t online = 0;
+  std::map<std::string, std::size_t> called, callers;
+  for (const auto &r : sessions) {
+    std::snprintf(
+        line, sizeof line,
+        "%-*s  %8s  %-3s  %6" PRId32 "  %-20s  %" PRId32 "/%" PRId32 "\n", 20,
+        r.has_start ? OldStart(r).c_str() : "-",
+        OldDuration(r.duration).c_str(), kyv_lister::DirectionName(r.direction),
+        r.speed, OldEscape(r.remote_name()).c_str(), r.end_first, r.end_second);
+    out += line;
+    ++(r.direction == 'I' ? in : out_count);
+    if (r.duration < 0) {
+      ++negative;
+    } else if (r.duration > 86400) {
+      ++over_day;
+    } else {
+      online += r.duration;
+    }
+    ++(r.direction == 'I' ? callers : called)[std::string(r.remote_name())];
+  }
+  out += "\nSessions: " + std::to_string(in + out_count) + " (" +
+         std::to_string(out_count) + " out, " + std::to_string(in) + " in)\n";
+  out += "Time online: " + OldDuration(online);
+  if (negative != 0) {
+    out +=
+        " (" + std::to_string(negative) + " with a negative duration left out)";
+  }
+  out += "\n";
+  if (over_day != 0) {
+    out += "Sessions over 24 hours: " + std::to_string(over_day) +
+           " (left out of the time online)\n";
+  }
+  out += OldTop("Remotes called most (calls made):", called);
+  out += OldTop("Remotes calling most (calls received):", callers);
+  return out;
+}
+
+std::string Listed(Format format,
+                   const std::vector<kyv_lister::Session> &sessions,
+                   kyv_lister::TimeZone zone = kyv_lister::TimeZone::kUtc) {
+  kyv_test::Captured captured;
+  auto listing = kyv_lister::MakeListing(format, captured.file(), zone);
+  for (const auto &s : sessions) listing->Take(s);
+  listing->Finish();
+  listing.reset();
+  return captured.Text();
+}
+
+// The sessions of a log, as the lister's walk gives them.
+std::vector<kyv_lister::Session> WalkedSessions(const std::string &log) {
+  kyv_lister::MemorySource source(log);
+  std::vector<kyv_lister::Session> sessions;
+  kyv_lister::WalkStats stats;
+  kyv_lister::WalkLog(
+      source, kyv_test::Plugin().GetItem, nullptr, kyv_lister::WalkLimits{},
+      [&](const SessionRecord &r) {
+        sessions.push_back(kyv_lister::SessionOf(r));
+      },
+      &stats);
+  return sessions;
+}
+
+TEST(Listing, WritesWhatPlainPrintfFormattingWrote) {
+  using kyv_loggen::LogKind;
+  const LogKind kinds[] = {LogKind::kRealistic,      LogKind::kNoRemote,
+                           LogKind::kDialWithoutBar, LogKind::kEndWithoutSlash,
+                           LogKind::kHugeLine,       LogKind::kNotALog,
+                           LogKind::kEmptyLines,     LogKind::kOneCharLines};
+  for (const LogKind kind : kinds) {
+    std::vector<kyv_lister::Session> sessions =
+        WalkedSessions(kyv_loggen::GenerateLog(kind, 1 << 20, 3));
+    const char *name = kyv_loggen::KindName(kind);
+    if (kind != LogKind::kNotALog) {
+      EXPECT_GT(sessions.size(), 50u) << name;
+    }
+    // Remotes that the safety rules change, among the real ones; and
+    // sessions without a start, durations at their ends.
+    const std::string hostile[] = {"=1+1",
+                                   "+SUM(1)",
+                                   "-2",
+                                   "@A1",
+                                   "\tx",
+                                   "\rcmd",
+                                   "a,\"b",
+                                   "x\x1b[2J",
+                                   "\x9b"
+                                   "1m",
+                                   "\x7f",
+                                   "caf\xe9",
+                                   "a\r\nb"};
+    for (std::size_t i = 0; i < sessions.size(); i += 7) {
+      kyv_lister::SetRemote(hostile[i / 7 % std::size(hostile)], &sessions[i]);
+      if (i % 3 == 0) sessions[i].has_start = false;
+      if (i % 5 == 0) sessions[i].duration = i % 2 == 0 ? INT32_MIN : INT32_MAX;
+    }
+    // Starts at the edges of the calendar, each between ordinary ones:
+    // before 1970, a day's last second, a year of five digits.
+    const int64_t starts[] = {INT32_MIN,    -1,           86399,       86400,
+                              253402300799, 253402300800, -62167219201};
+    for (std::size_t i = 3, k = 0; i < sessions.size(); i += 11, ++k) {
+      sessions[i].has_start = true;
+      sessions[i].start = starts[k % std::size(starts)];
+    }
+    EXPECT_EQ(Listed(Format::kCsv, sessions), OldCsv(sessions)) << name;
+    EXPECT_EQ(Listed(Format::kText, sessions), OldText(sessions)) << name;
+    EXPECT_EQ(Listed(Format::kJson, sessions), OldJson(sessions)) << name;
+    // The local times with the offsets the library applied, east and west.
+    for (std::size_t i = 0; i < sessions.size(); ++i) {
+      sessions[i].offset = int32_t(i % 4 == 0 ? 3600 : i % 4 == 1 ? -18000 : 0);
+    }
+    EXPECT_EQ(Listed(Format::kCsv, sessions, kyv_lister::TimeZone::kLocal),
+              OldCsv(sessions, kyv_lister::TimeZone::kLocal))
+        << name;
   }
 }
 

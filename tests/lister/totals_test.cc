@@ -211,4 +211,68 @@ TEST(Totals, WritesEachFormat) {
   }
 }
 
+// A remote that a spreadsheet would compute gets its guard in CSV, and the
+// terminal's table shows its control bytes escaped.
+TEST(Totals, WritesTheLogsTextSafely) {
+  const std::vector<SessionRecord> records = {
+      Record(1767859202, 10, 'O', "=HYPERLINK(1) ", 2400),
+      Record(1767859202, 10, 'O', "-1,2 ", 2400),
+      Record(1767859202, 10, 'O', "x\x1b[2J\x9b ", 2400),
+  };
+  const struct {
+    Format format;
+    std::string expected;
+  } cases[] = {
+      {Format::kCsv,
+       "group,sessions,incoming,outgoing,online_seconds,end_first_total,"
+       "end_second_total,mean_speed,negative_durations,over_day_durations\n"
+       "\"'-1,2\",1,0,1,10,10,200,2400,0,0\n"
+       "'=HYPERLINK(1),1,0,1,10,10,200,2400,0,0\n"
+       "x\x1b[2J\x9b,1,0,1,10,10,200,2400,0,0\n"},
+      {Format::kText,
+       "Remote         Sessions      In     Out      Online  End first  "
+       "End second  Mean speed\n"
+       "-1,2                  1       0       1     0:00:10         10  "
+       "       200        2400\n"
+       "=HYPERLINK(1)         1       0       1     0:00:10         10  "
+       "       200        2400\n"
+       "x\\x1b[2J\\x9b          1       0       1     0:00:10         10  "
+       "       200        2400\n"
+       "All                   3       0       3     0:00:30         30  "
+       "       600        2400\n"},
+  };
+  for (const auto &c : cases) {
+    kyv_test::Captured out;
+    auto report = kyv_lister::MakeTotalsReport(Grouping::kRemote, c.format,
+                                               TimeZone::kUtc, out.file());
+    for (const SessionRecord &r : records)
+      report->Take(kyv_lister::SessionOf(r));
+    report->Finish();
+    EXPECT_EQ(out.Text(), c.expected);
+  }
+}
+
+// Many distinct remotes are kept compactly: a few machine words of figures
+// and the word itself each, not a node and a string apiece.
+TEST(Totals, KeepsManyRemotesCompactly) {
+  constexpr std::size_t kRemotes = 100000;
+  Totals totals(Grouping::kRemote, TimeZone::kUtc);
+  kyv_lister::Session session;
+  session.direction = 'I';
+  session.duration = 1;
+  for (std::size_t i = 0; i < kRemotes; ++i) {
+    kyv_lister::SetRemote("2:5020/" + std::to_string(i), &session);
+    totals.Add(session);
+    totals.Add(session);  // the same remote again adds nothing held
+  }
+  const double per_remote = double(totals.remote_bytes()) / double(kRemotes);
+  EXPECT_LT(per_remote, 140.0);
+  std::size_t rows = 0;
+  totals.ForEachRow([&rows](const TotalsRow &row) {
+    EXPECT_EQ(row.sessions, 2u);
+    ++rows;
+  });
+  EXPECT_EQ(rows, kRemotes);
+}
+
 }  // namespace

@@ -5,8 +5,15 @@
 #include <cstring>
 #include <vector>
 
+#include "lister/block_scan.h"
+
 namespace kyv_lister {
 namespace {
+
+// Not zero when some byte of w is zero.
+uint64_t HasZeroByte(uint64_t w) {
+  return (w - 0x0101010101010101u) & ~w & 0x8080808080808080u;
+}
 
 // The log's bytes from the walk's position on, read block by block, with
 // their line ends made CR LF. Holds [begin, end) of buf, with one spare byte
@@ -44,9 +51,11 @@ class LogBuffer {
       return true;
     }
     stats_->bytes_read += count;
-    ReplaceNuls(buf_.data() + end_, count);
-    // A log as the mail program writes it needs no change.
-    if (!EndsLinesWithCrLf(buf_.data() + end_, count)) {
+    const BlockScan scan = ScanBlock(buf_.data() + end_, count);
+    stats_->nul_bytes += scan.nuls;
+    // A log as the mail program writes it needs no change. The byte before
+    // the block is not a CR: a block that ends with one is converted.
+    if (!scan.crlf || held_crs_ != 0 || buf_[end_ + count - 1] == '\r') {
       count = ConvertBlock(count);
     }
     stats_->peak_buffer =
@@ -69,54 +78,15 @@ class LogBuffer {
     begin_ = 0;
   }
 
-  void ReplaceNuls(char *p, std::size_t n) {
-    char *const stop = p + n;
-    while (p < stop) {
-      p = static_cast<char *>(std::memchr(p, '\0', std::size_t(stop - p)));
-      if (p == nullptr) return;
-      *p++ = '\n';
-      ++stats_->nul_bytes;
-    }
-  }
-
-  // True when every line feed of the n fresh bytes at p has one CR right
-  // before it, and none of the bytes waits on the next block: no CR is
-  // held back, and the last byte is not a CR. (The byte before p is not a
-  // CR either: a block that ends with one is converted.)
-  bool EndsLinesWithCrLf(const char *p, std::size_t n) const {
-    if (held_crs_ != 0 || p[n - 1] == '\r') return false;
-    const char *const start = p;
-    const char *const stop = p + n;
-    while ((p = static_cast<const char *>(
-                std::memchr(p, '\n', std::size_t(stop - p)))) != nullptr) {
-      if (p == start || p[-1] != '\r') return false;
-      if (p - start >= 2 && p[-2] == '\r') return false;
-      ++p;
-    }
-    return true;
-  }
-
   // Converts the fresh block of count bytes at end in place, by way of a
   // copy; returns its new size.
   std::size_t ConvertBlock(std::size_t count) {
     raw_.assign(buf_.data() + end_, buf_.data() + end_ + count);
-    // Room for every line feed to take a CR before it, and the CRs held
-    // back.
-    const std::size_t want = end_ + count + CountLineFeeds(raw_.data(), count) +
-                             HeldCrsToWrite() + 1;
+    // Room for every byte to be a line feed that takes a CR, and for the
+    // CRs held back.
+    const std::size_t want = end_ + 2 * count + HeldCrsToWrite() + 1;
     if (buf_.size() < want) buf_.resize(want);
     return ConvertLineEnds(raw_.data(), count, buf_.data() + end_);
-  }
-
-  static std::size_t CountLineFeeds(const char *p, std::size_t n) {
-    std::size_t lfs = 0;
-    const char *const stop = p + n;
-    while ((p = static_cast<const char *>(
-                std::memchr(p, '\n', std::size_t(stop - p)))) != nullptr) {
-      ++lfs;
-      ++p;
-    }
-    return lfs;
   }
 
   // A run of CRs longer than a line is cut to its first line_max bytes
@@ -128,32 +98,63 @@ class LogBuffer {
   // Copies n bytes from p to out, every line feed with the CRs before it
   // written as CR LF, and returns how many bytes it wrote. CRs at the end
   // of p are held back until the next byte shows whether they end a line.
+  // Words of eight bytes that need no change, and words of line feeds
+  // alone (a run of NULs or empty lines), are copied whole.
   std::size_t ConvertLineEnds(const char *p, std::size_t n, char *out) {
+    constexpr std::size_t kWord = sizeof(uint64_t);
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr char kCrLfs[2 * kWord + 1] = "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
     char *o = out;
     const char *const stop = p + n;
-    while (p < stop) {
-      const char *lf = static_cast<const char *>(
-          std::memchr(p, '\n', std::size_t(stop - p)));
-      const char *line_end = lf != nullptr ? lf : stop;
-      const char *text_end = line_end;
-      while (text_end > p && text_end[-1] == '\r') --text_end;
-      if (text_end > p) {
-        // The CRs held back stand inside a line: they stay.
-        std::memset(o, '\r', HeldCrsToWrite());
-        o += HeldCrsToWrite();
-        held_crs_ = 0;
-        std::memcpy(o, p, std::size_t(text_end - p));
-        o += text_end - p;
-      }
-      if (lf == nullptr) {
-        held_crs_ += std::size_t(line_end - text_end);
-        break;
-      }
+    const char *crs = nullptr;  // where this block's CRs not yet written start
+    // Writes the CRs before a byte of a line's text: they stay.
+    auto write_crs = [&] {
+      const std::size_t held = HeldCrsToWrite();
+      std::memset(o, '\r', held);
+      o += held;
       held_crs_ = 0;
-      *o++ = '\r';
-      *o++ = '\n';
-      p = lf + 1;
+      if (crs != nullptr) {
+        std::memcpy(o, crs, std::size_t(p - crs));
+        o += p - crs;
+        crs = nullptr;
+      }
+    };
+    while (p < stop) {
+      if (crs == nullptr && std::size_t(stop - p) >= kWord) {
+        uint64_t w;
+        std::memcpy(&w, p, kWord);
+        if (w == kOnes * '\n') {
+          held_crs_ = 0;
+          std::memcpy(o, kCrLfs, 2 * kWord);
+          o += 2 * kWord;
+          p += kWord;
+          continue;
+        }
+        const bool plain = (HasZeroByte(w ^ (kOnes * '\n')) |
+                            HasZeroByte(w ^ (kOnes * '\r'))) == 0;
+        if (plain || (held_crs_ == 0 && WordKeepsItsLineEnds(p))) {
+          if (held_crs_ != 0) write_crs();
+          std::memcpy(o, p, kWord);
+          o += kWord;
+          p += kWord;
+          continue;
+        }
+      }
+      const char c = *p;
+      if (c == '\r') {
+        if (crs == nullptr) crs = p;
+      } else if (c == '\n') {
+        held_crs_ = 0;
+        crs = nullptr;
+        *o++ = '\r';
+        *o++ = '\n';
+      } else {
+        if (held_crs_ != 0 || crs != nullptr) write_crs();
+        *o++ = c;
+      }
+      ++p;
     }
+    if (crs != nullptr) held_crs_ += std::size_t(stop - crs);
     return std::size_t(o - out);
   }
 
@@ -171,11 +172,8 @@ class LogBuffer {
 
   // Keeps the unfinished last line within line_max bytes.
   void CutLongLine(const char *fresh, std::size_t count) {
-    for (std::size_t i = count; i > 0; --i) {
-      if (fresh[i - 1] == '\n') {
-        line_start_ = std::size_t(fresh - buf_.data()) + i;
-        break;
-      }
+    if (const char *lf = FindLastLineFeed(fresh, fresh + count)) {
+      line_start_ = std::size_t(lf + 1 - buf_.data());
     }
     if (end_ - line_start_ > limits_.line_max) {
       end_ = line_start_ + limits_.line_max;
@@ -198,14 +196,6 @@ class LogBuffer {
   bool dropping_ = false;       // inside a cut line, before its line feed
   bool eof_ = false;
 };
-
-// The last line feed in [from, to), or null.
-const char *FindLastLineFeed(const char *from, const char *to) {
-  while (to > from) {
-    if (*--to == '\n') return to;
-  }
-  return nullptr;
-}
 
 // Where the window from buf's begin ends: after the last line feed before
 // begin + size, or after the first one from there on when a line is longer

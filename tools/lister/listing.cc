@@ -1,10 +1,7 @@
 #include "lister/listing.h"
 
 #include <algorithm>
-#include <cinttypes>
 #include <cstring>
-#include <functional>
-#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -13,6 +10,7 @@
 #include "lister/calendar.h"
 #include "lister/fields.h"
 #include "lister/formatting.h"
+#include "lister/remote_table.h"
 
 namespace kyv_lister {
 namespace {
@@ -23,19 +21,90 @@ constexpr std::size_t kMaxRemotes = 10000;
 // How many remotes the summary names.
 constexpr std::size_t kRemotesShown = 3;
 
-}  // namespace
+// The start's text as listed, at its longest: a reading and a zone.
+constexpr std::size_t kStartTextMax = kReadingSize + 8;
+// The most bytes a listed line takes, in any format: the remote at its
+// widest (JSON's) escape, the keys, the start and the numbers.
+constexpr std::size_t kLineMax = kRemoteMax * kJsonPerByte + 512;
 
-namespace {
+// A session's start as listed (as FormatStart writes it):
+// "2026-01-08T08:00:02Z" in UTC, "2026-01-08T09:00:02+01:00" in local time
+// with the offset the library applied. Most sessions start on the day of
+// the one before: the date's text is kept from it.
+class StartText {
+ public:
+  explicit StartText(TimeZone zone) : zone_(zone) {}
+
+  // REQUIRES: r.has_start.
+  std::string_view Of(const Session &r) {
+    const WallSeconds wall = StartReading(r, zone_);
+    const int64_t day = DayOf(wall);
+    std::size_t n = kUsualLength;
+    if (!has_day_ || day != day_) {
+      char reading[kReadingSize];
+      n = WriteReading(wall, reading);
+      std::memcpy(text_, reading, n);
+      // The years 0 to 9999 have the usual length; others are written
+      // whole each time.
+      has_day_ = n == kUsualLength;
+      day_ = day;
+    } else {
+      const auto second = unsigned(SecondOfDay(wall));
+      PutTwoDigits(11, second / 3600);
+      PutTwoDigits(14, second / 60 % 60);
+      PutTwoDigits(17, second % 60);
+    }
+    return {text_, n + WriteZone(r.offset, text_ + n)};
+  }
+
+ private:
+  // "2026-01-08T08:00:02"
+  static constexpr std::size_t kUsualLength = 19;
+
+  // "Z" in UTC; the offset the library applied to the stamp in local time,
+  // "+01:00". Returns its length.
+  std::size_t WriteZone(int32_t offset, char *out) const {
+    if (zone_ == TimeZone::kUtc) {
+      *out = 'Z';
+      return 1;
+    }
+    const int64_t east = offset;
+    const int64_t size = east < 0 ? -east : east;
+    out[0] = east < 0 ? '-' : '+';
+    const auto hours = unsigned(size / 3600 % 100);
+    const auto minutes = unsigned(size / 60 % 60);
+    out[1] = char('0' + hours / 10);
+    out[2] = char('0' + hours % 10);
+    out[3] = ':';
+    out[4] = char('0' + minutes / 10);
+    out[5] = char('0' + minutes % 10);
+    return 6;
+  }
+
+  void PutTwoDigits(std::size_t at, unsigned value) {
+    text_[at] = char('0' + value / 10);
+    text_[at + 1] = char('0' + value % 10);
+  }
+
+  TimeZone zone_;
+  bool has_day_ = false;
+  int64_t day_ = 0;
+  char text_[kStartTextMax] = {};
+};
+
+char *WriteText(std::string_view text, char *out) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
 
 // Sessions per remote, for at most kMaxRemotes names.
 class RemoteCounts {
  public:
   void Count(std::string_view remote) {
-    auto it = counts_.find(remote);
-    if (it != counts_.end()) {
-      ++it->second;
+    if (std::size_t *count = counts_.Find(remote)) {
+      ++*count;
     } else if (counts_.size() < kMaxRemotes) {
-      counts_.emplace(std::string(remote), 1);
+      counts_[remote] = 1;
     } else {
       full_ = true;
     }
@@ -44,8 +113,11 @@ class RemoteCounts {
   // The summary's line: the remotes with the most sessions, after title.
   void Print(const char *title, std::FILE *out) const {
     if (counts_.empty()) return;
-    std::vector<std::pair<std::string, std::size_t>> top(counts_.begin(),
-                                                         counts_.end());
+    std::vector<std::pair<std::string_view, std::size_t>> top;
+    top.reserve(counts_.size());
+    counts_.ForEach([&top](std::string_view remote, std::size_t count) {
+      top.emplace_back(remote, count);
+    });
     const std::size_t shown = std::min(kRemotesShown, top.size());
     // Most sessions first; equal counts by name, so the order is stable.
     std::partial_sort(top.begin(), top.begin() + long(shown), top.end(),
@@ -63,7 +135,7 @@ class RemoteCounts {
   }
 
  private:
-  std::map<std::string, std::size_t, std::less<>> counts_;
+  RemoteTable<std::size_t> counts_;
   bool full_ = false;
 };
 
@@ -71,21 +143,38 @@ class TextListing : public SessionSink {
  public:
   TextListing(std::FILE *out, TimeZone zone)
       : out_(out),
-        zone_(zone),
+        start_(zone),
         // "2026-01-08T08:00:02Z" or "2026-01-08T09:00:02+01:00"
         start_width_(zone == TimeZone::kUtc ? 20 : 25) {
-    std::fprintf(out_, "%-*s  %8s  %-3s  %6s  %-20s  %s\n", start_width_,
+    std::fprintf(out_, "%-*s  %8s  %-3s  %6s  %-20s  %s\n", int(start_width_),
                  zone == TimeZone::kUtc ? "Start (UTC)" : "Start (local)",
                  "Duration", "Dir", "Speed", "Remote", "End");
   }
 
+  // The line as "%-*s  %8s  %-3s  %6d  %-20s  %d/%d\n" writes it.
   void Take(const Session &r) override {
     const std::string_view remote = r.remote_name();
-    std::fprintf(
-        out_, "%-*s  %8s  %-3s  %6" PRId32 "  %-20s  %" PRId32 "/%" PRId32 "\n",
-        start_width_, r.has_start ? FormatStart(r, zone_).c_str() : "-",
-        FormatDuration(r.duration).c_str(), DirectionName(r.direction), r.speed,
-        EscapeForText(remote).c_str(), r.end_first, r.end_second);
+    char line[kLineMax];
+    char number[kDurationTextMax];
+    char *o =
+        WriteLeftAligned(r.has_start ? start_.Of(r) : "-", start_width_, line);
+    o = WriteText("  ", o);
+    o = WriteRightAligned({number, WriteDuration(r.duration, number)}, 8, o);
+    o = WriteText("  ", o);
+    o = WriteLeftAligned(DirectionName(r.direction), 3, o);
+    o = WriteText("  ", o);
+    o = WriteRightAligned({number, WriteInt(r.speed, number)}, 6, o);
+    o = WriteText("  ", o);
+    char *const remote_at = o;
+    o = WriteEscapedForText(remote, o);
+    if (o < remote_at + 20)
+      o = WriteLeftAligned("", std::size_t(remote_at + 20 - o), o);
+    o = WriteText("  ", o);
+    o = WriteInt(r.end_first, o);
+    *o++ = '/';
+    o = WriteInt(r.end_second, o);
+    *o++ = '\n';
+    std::fwrite(line, 1, std::size_t(o - line), out_);
     Count(r, remote);
   }
 
@@ -126,8 +215,8 @@ class TextListing : public SessionSink {
   }
 
   std::FILE *out_;
-  TimeZone zone_;
-  int start_width_;
+  StartText start_;
+  std::size_t start_width_;
   std::size_t in_ = 0;
   std::size_t out_count_ = 0;
   std::size_t unknown_ = 0;
@@ -139,52 +228,73 @@ class TextListing : public SessionSink {
 
 class CsvListing : public SessionSink {
  public:
-  CsvListing(std::FILE *out, TimeZone zone) : out_(out), zone_(zone) {
+  CsvListing(std::FILE *out, TimeZone zone) : out_(out), start_(zone) {
     std::fputs((JoinFieldNames(",") + "\n").c_str(), out_);
   }
+
   void Take(const Session &r) override {
-    std::fprintf(
-        out_, "%s,%" PRId32 ",%s,%" PRId32 ",%s,%" PRId32 ",%" PRId32 "\n",
-        r.has_start ? FormatStart(r, zone_).c_str() : "", r.duration,
-        DirectionName(r.direction), r.speed,
-        QuoteForCsv(r.remote_name()).c_str(), r.end_first, r.end_second);
+    static_assert(kSessionFieldCount == 7, "a value for each field");
+    char line[kLineMax];
+    char *o = line;
+    if (r.has_start) o = WriteText(start_.Of(r), o);
+    *o++ = ',';
+    o = WriteInt(r.duration, o);
+    *o++ = ',';
+    o = WriteText(DirectionName(r.direction), o);
+    *o++ = ',';
+    o = WriteInt(r.speed, o);
+    *o++ = ',';
+    o = WriteQuotedForCsv(r.remote_name(), o);
+    *o++ = ',';
+    o = WriteInt(r.end_first, o);
+    *o++ = ',';
+    o = WriteInt(r.end_second, o);
+    *o++ = '\n';
+    std::fwrite(line, 1, std::size_t(o - line), out_);
   }
 
  private:
   std::FILE *out_;
-  TimeZone zone_;
+  StartText start_;
 };
 
 class JsonListing : public SessionSink {
  public:
-  JsonListing(std::FILE *out, TimeZone zone) : out_(out), zone_(zone) {
+  JsonListing(std::FILE *out, TimeZone zone) : out_(out), start_(zone) {
     for (std::size_t i = 0; i < kSessionFieldCount; ++i) {
       keys_[i] =
           std::string(i == 0 ? "{\"" : ",\"") + kSessionFields[i].name + "\":";
     }
   }
+
   void Take(const Session &r) override {
     static_assert(kSessionFieldCount == 7, "a value for each field");
-    const std::string values[kSessionFieldCount] = {
-        r.has_start ? '"' + FormatStart(r, zone_) + '"' : "null",
-        std::to_string(r.duration),
-        std::string("\"") + DirectionName(r.direction) + "\"",
-        std::to_string(r.speed),
-        QuoteForJson(r.remote_name()),
-        std::to_string(r.end_first),
-        std::to_string(r.end_second)};
-    std::string line;
-    for (std::size_t i = 0; i < kSessionFieldCount; ++i) {
-      line += keys_[i];
-      line += values[i];
+    char line[kLineMax];
+    char *o = WriteText(keys_[0], line);
+    if (r.has_start) {
+      *o++ = '"';
+      o = WriteText(start_.Of(r), o);
+      *o++ = '"';
+    } else {
+      o = WriteText("null", o);
     }
-    line += "}\n";
-    std::fputs(line.c_str(), out_);
+    o = WriteInt(r.duration, WriteText(keys_[1], o));
+    o = WriteText(keys_[2], o);
+    *o++ = '"';
+    o = WriteText(DirectionName(r.direction), o);
+    *o++ = '"';
+    o = WriteInt(r.speed, WriteText(keys_[3], o));
+    o = WriteQuotedForJson(r.remote_name(), WriteText(keys_[4], o));
+    o = WriteInt(r.end_first, WriteText(keys_[5], o));
+    o = WriteInt(r.end_second, WriteText(keys_[6], o));
+    o = WriteText("}\n", o);
+    std::fwrite(line, 1, std::size_t(o - line), out_);
   }
 
  private:
   std::FILE *out_;
-  TimeZone zone_;
+  StartText start_;
+  // "{\"start\":", ",\"duration\":", ...: made once from the field list.
   std::string keys_[kSessionFieldCount];
 };
 

@@ -6,8 +6,10 @@ namespace kyv_lister {
 
 std::string_view RemoteWord(const SessionRecord &record) {
   const char *remote = record.Remote;
-  std::size_t n = 0;
-  while (n < sizeof record.Remote && remote[n] != '\0') ++n;
+  const void *end = std::memchr(remote, '\0', sizeof record.Remote);
+  std::size_t n = end != nullptr
+                      ? std::size_t(static_cast<const char *>(end) - remote)
+                      : sizeof record.Remote;
   if (n > 0 && remote[n - 1] == ' ') --n;
   return {remote, n};
 }

@@ -82,39 +82,40 @@ class TotalsReport : public SessionSink {
         out_(out) {}
   void Take(const Session &session) override { totals_.Add(session); }
   void Finish() override {
-    const std::vector<TotalsRow> rows = totals_.Rows();
     switch (format_) {
       case Format::kCsv:
-        WriteCsv(rows);
+        WriteCsv();
         return;
       case Format::kJson:
-        WriteJson(rows);
+        WriteJson();
         return;
       case Format::kText:
         break;
     }
-    WriteTable(rows);
+    WriteTable();
   }
 
  private:
-  void WriteCsv(const std::vector<TotalsRow> &rows) {
+  void WriteCsv() {
     std::fputs(
         "group,sessions,incoming,outgoing,online_seconds,end_first_total,"
         "end_second_total,mean_speed,negative_durations,over_day_durations\n",
         out_);
-    for (const TotalsRow &row : rows) {
+    // A remote is the log's text; a time group is the lister's own.
+    const bool remotes = grouping_ == Grouping::kRemote;
+    totals_.ForEachRow([&](const TotalsRow &row) {
       std::fprintf(out_,
                    "%s,%" PRIu64 ",%" PRIu64 ",%" PRIu64 ",%" PRId64 ",%" PRId64
                    ",%" PRId64 ",%" PRId64 ",%" PRIu64 ",%" PRIu64 "\n",
-                   QuoteForCsv(row.group).c_str(), row.sessions, row.incoming,
-                   row.outgoing, row.online_seconds, row.end_first_total,
-                   row.end_second_total, row.MeanSpeed(),
+                   remotes ? QuoteForCsv(row.group).c_str() : row.group.c_str(),
+                   row.sessions, row.incoming, row.outgoing, row.online_seconds,
+                   row.end_first_total, row.end_second_total, row.MeanSpeed(),
                    row.negative_durations, row.over_day_durations);
-    }
+    });
   }
 
-  void WriteJson(const std::vector<TotalsRow> &rows) {
-    for (const TotalsRow &row : rows) {
+  void WriteJson() {
+    totals_.ForEachRow([&](const TotalsRow &row) {
       std::fprintf(
           out_,
           "{\"group\":%s,\"sessions\":%" PRIu64 ",\"incoming\":%" PRIu64
@@ -126,26 +127,30 @@ class TotalsReport : public SessionSink {
           row.outgoing, row.online_seconds, row.end_first_total,
           row.end_second_total, row.MeanSpeed(), row.negative_durations,
           row.over_day_durations);
-    }
+    });
   }
 
-  void WriteTable(const std::vector<TotalsRow> &rows) {
-    TotalsRow all;
-    all.group = "All";
-    std::vector<std::string> names;
+  // The rows twice: once, in no order, for the widest name and the sum;
+  // once to write.
+  void WriteTable() {
+    TotalsFigures all;
     std::size_t width = std::strlen(Heading(grouping_));
-    for (const TotalsRow &row : rows) {
-      all.Add(row);
-      names.push_back(EscapeForText(row.group));
-      width = std::max(width, names.back().size());
-    }
+    bool any = false;
+    totals_.ForEachRow(
+        [&](const TotalsRow &row) {
+          all.Add(row);
+          width = std::max(width, EscapeForText(row.group).size());
+          any = true;
+        },
+        false);
     const int w = int(width);
     std::fprintf(out_, "%-*s  %8s  %6s  %6s  %10s  %9s  %10s  %10s\n", w,
                  Heading(grouping_), "Sessions", "In", "Out", "Online",
                  "End first", "End second", "Mean speed");
-    for (std::size_t i = 0; i < rows.size(); ++i)
-      WriteLine(w, names[i], rows[i]);
-    if (!rows.empty()) WriteLine(w, all.group, all);
+    totals_.ForEachRow([&](const TotalsRow &row) {
+      WriteLine(w, EscapeForText(row.group), row);
+    });
+    if (any) WriteLine(w, "All", all);
     if (totals_.without_start() != 0) {
       std::fprintf(out_, "(%" PRIu64 " without a start time left out)\n",
                    totals_.without_start());
@@ -163,7 +168,7 @@ class TotalsReport : public SessionSink {
     }
   }
 
-  void WriteLine(int width, const std::string &name, const TotalsRow &row) {
+  void WriteLine(int width, const std::string &name, const TotalsFigures &row) {
     std::fprintf(out_,
                  "%-*s  %8" PRIu64 "  %6" PRIu64 "  %6" PRIu64
                  "  %10s  %9" PRId64 "  %10" PRId64 "  %10" PRId64 "\n",
@@ -180,7 +185,7 @@ class TotalsReport : public SessionSink {
 
 }  // namespace
 
-void TotalsRow::Add(const Session &session) {
+void TotalsFigures::Add(const Session &session) {
   ++sessions;
   ++(session.direction == 'I' ? incoming : outgoing);
   if (session.duration < 0) {
@@ -195,7 +200,7 @@ void TotalsRow::Add(const Session &session) {
   speed_total += session.speed;
 }
 
-void TotalsRow::Add(const TotalsRow &row) {
+void TotalsFigures::Add(const TotalsFigures &row) {
   sessions += row.sessions;
   incoming += row.incoming;
   outgoing += row.outgoing;
@@ -207,41 +212,73 @@ void TotalsRow::Add(const TotalsRow &row) {
   speed_total += row.speed_total;
 }
 
-int64_t TotalsRow::MeanSpeed() const {
+int64_t TotalsFigures::MeanSpeed() const {
   if (sessions == 0) return 0;
   return std::llround(double(speed_total) / double(sessions));
 }
 
 void Totals::Add(const Session &session) {
   if (grouping_ == Grouping::kRemote) {
-    by_remote_[std::string(session.remote_name())].Add(session);
+    by_remote_[session.remote_name()].Add(session);
     return;
   }
   if (!session.has_start) {
     ++without_start_;
     return;
   }
-  by_time_[TimeKey(grouping_, StartReading(session, zone_))].Add(session);
+  // Sessions come in the order of the log: most fall in the group of the
+  // one before.
+  const int64_t key = TimeKey(grouping_, StartReading(session, zone_));
+  if (last_group_ == nullptr || key != last_key_) {
+    last_group_ = &by_time_[key];
+    last_key_ = key;
+  }
+  last_group_->Add(session);
+}
+
+void Totals::ForEachRow(const std::function<void(const TotalsRow &)> &fn,
+                        bool in_order) const {
+  TotalsRow row;
+  if (grouping_ != Grouping::kRemote) {
+    for (const auto &[key, figures] : by_time_) {
+      static_cast<TotalsFigures &>(row) = figures;
+      row.group = TimeGroupName(grouping_, key);
+      fn(row);
+    }
+    return;
+  }
+  if (!in_order) {
+    by_remote_.ForEach([&](std::string_view name, const TotalsFigures &f) {
+      static_cast<TotalsFigures &>(row) = f;
+      row.group.assign(name);
+      fn(row);
+    });
+    return;
+  }
+  struct Group {
+    std::string_view name;
+    const TotalsFigures *figures;
+  };
+  std::vector<Group> groups;
+  groups.reserve(by_remote_.size());
+  by_remote_.ForEach([&groups](std::string_view name, const TotalsFigures &f) {
+    groups.push_back({name, &f});
+  });
+  std::sort(groups.begin(), groups.end(), [](const Group &a, const Group &b) {
+    return a.figures->sessions != b.figures->sessions
+               ? a.figures->sessions > b.figures->sessions
+               : a.name < b.name;
+  });
+  for (const Group &group : groups) {
+    static_cast<TotalsFigures &>(row) = *group.figures;
+    row.group.assign(group.name);
+    fn(row);
+  }
 }
 
 std::vector<TotalsRow> Totals::Rows() const {
   std::vector<TotalsRow> rows;
-  if (grouping_ != Grouping::kRemote) {
-    for (const auto &[key, row] : by_time_) {
-      rows.push_back(row);
-      rows.back().group = TimeGroupName(grouping_, key);
-    }
-    return rows;
-  }
-  for (const auto &[name, row] : by_remote_) {
-    rows.push_back(row);
-    rows.back().group = name;
-  }
-  std::sort(rows.begin(), rows.end(),
-            [](const TotalsRow &a, const TotalsRow &b) {
-              return a.sessions != b.sessions ? a.sessions > b.sessions
-                                              : a.group < b.group;
-            });
+  ForEachRow([&rows](const TotalsRow &row) { rows.push_back(row); });
   return rows;
 }
 

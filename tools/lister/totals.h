@@ -3,14 +3,16 @@
 #ifndef KYV_TOOLS_LISTER_TOTALS_H
 #define KYV_TOOLS_LISTER_TOTALS_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
+#include "lister/remote_table.h"
 #include "lister/session.h"
 #include "lister/settings.h"
 #include "lister/sink.h"
@@ -18,10 +20,8 @@
 
 namespace kyv_lister {
 
-struct TotalsRow {
-  // "2026-01-08", "2026-W02", "2026-01", "08" (hour of the start), or the
-  // remote's word.
-  std::string group;
+// The figures of one group.
+struct TotalsFigures {
   uint64_t sessions = 0;
   uint64_t incoming = 0;
   uint64_t outgoing = 0;
@@ -35,9 +35,15 @@ struct TotalsRow {
   int64_t speed_total = 0;
 
   void Add(const Session &session);
-  void Add(const TotalsRow &row);
+  void Add(const TotalsFigures &figures);
   // The mean connect speed, rounded; 0 for no session.
   int64_t MeanSpeed() const;
+};
+
+struct TotalsRow : TotalsFigures {
+  // "2026-01-08", "2026-W02", "2026-01", "08" (hour of the start), or the
+  // remote's word.
+  std::string group;
 };
 
 // Adds sessions up by group.
@@ -48,6 +54,13 @@ class Totals {
   // Time groups in the order of their keys; remotes by sessions, most
   // first, equal counts by name.
   std::vector<TotalsRow> Rows() const;
+  // Each row in the same order (or, with in_order false, in no order:
+  // remotes are then not sorted), made one at a time: a report of millions
+  // of remotes holds no second copy of them.
+  void ForEachRow(const std::function<void(const TotalsRow &)> &fn,
+                  bool in_order = true) const;
+  // The bytes the remotes' groups hold, for measuring.
+  std::size_t remote_bytes() const { return by_remote_.bytes_held(); }
   // Sessions that a time grouping left out for want of a start time.
   uint64_t without_start() const { return without_start_; }
 
@@ -55,8 +68,11 @@ class Totals {
   Grouping grouping_;
   TimeZone zone_;
   // Time groups by a key that sorts as the group's name does.
-  std::map<int64_t, TotalsRow> by_time_;
-  std::unordered_map<std::string, TotalsRow> by_remote_;
+  std::map<int64_t, TotalsFigures> by_time_;
+  // The group the last session went to (a map's elements stay put).
+  int64_t last_key_ = 0;
+  TotalsFigures *last_group_ = nullptr;
+  RemoteTable<TotalsFigures> by_remote_;
   uint64_t without_start_ = 0;
 };
 
