@@ -15,7 +15,7 @@ trap 'rm -rf "$work"' EXIT
 export TZ=UTC0
 
 "$bin/quenrix-genlog" realistic "$mib" >"$work/log"
-sessions=$("$lister" --csv "$work/log" | tail -n +2 | wc -l)
+sessions=$("$lister" --csv "$work/log" 2>/dev/null | tail -n +2 | wc -l)
 echo "log: $mib MiB, $sessions sessions"
 
 # seconds ARGS...: the median wall time of the lister's runs, output dropped.
@@ -48,7 +48,7 @@ per() { awk "BEGIN { printf \"%.0f\", ($1) * 1024 / $2 }"; }
 # The held sessions: the plain listing of this log against that of its
 # first quarter.
 "$bin/quenrix-genlog" realistic $((mib / 4)) >"$work/quarter"
-quarter=$("$lister" --csv "$work/quarter" | tail -n +2 | wc -l)
+quarter=$("$lister" --csv "$work/quarter" 2>/dev/null | tail -n +2 | wc -l)
 whole_kb=$(peak_kb "$work/log") quarter_kb=$(peak_kb "$work/quarter")
 printf '%-28s %6s KB  %s bytes a held session\n' "peak, plain listing" \
   "$whole_kb" "$(per "$whole_kb - $quarter_kb" $((sessions - quarter)))"
