@@ -19,7 +19,11 @@ browser_flags=(--headless --disable-gpu --disable-quic --no-first-run
 [[ $(id -u) == 0 ]] && browser_flags+=(--no-sandbox)
 browser() { timeout 120 "$chromium" "${browser_flags[@]}" "$@" 2>>"$work/browser.err"; }
 
-TZ=UTC0 "$lister" --html "$work/report.html" "$sample" || exit 1
+# A long log name, as a deep folder gives: the report names it, and must
+# wrap it rather than widen the page.
+long_name="$work/a-log-kept-in-a-deep-folder-with-a-long-name-$(printf 'x%.0s' {1..60}).log"
+cp "$sample" "$long_name" || exit 1
+TZ=UTC0 "$lister" --html "$work/report.html" "$long_name" || exit 1
 TZ=UTC0 "$lister" --csv "$sample" | tail -n +2 >"$work/listing.csv" || exit 1
 
 # The probe: for every bar of every chart, the chart, its key, its figure,
