@@ -106,6 +106,9 @@ TEST(Options, RejectsBadCommandLines) {
       {{"--csv=yes"}, "takes no value"},
       {{""}, "empty"},
       {{"a.log", ""}, "empty"},
+      // One date is one log's: rotated copies end on different days.
+      {{"--end-date", "2026-03-01", "q.log.1", "q.log"}, "one log's last line"},
+      {{"q.log.1", "-", "--end-date=2026-03-01"}, "one log's last line"},
   };
   for (const auto &c : cases) {
     kyv_lister::Settings options;

@@ -110,6 +110,11 @@ for value in 2026-02-30 2026-03 26-03-01 2026-03-01T00:00; do
 done
 run --end-date 2026-03-01 --end-date 2026-03-02 "$work/archive.log"
 [[ $status == 2 ]] || fail "--end-date twice: status $status"
+# One date is one log's: rotated copies end on different days.
+run --end-date 2026-04-01 "$work/rotated.log.1" "$work/rotated.log"
+[[ $status == 2 && -z $out &&
+  $err == *"--end-date names the date of one log's last line"* ]] ||
+  fail "--end-date with two logs: status $status ($err)"
 
 # Dates in: the listing's own times, months, minutes; each bound once.
 selected() { awk -F, "$1" "$work/three_years.csv"; }

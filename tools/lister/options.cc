@@ -120,9 +120,9 @@ const OptionRow kOptionTable[] = {
      },
      false},
     {"--end-date", nullptr, "DATE",
-     "the date (YYYY-MM-DD) of each log's last line, which\n"
-     "places its years (default: the file's date; today\n"
-     "for standard input, a pipe or --follow)",
+     "the date (YYYY-MM-DD) of the log's last line, which\n"
+     "places its years; one LOG only (default: the file's\n"
+     "date; today for standard input, a pipe or --follow)",
      [](const char *v, Settings *s, std::string *e) {
        if (s->has_end_date) {
          *e = "--end-date is given twice";
@@ -280,6 +280,14 @@ bool ApplyOption(int argc, const char *const *argv, int *i, Settings *s,
 bool CheckCombination(const Settings &s, std::string *error) {
   if (!s.log_paths.empty() && s.auto_search) {
     *error = "--auto finds the log itself; give no LOG with it";
+    return false;
+  }
+  // Rotated copies (q.log.1, q.log) end on different days: one date can
+  // only be one log's.
+  if (s.has_end_date && s.log_paths.size() > 1) {
+    *error =
+        "--end-date names the date of one log's last line; give it with one "
+        "LOG (several logs each end on their own file's date)";
     return false;
   }
   for (const std::string &path : s.log_paths) {
