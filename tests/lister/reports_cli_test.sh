@@ -346,6 +346,39 @@ if [[ -n $sqlite3 ]]; then
   run --db "$work/v1.db" --csv
   tail -n +2 "$work/out" | sort_unique >"$work/got"
   same "an upgraded history" "$work/distinct" "$work/got"
+
+  # Upgraded in a zone with daylight time, each stamp is the one an import
+  # stores: the library's daylight rule (05.04 to 25.10 in 2026), not the C
+  # library's (08.03 to 01.11), so a re-import adds nothing.
+  stamps="07.03_12:00:00 08.03_01:30:00 08.03_03:30:00 20.03_12:00:00 04.04_23:00:00 05.04_01:30:00 05.04_03:30:00 01.07_12:00:00 25.10_00:30:00 25.10_01:30:00 25.10_02:30:00 28.10_12:00:00 01.11_01:30:00 01.11_03:00:00 05.11_12:00:00"
+  for stamp in $stamps; do
+    printf '%s %s Dial: 2:5020/1 (555-0100) |\r\nCONNECT 33600\r\n' "${stamp%_*}" "${stamp#*_}"
+    printf '%s %s 2:5020/1@fidonet Hub\r\n' "${stamp%_*}" "${stamp#*_}"
+    printf '%s %s End EMSI session: 1/2\r\n' "${stamp%_*}" "${stamp#*_}"
+  done >"$work/switch.log"
+  for stamp in $stamps; do
+    day=${stamp%_*}
+    echo "2026-${day#*.}-${day%.*}T${stamp#*_}"
+  done >"$work/switch.stamps"
+  TZ=EST5EDT run --csv --end-date 2026-11-30 "$work/switch.log"
+  tail -n +2 "$work/out" >"$work/switch.csv"
+  "$sqlite3" "$work/v1-est.db" "$v1" "PRAGMA application_id = 1266241875" \
+    "PRAGMA user_version = 1" ".import --csv $work/switch.csv sessions" ||
+    fail "sqlite3 cannot make a version-1 history"
+  TZ=EST5EDT expect_import "a fresh import under EST5EDT" 15 0 \
+    --db "$work/fresh-est.db" --end-date 2026-11-30 --by day "$work/switch.log"
+  TZ=EST5EDT run --db "$work/v1-est.db" --end-date 2026-11-30 --by day "$work/switch.log"
+  tr -d '\r' <"$work/err" >"$work/err_lines"
+  grep -qx "quenrix-sessions: $work/v1-est.db: upgraded the history to schema 2 (15 sessions), each stamp read from its UTC start in TZ=EST5EDT" "$work/err_lines" &&
+    grep -qx "quenrix-sessions: $work/v1-est.db: 0 added, 15 already there" "$work/err_lines" ||
+    fail "upgrade under EST5EDT: status $status: $(cat "$work/err_lines")"
+  for name in v1-est fresh-est; do
+    "$sqlite3" "$work/$name.db" "SELECT stamp FROM sessions ORDER BY stamp" >"$work/$name.stamps"
+    same "the stamps of $name.db" "$work/switch.stamps" "$work/$name.stamps"
+  done
+  "$sqlite3" "$work/v1-est.db" "SELECT * FROM sessions" >"$work/v1-est.rows"
+  "$sqlite3" "$work/fresh-est.db" "SELECT * FROM sessions" >"$work/fresh-est.rows"
+  same "an upgrade under EST5EDT against a fresh import" "$work/fresh-est.rows" "$work/v1-est.rows"
 fi
 
 if [[ -z $emulator ]]; then

@@ -143,6 +143,72 @@ TEST_F(Years, ClockAsksTheLibraryAFewTimesPerHourOfTheYear) {
   EXPECT_LE(clock.calls() - before, 2u);
 }
 
+TEST_F(Years, StampOfGivesTheStampTheLibraryGaveAUtcTime) {
+  // EST5EDT in December 2026: the library's daylight time from 05.04 to
+  // 25.10 at 02:00, where the C library's rules say 08.03 to 01.11.
+  g_today = {2026, 12};
+  g_zone = {18000, true};
+  LibraryClock clock(FakeGetDateTime, 1798200000);  // 2026-12-25T12:00:00Z
+  const struct {
+    int64_t utc;
+    const char *wall;
+    int32_t offset;
+  } cases[] = {
+      {1774026000, "2026-03-20T12:00:00", -18000},  // 17:00Z, daylight in C
+      {1775370600, "2026-04-05T01:30:00", -18000},  // 06:30Z (02:30 too)
+      {1775374200, "2026-04-05T03:30:00", -14400},  // 07:30Z
+      {1782921600, "2026-07-01T12:00:00", -14400},  // 16:00Z
+      {1792906200, "2026-10-25T01:30:00", -14400},  // 05:30Z
+      {1792909800, "2026-10-25T01:30:00", -18000},  // 06:30Z: no stamp
+      {1793203200, "2026-10-28T11:00:00", -18000},  // 16:00Z, daylight in C
+      {1553101200, "2019-03-20T12:00:00", -18000},  // 17:00Z
+      // 2019-04-06T12:00:00Z: standard time by 2019's rule (07.04), but the
+      // library reads 06.04 in its year, 2026, as daylight time.
+      {1554552000, "2019-04-06T08:00:00", -14400},
+      // 2024-02-29T15:00:00Z: 2026 has no 29.02, and reads it as 01.03.
+      {1709218800, "2024-02-29T10:00:00", -18000},
+  };
+  for (const auto &c : cases) {
+    const kyv_lister::StampReading r = clock.StampOf(c.utc);
+    EXPECT_EQ(kyv_lister::FormatReading(r.wall), c.wall) << c.utc;
+    EXPECT_EQ(r.offset, c.offset) << c.utc;
+  }
+}
+
+TEST_F(Years, StampOfUndoesThePlacementOfEveryHalfHourOfAYear) {
+  // Every half hour of 2025 as a log's stamps, placed in 2025 by a library
+  // of 2026 in CET-1CEST: each start's stamp is given back.
+  g_today = {2026, 3};
+  g_zone = {-3600, true};
+  LibraryClock clock(FakeGetDateTime, k20260331T10);
+  YearPlacer placer(&clock);
+  for (int64_t t = 1735689600; t < 1767225600; t += 1800) {  // 2025
+    const kyv_lister::Date date = kyv_lister::DateOfDay(kyv_lister::DayOf(t));
+    const int64_t second = kyv_lister::SecondOfDay(t);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%02u.%02u %02d:%02d:00", date.day,
+                  date.month, int(second / 3600), int(second / 60 % 60));
+    placer.Hold(Record(stamp));
+  }
+  LogYears years;
+  std::size_t placed = 0, wrong = 0;
+  placer.Place(
+      {AnchorKind::kEndDate, 1767225599}, &years, [&](const Session &s) {
+        ++placed;
+        const kyv_lister::StampReading r = clock.StampOf(s.start);
+        if ((r.wall != s.start + s.offset || r.offset != s.offset) &&
+            wrong++ < 5) {
+          ADD_FAILURE() << Shown(s) << " gave "
+                        << kyv_lister::FormatReading(r.wall) << "+" << r.offset;
+        }
+        return true;
+      });
+  EXPECT_EQ(placed, 17520u);
+  EXPECT_EQ(years.first_year, 2025);
+  EXPECT_EQ(years.last_year, 2025);
+  EXPECT_EQ(wrong, 0u);
+}
+
 TEST_F(Years, ALibraryPast2038GivesItsYear) {
   g_today = {2039, 3};
   LibraryClock clock(FakeGetDateTime, k20390310);

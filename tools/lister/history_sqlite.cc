@@ -371,7 +371,9 @@ class SqliteHistory : public History {
     }
     version_ = content == Content::kVersion1 ? 1 : kHistorySchemaVersion;
     if (version_ == 1 && !limits_.stamp_of_utc) {
-      *error = path_ + " is a history of version 1, which this run cannot read";
+      *error = path_ +
+               " is a history of version 1, whose stamps only the library "
+               "can give, and the library is not loaded";
       return HistoryStatus::kFailed;
     }
     // The schema is read by now: the cache's size waits for no lock.

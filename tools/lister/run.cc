@@ -51,20 +51,22 @@ int Fail(const Streams &io, int status, const std::string &message) {
   return status;
 }
 
-// The stamp a UTC start of a version-1 history had, in this run's zone:
-// its row kept no offset, so the C library's zone stands in for the one the
-// library applied when it was imported.
-int64_t StampOfUtc(int64_t utc) { return CLibraryLocalReading(utc); }
-
-// The zone StampOfUtc reads, for messages.
+// The zone the library reads the stamps in, for messages.
 std::string StampZone() {
   const char *tz = std::getenv("TZ");
   return tz != nullptr ? std::string("TZ=") + tz : "the system's local zone";
 }
 
-HistoryLimits HistoryLimitsOfRun() {
+// clock: the library's, or null when it is not loaded. A row of a
+// version-1 history kept its UTC start alone: its stamp is the one the
+// library gives that time in this run's zone, as an import would store it.
+HistoryLimits HistoryLimitsOfRun(LibraryClock *clock) {
   HistoryLimits limits;
-  limits.stamp_of_utc = StampOfUtc;
+  if (clock != nullptr) {
+    limits.stamp_of_utc = [clock](int64_t utc) {
+      return clock->StampOf(utc).wall;
+    };
+  }
   return limits;
 }
 
@@ -216,16 +218,18 @@ class SourceWithEnd : public ByteSource {
 class Listing {
  public:
   // history: where --db adds the sessions, or null.
+  // clock: the library's, read at now.
   Listing(const Streams &io, const kyv_host::PluginApi &api,
-          const Settings &settings, History *history)
+          const Settings &settings, History *history, LibraryClock *clock,
+          int64_t now)
       : io_(io),
         api_(api),
         settings_(settings),
         history_(history),
         context_(ContextOfRun(settings)),
         output_(io),
-        now_(int64_t(std::time(nullptr))),
-        clock_(api.GetDateTime, now_) {}
+        now_(now),
+        clock_(clock) {}
 
   // Lists one log; follow: wait for it to grow at its end. Returns the exit
   // status of this log.
@@ -265,7 +269,7 @@ class Listing {
   OverlapFilter overlap_;
   OutputCheck output_;
   int64_t now_;
-  LibraryClock clock_;
+  LibraryClock *clock_;
   std::vector<LogYears> years_;
   // The log being listed: its sessions' years, and whether those held have
   // been placed.
@@ -321,7 +325,7 @@ int Listing::List(const std::string &path, bool last, bool follow) {
   }
   overlap_.StartFile(last);
   if (follow) file.Follow(&g_stop_following);
-  placer_ = std::make_unique<YearPlacer>(&clock_);
+  placer_ = std::make_unique<YearPlacer>(clock_);
   placed_ = false;
   anchor_ = AnchorOf(file, follow);
   context_.sources.push_back(
@@ -426,13 +430,21 @@ int HistoryFailure(const Streams &io, HistoryStatus status,
 }
 
 // --db without a log: the sessions of the database alone, through the same
-// filters and reports.
+// filters and reports. The library is needed only for the stamps of a
+// history of version 1; without it such a history is refused.
 int ListHistory(const Streams &io, const Settings &settings) {
-  std::unique_ptr<History> history;
+  kyv_host::PluginApi api;
+  std::string library;
   std::string error;
+  std::unique_ptr<LibraryClock> clock;
+  if (kyv_host::LoadPluginBesideProgram(&api, &library, &error)) {
+    clock = std::make_unique<LibraryClock>(api.GetDateTime,
+                                           int64_t(std::time(nullptr)));
+  }
+  std::unique_ptr<History> history;
   const HistoryStatus opened =
-      OpenHistory(settings.db_path, HistoryMode::kRead, HistoryLimitsOfRun(),
-                  &history, &error);
+      OpenHistory(settings.db_path, HistoryMode::kRead,
+                  HistoryLimitsOfRun(clock.get()), &history, &error);
   if (opened != HistoryStatus::kOpened) {
     return HistoryFailure(io, opened, error);
   }
@@ -501,10 +513,12 @@ int RunLister(const std::vector<std::string> &args, std::FILE *out,
   }
   const bool follow_last = settings.follow;
   if (follow_last) StopOnSignals(&g_stop_following);
+  const int64_t now = int64_t(std::time(nullptr));
+  LibraryClock clock(api.GetDateTime, now);
   std::unique_ptr<History> history;
   if (!settings.db_path.empty()) {
     // A followed log's sessions go in as they come.
-    HistoryLimits limits = HistoryLimitsOfRun();
+    HistoryLimits limits = HistoryLimitsOfRun(&clock);
     if (follow_last) limits.batch = 1;
     const HistoryStatus opened = OpenHistory(
         settings.db_path, HistoryMode::kAdd, limits, &history, &error);
@@ -521,7 +535,7 @@ int RunLister(const std::vector<std::string> &args, std::FILE *out,
                    StampZone().c_str());
     }
   }
-  Listing listing(io, api, settings, history.get());
+  Listing listing(io, api, settings, history.get(), &clock, now);
   int status = kExitListed;
   bool empty_only = true;  // no log so far had a byte
   for (std::size_t i = 0; i < paths.size(); ++i) {

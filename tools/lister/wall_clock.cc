@@ -20,15 +20,6 @@ std::string FormatWall(WallSeconds wall, int32_t offset, TimeZone zone) {
   return FormatReading(wall) + zone_text;
 }
 
-WallSeconds CLibraryLocalReading(int64_t time) {
-  std::tm fields{};
-  if (!LocalTimeFields(time, &fields)) return time;
-  return DaysFromCivil(int64_t{fields.tm_year} + 1900,
-                       unsigned(fields.tm_mon + 1), unsigned(fields.tm_mday)) *
-             kSecondsPerDay +
-         fields.tm_hour * 3600 + fields.tm_min * 60 + fields.tm_sec;
-}
-
 std::string FormatStart(const Session &session, TimeZone zone) {
   return FormatWall(StartReading(session, zone), session.offset, zone);
 }

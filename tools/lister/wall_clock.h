@@ -6,7 +6,6 @@
 #define KYV_TOOLS_LISTER_WALL_CLOCK_H
 
 #include <cstdint>
-#include <ctime>
 #include <string>
 
 #include "lister/calendar.h"
@@ -27,15 +26,6 @@ std::string FormatWall(WallSeconds wall, int32_t offset, TimeZone zone);
 
 // A session's start as the listing writes it. REQUIRES: session.has_start.
 std::string FormatStart(const Session &session, TimeZone zone);
-
-// The C library's reading of a UTC time in its local zone (TZ or the
-// system's, with its own daylight rules), or the time itself when it cannot
-// convert it. Sessions never use it: they carry the library's offset. Only
-// a history of version 1, whose rows kept no offset, is read with it.
-WallSeconds CLibraryLocalReading(int64_t time);
-
-// The C library's local time of a UTC time; false when it cannot convert it.
-bool LocalTimeFields(int64_t time, std::tm *fields);
 
 }  // namespace kyv_lister
 

@@ -86,6 +86,23 @@ StampReading LibraryClock::Read(LogTime time) {
   return {std_wall + shift, standard_offset_ + shift};
 }
 
+StampReading LibraryClock::StampOf(int64_t utc) {
+  for (const int32_t shift : {0, kDaylightShift}) {
+    const int32_t offset = standard_offset_ + shift;
+    const WallSeconds wall = utc + offset;
+    // The library puts the stamp in a year of its own; its daylight hours
+    // are that year's, as they are for a stamp placed from a log.
+    const LogTime time = TimeOfStamp(wall);
+    if (time == 0) continue;
+    const StampReading read = Read(time);
+    if (read.offset == offset &&
+        InYear(read.wall, DateOfDay(DayOf(wall)).year) == wall) {
+      return {wall, offset};
+    }
+  }
+  return {utc + standard_offset_, standard_offset_};
+}
+
 std::string DescribeAnchor(const Anchor &anchor) {
   switch (anchor.kind) {
     case AnchorKind::kFileDate:

@@ -46,6 +46,13 @@ class LibraryClock {
   // The stamp that gave time. REQUIRES: time != 0.
   StampReading Read(LogTime time);
 
+  // The stamp the library gave utc, in utc's own year: the inverse of Read
+  // with the year placed. Of the two offsets the library applies, standard
+  // and an hour more, the one whose stamp it reads back as utc (read in its
+  // own year, then moved back as the placement moves it); standard when
+  // neither does.
+  StampReading StampOf(int64_t utc);
+
   // The standard offset east of UTC, and the library's current year.
   int32_t standard_offset() const { return standard_offset_; }
   int64_t current_year() const { return current_year_; }
