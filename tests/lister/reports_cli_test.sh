@@ -233,11 +233,29 @@ expect_import "import" "$sessions" 0 --db "$db" --csv "$log"
 tail -n +2 "$work/out" >"$work/got"
 same "import lists as the plain listing" "$work/listing.csv" "$work/got"
 expect_import "re-import" 0 "$(wc -l <"$work/listing.csv")" --db "$db" --by day "$log"
-# The same log under another zone: the library gives other UTC starts for
-# the same stamps, and the history holds each session once. (A zone with
-# daylight time needs the offset the library applied, not the C library's.)
-TZ=EST5 expect_import "import five hours west" 0 \
-  "$(wc -l <"$work/listing.csv")" --db "$db" --by day "$log"
+# The same log under other zones, with daylight time: the library gives
+# other UTC starts for the same stamps, with its own daylight rule, and the
+# history holds each session once. (A log of the autumn, over the switch
+# days of the library and of the zones: in the hour after 02:00 on the
+# library's April switch day its times are those of the hour before.)
+if [[ -n $emulator ]]; then
+  "$emulator" "$genlog" --end-date 2026-11-30 realistic 2 3 >"$work/zones.log" || exit 1
+else
+  "$genlog" --end-date 2026-11-30 realistic 2 3 >"$work/zones.log" || exit 1
+fi
+touch -d "2026-11-30 23:59:00 UTC" "$work/zones.log"
+expect_ok "the autumn's listing" --csv "$work/zones.log"
+tail -n +2 "$work/out" >"$work/zones.csv"
+sort_unique "$work/zones.csv" >"$work/zones.distinct"
+expect_import "the autumn under UTC0" "$(wc -l <"$work/zones.distinct")" 0 \
+  --db "$work/zones.db" --by day "$work/zones.log"
+for zone in EST5EDT Europe/Berlin; do
+  TZ=$zone expect_import "the autumn under $zone" 0 "$(wc -l <"$work/zones.csv")" \
+    --db "$work/zones.db" --by day "$work/zones.log"
+done
+expect_ok "the autumn's history" --db "$work/zones.db" --csv
+tail -n +2 "$work/out" | sort_unique >"$work/got"
+same "the autumn's history" "$work/zones.distinct" "$work/got"
 # Standard input only with "-": here it holds the sample, which is not read.
 expect_ok "the database alone" --db "$db" --csv <"$sample"
 tail -n +2 "$work/out" | sort_unique >"$work/got"

@@ -2,10 +2,16 @@
 # Logs written on known dates list every session at the time written: over
 # three years, a decade-old archive, standard input with --end-date, 2039;
 # and --local shows the stamps themselves on the daylight switch days.
-# usage: years_cli_test.sh EMULATOR LISTER WORK_DIR
-# EMULATOR is empty for a native build. TZ=UTC0 unless a case sets it.
+# Natively, with Debian's faketime, also under a moved clock: a history
+# imported before and after New Year, and a log of 2039 listed with the
+# library's today in 2039.
+# usage: years_cli_test.sh EMULATOR LISTER WORK_DIR GENLOG FAKETIME PROBE
+# EMULATOR is empty for a native build; FAKETIME is the faketime program, or
+# empty when there is none; PROBE is the host that prints the library's
+# times of a few stamps (timestamps_zone_probe). TZ=UTC0 unless a case sets
+# it.
 set -uo pipefail
-emulator=$1 lister=$2 work=$3
+emulator=$1 lister=$2 work=$3 genlog=$4 faketime=$5 probe=$6
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
 
@@ -190,6 +196,105 @@ if [[ -z $emulator ]]; then
 Europe/Berlin|29.03_01:30:00 29.03_03:30:00 05.04_01:30:00 05.04_03:30:00 25.10_01:30:00 25.10_02:30:00 25.10_03:30:00|+01:00 +01:00 +01:00 +02:00 +02:00 +01:00 +01:00
 America/New_York|08.03_01:30:00 08.03_03:30:00 05.04_01:30:00 05.04_03:30:00 25.10_01:30:00 25.10_02:30:00 01.11_01:30:00|-05:00 -05:00 -05:00 -04:00 -04:00 -05:00 -05:00
 EOF
+fi
+
+# Under a moved clock (libfaketime, preloaded, fakes time() and
+# clock_gettime for the lister and the library alike). Natively only, and
+# with an address sanitizer that lets another library come first. File
+# times stay the real ones (libfaketime would move them by as much as the
+# clock), so that a file's date is the one touch gave it.
+if [[ -z $emulator && -n $faketime ]]; then
+  at() {  # TIME COMMAND...: runs COMMAND with the clock at TIME (UTC)
+    local time=$1
+    shift
+    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 \
+      NO_FAKE_STAT=1 "$faketime" "$time" "$@"
+  }
+  # run_at TIME [--stdin FILE] ARGS...: run, with the clock at TIME.
+  run_at() {
+    local time=$1 input=/dev/null
+    shift
+    if [[ ${1-} == --stdin ]]; then input=$2; shift 2; fi
+    at "$time" "$lister" "$@" <"$input" >"$work/out" 2>"$work/err"
+    status=$?
+    out=$(tr -d '\r' <"$work/out")
+    err=$(tr -d '\r' <"$work/err")
+  }
+  # The library's today is the moved one: its January stamp is of 2039
+  # (15.01 12:00:00 as the 32-bit time of 2039-01-15T12:00:00Z, wrapped).
+  at '2039-02-01 12:00:00' "$probe" "$work/probe.out" ||
+    fail "the zone probe failed under faketime"
+  [[ $(grep '^stamp 1 ' "$work/probe.out") == "stamp 1 $((2178705600 - 4294967296))" ]] ||
+    fail "the library's today is not moved: $(cat "$work/probe.out")"
+
+  # The starts a generated log's session lines stamp, with their year:
+  # "YYYY-MM-DDTHH:MM:SS" for each "Dial:" and "Incoming call" line.
+  start_stamps() {  # YEAR-OF-DECEMBER YEAR-OF-THE-REST < LOG
+    tr -d '\r' | awk -v dec="$1" -v rest="$2" '
+      / Dial: | Incoming call/ {
+        split($1, d, "."); y = d[2] == "12" ? dec : rest
+        print y "-" d[2] "-" d[1] "T" $2 }'
+  }
+  listed_starts() { tail -n +2 "$work/out" | tr -d '\r' | cut -c1-19; }
+
+  # A log of December 2038 and January 2039 on standard input, the library's
+  # today and the lister's in 2039: every start as written, in 2038 and
+  # 2039, counted back from today as the message says.
+  "$genlog" --end-date 2039-01-31 realistic 1 5 >"$work/gen2039.log" || fail "genlog 2039"
+  start_stamps 2038 2039 <"$work/gen2039.log" >"$work/gen2039.stamps"
+  run_at '2039-02-01 12:00:00' --stdin "$work/gen2039.log" --csv -
+  listed_starts >"$work/gen2039.got"
+  [[ $status == 0 && -s $work/gen2039.got ]] || fail "2039 under faketime: status $status ($err)"
+  grep -vxF -f "$work/gen2039.stamps" "$work/gen2039.got" >"$work/unwritten"
+  [[ ! -s $work/unwritten ]] ||
+    fail "2039 under faketime: starts not written in the log: $(head -3 "$work/unwritten")"
+  LC_ALL=C sort -c "$work/gen2039.got" 2>/dev/null || fail "2039 under faketime: not in order"
+  [[ $err == *"placed in 2038 to 2039, the last at or before today (2039-02-01T12:00:00Z)"* ]] ||
+    fail "2039 under faketime: the lister's today is not moved: $err"
+  run --stdin "$work/gen2039.log" --csv --end-date 2039-01-31 -
+  diff <(listed_starts) "$work/gen2039.got" >/dev/null ||
+    fail "2039 under faketime lists otherwise than with --end-date"
+  # Its January alone, from a file of that date: every start in 2039.
+  awk '/^01\.01 / && (/ Ring/ || / Dial:/) { p = 1 } p' "$work/gen2039.log" >"$work/jan2039.log"
+  touch -d "2039-01-31 23:59:00 UTC" "$work/jan2039.log"
+  start_stamps 2039 2039 <"$work/jan2039.log" >"$work/jan2039.stamps"
+  run_at '2039-02-01 12:00:00' --csv "$work/jan2039.log"
+  listed_starts >"$work/jan2039.got"
+  [[ $status == 0 && -z $err && $(wc -l <"$work/jan2039.got") -gt 500 ]] ||
+    fail "January 2039: status $status, $(wc -l <"$work/jan2039.got") sessions ($err)"
+  [[ $(cut -c1-7 "$work/jan2039.got" | sort -u) == 2039-01 ]] ||
+    fail "January 2039: months $(cut -c1-7 "$work/jan2039.got" | sort -u | tr '\n' ' ')"
+  grep -vxF -f "$work/jan2039.stamps" "$work/jan2039.got" >"$work/unwritten"
+  [[ ! -s $work/unwritten ]] ||
+    fail "January 2039: starts not written in the log: $(head -3 "$work/unwritten")"
+
+  # The history across New Year: a January-February log imported on
+  # 2026-12-25, then on 2027-01-20 (from its file, and on standard input,
+  # counted back from that today), holds each session once, in 2026.
+  if ! "$lister" --help | grep -q "built without SQLite"; then
+    "$genlog" --end-date 2026-02-28 realistic 1 7 >"$work/janfeb.log" || fail "genlog 2026"
+    touch -d "2026-02-28 23:30:00 UTC" "$work/janfeb.log"
+    run --csv "$work/janfeb.log"
+    tail -n +2 "$work/out" | tr -d '\r' | LC_ALL=C sort -u >"$work/janfeb.csv"
+    sessions=$(wc -l <"$work/janfeb.csv")
+    [[ $(cut -c1-7 "$work/janfeb.csv" | sort -u | tr '\n' ' ') == "2026-01 2026-02 " ]] ||
+      fail "January-February: months $(cut -c1-7 "$work/janfeb.csv" | sort -u | tr '\n' ' ')"
+    while IFS='|' read -r time added there args; do
+      # shellcheck disable=SC2086
+      run_at "$time" $args --db "$work/newyear.db" --by month
+      [[ $status == 0 && $err == *"newyear.db: $added added, $there already there" ]] ||
+        fail "history at $time ($args): status $status ($err)"
+    done <<EOF
+2026-12-25 12:00:00|$sessions|0|$work/janfeb.log
+2027-01-20 12:00:00|0|$sessions|$work/janfeb.log
+2027-01-20 12:00:00|0|$sessions|--stdin $work/janfeb.log -
+EOF
+    run_at '2027-01-20 12:00:00' --db "$work/newyear.db" --csv
+    tail -n +2 "$work/out" | tr -d '\r' | LC_ALL=C sort >"$work/newyear.rows"
+    diff "$work/janfeb.csv" "$work/newyear.rows" >"$work/diff" ||
+      fail "the history across New Year: rows differ from the sessions:
+$(head -6 "$work/diff")"
+  fi
 fi
 
 ((failures == 0)) && echo "all year checks passed"
