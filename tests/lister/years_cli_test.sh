@@ -200,15 +200,14 @@ fi
 
 # Under a moved clock (libfaketime, preloaded, fakes time() and
 # clock_gettime for the lister and the library alike). Natively only, and
-# with an address sanitizer that lets another library come first. File
+# not in the sanitizer builds (CMake gives no FAKETIME there). File
 # times stay the real ones (libfaketime would move them by as much as the
 # clock), so that a file's date is the one touch gave it.
 if [[ -z $emulator && -n $faketime ]]; then
   at() {  # TIME COMMAND...: runs COMMAND with the clock at TIME (UTC)
     local time=$1
     shift
-    ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0 \
-      NO_FAKE_STAT=1 "$faketime" "$time" "$@"
+    NO_FAKE_STAT=1 "$faketime" "$time" "$@"
   }
   # run_at TIME [--stdin FILE] ARGS...: run, with the clock at TIME.
   run_at() {
