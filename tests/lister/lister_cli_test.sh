@@ -6,8 +6,7 @@
 # EMULATOR is empty for a native build.
 set -uo pipefail
 emulator=$1 lister=$2 fake_library=$3 expected=$4 work=$5 version=$6
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/cli_support.sh"
 
 rm -rf "$work" && mkdir -p "$work" || exit 1
 sample=$(dirname "$lister")/sample.log
@@ -62,15 +61,6 @@ expect_error() {  # NAME STATUS MESSAGE-PART ARGS...
 # A background lister, ended with the test whatever happens.
 pid=
 trap '[[ -n $pid ]] && kill "$pid" 2>/dev/null' EXIT
-wait_for() {  # DESCRIPTION CONDITION: polls the condition for up to 120 s
-  local i
-  for ((i = 0; i < 1200; ++i)); do
-    eval "$2" && return 0
-    sleep 0.1
-  done
-  fail "gave up waiting for $1"
-  return 1
-}
 
 # The session lines of a text listing: from the second line to the blank.
 sessions_of() { sed -n '2,/^$/p' <<<"$1" | sed '/^$/d'; }

@@ -5,22 +5,12 @@
 # usage: streams_cli_test.sh LISTER WORK_DIR
 set -uo pipefail
 lister=$1 work=$2
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/cli_support.sh"
 
 rm -rf "$work" && mkdir -p "$work" || exit 1
 sample=$(dirname "$lister")/sample.log
 pid=
 trap '[[ -n $pid ]] && kill "$pid" 2>/dev/null; exec 7>&- 2>/dev/null' EXIT
-wait_for() {  # DESCRIPTION CONDITION: polls the condition for up to 120 s
-  local i
-  for ((i = 0; i < 1200; ++i)); do
-    eval "$2" && return 0
-    sleep 0.1
-  done
-  fail "gave up waiting for $1"
-  return 1
-}
 count_sessions() { grep -c -E '@fidonet(  |,)' "${1:-$work/out}"; }
 # Waits for the background lister; sets status.
 finish() { wait "$pid"; status=$?; pid=; }
