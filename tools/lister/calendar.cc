@@ -33,12 +33,6 @@ bool ReadChar(const char **p, const char *end, char expected) {
 
 }  // namespace
 
-int64_t FloorDivide(int64_t a, int64_t b) {
-  return a / b - (a % b < 0 ? 1 : 0);
-}
-
-int64_t FloorModulo(int64_t a, int64_t b) { return a - FloorDivide(a, b) * b; }
-
 int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day) {
   // Counted from 0000-03-01, so that the leap day ends a year.
   const int64_t y = month <= 2 ? year - 1 : year;
@@ -70,12 +64,6 @@ unsigned DaysInMonth(int64_t year, unsigned month) {
   static constexpr unsigned kDays[12] = {31, 28, 31, 30, 31, 30,
                                          31, 31, 30, 31, 30, 31};
   return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
-
-int64_t DayOf(WallSeconds wall) { return FloorDivide(wall, kSecondsPerDay); }
-
-int64_t SecondOfDay(WallSeconds wall) {
-  return FloorModulo(wall, kSecondsPerDay);
 }
 
 int64_t IsoWeekKey(int64_t day) {

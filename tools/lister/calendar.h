@@ -23,10 +23,15 @@ struct Date {
   unsigned day;
 };
 
-// Division and remainder rounded down, for times before 1970.
+// Division and remainder rounded down, for times before 1970. Inline: the
+// reports split every session's start.
 // REQUIRES: b > 0.
-int64_t FloorDivide(int64_t a, int64_t b);
-int64_t FloorModulo(int64_t a, int64_t b);
+inline int64_t FloorDivide(int64_t a, int64_t b) {
+  return a / b - (a % b < 0 ? 1 : 0);
+}
+inline int64_t FloorModulo(int64_t a, int64_t b) {
+  return a - FloorDivide(a, b) * b;
+}
 
 // Days since 1970-01-01 of a date. REQUIRES: month 1 to 12.
 int64_t DaysFromCivil(int64_t year, unsigned month, unsigned day);
@@ -41,8 +46,12 @@ bool IsLeapYear(int64_t year);
 unsigned DaysInMonth(int64_t year, unsigned month);
 
 // The day count and the second of the day of a reading.
-int64_t DayOf(WallSeconds wall);
-int64_t SecondOfDay(WallSeconds wall);
+inline int64_t DayOf(WallSeconds wall) {
+  return FloorDivide(wall, kSecondsPerDay);
+}
+inline int64_t SecondOfDay(WallSeconds wall) {
+  return FloorModulo(wall, kSecondsPerDay);
+}
 
 // The ISO week of a day as year * 100 + week: the week belongs to the year
 // of its Thursday.

@@ -21,6 +21,12 @@ class RemoteTable {
   // The value kept for word, value-initialised when the word is new.
   // REQUIRES: word.size() < 256, and fewer than 2^32 - 1 words.
   Value &operator[](std::string_view word) {
+    return entries_[Number(word)].value;
+  }
+
+  // The word's number, its place in the order the words came (from 0),
+  // the word added when new. REQUIRES: as operator[].
+  uint32_t Number(std::string_view word) {
     if (2 * (entries_.size() + 1) > slots_.size()) Grow();
     uint32_t &slot = SlotOf(word);
     if (slot == 0) {
@@ -31,7 +37,12 @@ class RemoteTable {
       words_.append(word);
       slot = uint32_t(entries_.size());
     }
-    return entries_[slot - 1].value;
+    return slot - 1;
+  }
+
+  // The word of a number Number gave. REQUIRES: number < size().
+  std::string_view Word(uint32_t number) const {
+    return WordOf(entries_[number]);
   }
 
   // The value kept for word, or null.
@@ -78,13 +89,25 @@ class RemoteTable {
     }
   }
 
-  // FNV-1a: remote words are short.
+  // Eight bytes at a time, each step a multiply and a shift: a
+  // byte-at-a-time hash was a tenth of a listing's time.
   static std::size_t Hash(std::string_view word) {
-    uint32_t hash = 2166136261u;
-    for (const char c : word) {
-      hash = (hash ^ static_cast<unsigned char>(c)) * 16777619u;
+    constexpr uint64_t kOdd = 0x9e3779b97f4a7c15u;
+    uint64_t hash = word.size() * kOdd;
+    const char *p = word.data();
+    std::size_t n = word.size();
+    for (; n >= 8; p += 8, n -= 8) {
+      uint64_t eight;
+      std::memcpy(&eight, p, 8);
+      hash = (hash ^ eight) * kOdd;
+      hash ^= hash >> 29;
     }
-    return hash;
+    uint64_t rest = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      rest |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+    }
+    hash = (hash ^ rest) * kOdd;
+    return std::size_t(hash ^ hash >> 32);
   }
 
   // Twice the slots, at least 16, the entries placed again: the index is

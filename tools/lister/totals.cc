@@ -29,22 +29,21 @@ const char *Heading(Grouping grouping) {
   return "Remote";
 }
 
-int64_t TimeKey(Grouping grouping, WallSeconds wall) {
-  const int64_t day = DayOf(wall);
+// The key of the day, week or month group of a day.
+int64_t DayGroupKey(Grouping grouping, int64_t day) {
   switch (grouping) {
-    case Grouping::kDay:
-      return day;
     case Grouping::kWeek:
       return IsoWeekKey(day);
     case Grouping::kMonth: {
       const Date date = DateOfDay(day);
       return date.year * 12 + date.month - 1;
     }
+    case Grouping::kDay:
     case Grouping::kHour:
     case Grouping::kRemote:
       break;
   }
-  return SecondOfDay(wall) / kSecondsPerHour;
+  return day;
 }
 
 std::string TimeGroupName(Grouping grouping, int64_t key) {
@@ -226,12 +225,24 @@ void Totals::Add(const Session &session) {
     ++without_start_;
     return;
   }
-  // Sessions come in the order of the log: most fall in the group of the
-  // one before.
-  const int64_t key = TimeKey(grouping_, StartReading(session, zone_));
-  if (last_group_ == nullptr || key != last_key_) {
-    last_group_ = &by_time_[key];
-    last_key_ = key;
+  const WallSeconds wall = StartReading(session, zone_);
+  if (grouping_ == Grouping::kHour) {
+    const int64_t hour = SecondOfDay(wall) / kSecondsPerHour;
+    TotalsFigures *&group = hour_groups_[std::size_t(hour)];
+    if (group == nullptr) group = &by_time_[hour];
+    group->Add(session);
+    return;
+  }
+  // Sessions come in the order of the log: most fall on the day of the one
+  // before.
+  const int64_t day = DayOf(wall);
+  if (last_group_ == nullptr || day != last_day_) {
+    const int64_t key = DayGroupKey(grouping_, day);
+    if (last_group_ == nullptr || key != last_key_) {
+      last_group_ = &by_time_[key];
+      last_key_ = key;
+    }
+    last_day_ = day;
   }
   last_group_->Add(session);
 }

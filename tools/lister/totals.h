@@ -3,6 +3,7 @@
 #ifndef KYV_TOOLS_LISTER_TOTALS_H
 #define KYV_TOOLS_LISTER_TOTALS_H
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -50,6 +51,9 @@ struct TotalsRow : TotalsFigures {
 class Totals {
  public:
   Totals(Grouping grouping, TimeZone zone) : grouping_(grouping), zone_(zone) {}
+  // It keeps pointers into its own groups.
+  Totals(const Totals &) = delete;
+  Totals &operator=(const Totals &) = delete;
   void Add(const Session &session);
   // Time groups in the order of their keys; remotes by sessions, most
   // first, equal counts by name.
@@ -69,9 +73,14 @@ class Totals {
   TimeZone zone_;
   // Time groups by a key that sorts as the group's name does.
   std::map<int64_t, TotalsFigures> by_time_;
-  // The group the last session went to (a map's elements stay put).
+  // The group the last session went to, its key and the day it fell on (a
+  // map's elements stay put): the sessions of a day come together, so a
+  // day's group (or its week's, its month's) is looked up once a day.
   int64_t last_key_ = 0;
+  int64_t last_day_ = 0;
   TotalsFigures *last_group_ = nullptr;
+  // By hour: each hour's group, once it has one.
+  std::array<TotalsFigures *, 24> hour_groups_{};
   RemoteTable<TotalsFigures> by_remote_;
   uint64_t without_start_ = 0;
 };

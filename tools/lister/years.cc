@@ -32,6 +32,52 @@ std::string StampText(WallSeconds wall) {
 
 std::string DateText(int64_t time) { return FormatReading(time).substr(0, 10); }
 
+// The date of the day asked for last, where it stands in a year and its
+// start in the year asked for last: a log's sessions of one day come
+// together, so each is worked out once a day, not once a session. The
+// same figures as PlaceInYear and InYear.
+class DayDates {
+ public:
+  const Date &DateOf(WallSeconds wall) {
+    Load(DayOf(wall));
+    return date_;
+  }
+  int64_t PlaceInYear(WallSeconds wall) {
+    Load(DayOf(wall));
+    return place_ + SecondOfDay(wall);
+  }
+  WallSeconds InYear(WallSeconds wall, int64_t year) {
+    Load(DayOf(wall));
+    if (!year_known_ || year != year_) {
+      year_known_ = true;
+      year_ = year;
+      in_year_ = DaysFromCivil(year, date_.month, date_.day) * kSecondsPerDay;
+    }
+    return in_year_ + SecondOfDay(wall);
+  }
+
+ private:
+  void Load(int64_t day) {
+    if (loaded_ && day == day_) return;
+    loaded_ = true;
+    day_ = day;
+    date_ = DateOfDay(day);
+    // 2000 is a leap year.
+    place_ = (DaysFromCivil(2000, date_.month, date_.day) -
+              DaysFromCivil(2000, 1, 1)) *
+             kSecondsPerDay;
+    year_known_ = false;
+  }
+
+  bool loaded_ = false;
+  int64_t day_ = 0;
+  Date date_{};
+  int64_t place_ = 0;
+  bool year_known_ = false;
+  int64_t year_ = 0;
+  WallSeconds in_year_ = 0;
+};
+
 }  // namespace
 
 int64_t UnwrapNear(LogTime time, int64_t reference) {
@@ -180,36 +226,27 @@ WallSeconds AnchorLimit(const Anchor &anchor, int32_t offset) {
 
 }  // namespace
 
-uint32_t YearPlacer::RemoteNumber(std::string_view word) {
-  const auto found = remote_numbers_.find(word);
-  if (found != remote_numbers_.end()) return found->second;
-  const auto number = static_cast<uint32_t>(remotes_.size());
-  remotes_.emplace_back(word);
-  remote_numbers_.emplace(remotes_.back(), number);
-  return number;
-}
-
 void YearPlacer::Hold(const SessionRecord &record) {
   static_assert(sizeof(Held) == 28, "the manual gives a held session's size");
   held_.push_back({record.StartTime, record.Duration, record.ConnectSpeed,
                    record.EndFirstNumber, record.EndSecondNumber,
-                   RemoteNumber(RemoteWord(record)), record.Direction});
+                   remotes_.Number(RemoteWord(record)), record.Direction});
 }
 
-Session YearPlacer::SessionIn(const Held &held, const StampReading &reading,
-                              int64_t year) const {
+Session YearPlacer::SessionIn(const Held &held, WallSeconds placed,
+                              int32_t offset) const {
   Session s;
   s.has_start = held.start != 0;
   if (s.has_start) {
-    s.start = InYear(reading.wall, year) - reading.offset;
-    s.offset = reading.offset;
+    s.start = placed - offset;
+    s.offset = offset;
   }
   s.duration = held.duration;
   s.direction = held.direction;
   s.speed = held.speed;
   s.end_first = held.end_first;
   s.end_second = held.end_second;
-  SetRemote(remotes_[held.remote], &s);
+  SetRemote(remotes_.Word(held.remote), &s);
   return s;
 }
 
@@ -234,10 +271,11 @@ void YearPlacer::Place(const Anchor &anchor, LogYears *years,
     int64_t later_place = last_in_year_;
     WallSeconds later_wall = reading.wall;
     std::size_t later = last - 1;
+    DayDates dates;
     for (std::size_t i = last - 1; i-- > 0;) {
       if (held_[i].start == 0) continue;
       const WallSeconds wall = clock_->Read(held_[i].start).wall;
-      const int64_t place = PlaceInYear(wall);
+      const int64_t place = dates.PlaceInYear(wall);
       if (later_place < place - kRunBackMargin) {
         const int64_t later_year = year - int64_t(year_starts.size());
         run_backs.push_back({later + 1, InYear(wall, later_year - 1),
@@ -261,22 +299,26 @@ void YearPlacer::Place(const Anchor &anchor, LogYears *years,
   std::size_t next_start = 0;
   bool on_first_of_march = false;
   std::size_t leap_days = 0;  // sessions still to move back to 29.02
+  DayDates dates;
   for (std::size_t i = 0; i < held_.size(); ++i) {
     StampReading reading;
+    WallSeconds placed = 0;
     if (held_[i].start != 0) {
       reading = clock_->Read(held_[i].start);
       if (next_start < year_starts.size() && year_starts[next_start] == i) {
         ++session_year;
         ++next_start;
       }
-      const bool ambiguous = ReadsLeapDay(reading.wall, session_year);
+      const bool ambiguous =
+          ReadsLeapDay(dates.DateOf(reading.wall), session_year);
       if (ambiguous && !on_first_of_march) {
         leap_days = LeapDaySessions(i);
       }
       on_first_of_march = ambiguous;
       if (!ambiguous) leap_days = 0;
+      placed = dates.InYear(reading.wall, session_year);
     }
-    Session session = SessionIn(held_[i], reading, session_year);
+    Session session = SessionIn(held_[i], placed, reading.offset);
     if (held_[i].start != 0 && leap_days > 0) {
       --leap_days;
       session.start -= kSecondsPerDay;
@@ -287,8 +329,7 @@ void YearPlacer::Place(const Anchor &anchor, LogYears *years,
   held_ = {};
 }
 
-bool YearPlacer::ReadsLeapDay(WallSeconds wall, int64_t year) {
-  const Date date = DateOfDay(DayOf(wall));
+bool YearPlacer::ReadsLeapDay(const Date &date, int64_t year) {
   return date.month == 3 && date.day == 1 && !IsLeapYear(date.year) &&
          IsLeapYear(year);
 }
@@ -315,9 +356,9 @@ Session YearPlacer::Next(const SessionRecord &record, const Anchor &anchor,
   ++count_;
   Held held{record.StartTime,       record.Duration,
             record.ConnectSpeed,    record.EndFirstNumber,
-            record.EndSecondNumber, RemoteNumber(RemoteWord(record)),
+            record.EndSecondNumber, remotes_.Number(RemoteWord(record)),
             record.Direction};
-  if (held.start == 0) return SessionIn(held, StampReading{}, 0);
+  if (held.start == 0) return SessionIn(held, 0, 0);
   const StampReading reading = clock_->Read(held.start);
   const int64_t place = PlaceInYear(reading.wall);
   if (!placed_any_) {
@@ -334,7 +375,7 @@ Session YearPlacer::Next(const SessionRecord &record, const Anchor &anchor,
   last_in_year_ = place;
   last_wall_ = InYear(reading.wall, last_year_);
   years->last_year = last_year_;
-  return SessionIn(held, reading, last_year_);
+  return SessionIn(held, last_wall_, reading.offset);
 }
 
 }  // namespace kyv_lister

@@ -9,15 +9,15 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "Kyv_Quenrix.h"
 #include "lister/calendar.h"
+#include "lister/remote_table.h"
 #include "lister/session.h"
 
 namespace kyv_lister {
@@ -163,25 +163,41 @@ class YearPlacer {
     uint32_t remote;
     char direction;
   };
-  // The session of a held record, its start read as reading and placed in
-  // year.
-  Session SessionIn(const Held &held, const StampReading &reading,
-                    int64_t year) const;
-  uint32_t RemoteNumber(std::string_view word);
+  // The held records, in chunks: they grow without copying, 28 bytes
+  // each and a pointer per chunk.
+  class HeldList {
+   public:
+    void push_back(const Held &held) {
+      if (size_ % kChunk == 0) chunks_.emplace_back(new Held[kChunk]);
+      chunks_.back()[size_ % kChunk] = held;
+      ++size_;
+    }
+    const Held &operator[](std::size_t i) const {
+      return chunks_[i / kChunk][i % kChunk];
+    }
+    std::size_t size() const { return size_; }
+
+   private:
+    static constexpr std::size_t kChunk = 4096;
+    std::vector<std::unique_ptr<Held[]>> chunks_;
+    std::size_t size_ = 0;
+  };
+
+  // The session of a held record, its start's reading placed as placed
+  // (unused without a start) at offset.
+  Session SessionIn(const Held &held, WallSeconds placed, int32_t offset) const;
   // A library year without 29 February reads its stamps as 01.03: true for
-  // a reading of 01.03 in such a year that is placed in a leap year.
-  static bool ReadsLeapDay(WallSeconds wall, int64_t year);
+  // a reading dated 01.03 in such a year that is placed in a leap year.
+  static bool ReadsLeapDay(const Date &date, int64_t year);
   // How many of the sessions from first on, all read as 01.03, were of
   // 29.02: those before the time of day first runs back (0 when it never
   // does, and the day cannot be told).
   std::size_t LeapDaySessions(std::size_t first) const;
 
   LibraryClock *clock_;
-  // A deque grows without copying: the held sessions never need twice
-  // their room.
-  std::deque<Held> held_;
-  std::deque<std::string> remotes_;  // a deque keeps the names in place
-  std::unordered_map<std::string_view, uint32_t> remote_numbers_;
+  HeldList held_;
+  // The remotes' words, each once: a held session keeps its number.
+  RemoteTable<bool> remotes_;
   // The last session placed: its year and its place in the year.
   bool placed_any_ = false;
   int64_t last_year_ = 0;
