@@ -181,6 +181,9 @@ class BenchFiles {
 
   std::string Scratch(const char *name) { return (Folder() / name).string(); }
 
+  // A history of the realistic log's sessions, made afresh once.
+  const std::string &History();
+
  private:
   // A log kept from an earlier run.
   static bool ReadKept(LogOnDisk *log) {
@@ -211,6 +214,7 @@ class BenchFiles {
   }
 
   std::filesystem::path folder_;
+  std::string history_;
   bool kept_ = false;
   LogOnDisk logs_[3];
 };
@@ -252,11 +256,21 @@ void RunListerOn(const std::vector<std::string> &options,
   }
 }
 
+const std::string &BenchFiles::History() {
+  if (!history_.empty()) return history_;
+  const std::string path = Scratch("history.db");
+  std::error_code ignored;
+  std::filesystem::remove(path, ignored);
+  RunListerOn({"--db", path}, Log(BenchLog::kRealistic).path);
+  history_ = path;
+  return history_;
+}
+
 // The walk's rounds and the lister's, timed in turn (which goes first
 // alternates), and the counters made of them.
 void ListerAgainstWalk(benchmark::State &state,
-                       const std::vector<std::string> &options,
-                       BenchLog which) {
+                       const std::vector<std::string> &options, BenchLog which,
+                       bool read_log = true) {
   const LogOnDisk &log = Files().Log(which);
   // The whole-text walk stops at the first NUL: over a log of NUL runs it
   // walks the bytes the lister reads, each NUL a line feed.
@@ -273,7 +287,8 @@ void ListerAgainstWalk(benchmark::State &state,
           Seconds([&] { sessions = kyv_bench::WholeTextWalk(Api(), walked); }));
     };
     auto time_lister = [&] {
-      lister.push_back(Seconds([&] { RunListerOn(options, log.path); }));
+      lister.push_back(Seconds(
+          [&] { RunListerOn(options, read_log ? log.path : std::string()); }));
     };
     if (walk_first) time_walk();
     time_lister();
@@ -308,6 +323,13 @@ void BM_Lister(benchmark::State &state, std::vector<std::string> options,
     if (option == "@html") option = Files().Scratch("report.html");
   }
   ListerAgainstWalk(state, options, which);
+}
+
+// The history of the realistic log read alone, against the walk of the
+// log.
+void BM_HistoryRead(benchmark::State &state, std::vector<std::string> options) {
+  options.insert(options.begin(), {"--db", Files().History()});
+  ListerAgainstWalk(state, options, BenchLog::kRealistic, false);
 }
 
 constexpr int kRounds = 7;
@@ -350,6 +372,11 @@ BENCHMARK_CAPTURE(BM_Lister, csv_nul_runs, std::vector<std::string>{"--csv"},
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Lister, csv_empty_lines, std::vector<std::string>{"--csv"},
                   BenchLog::kEmptyLines)
+    ->UseManualTime()
+    ->Iterations(kRounds)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_HistoryRead, db_by_day,
+                  std::vector<std::string>{"--by", "day"})
     ->UseManualTime()
     ->Iterations(kRounds)
     ->Unit(benchmark::kMillisecond);

@@ -619,6 +619,35 @@ TEST_F(HistoryKeyTest, UpgradesAVersion1HistoryInPlace) {
                         rows[2]}));
 }
 
+// The rows come by start, so one of the same day as the row before has its
+// date read once: its time of day is still checked in full.
+TEST_F(HistoryKeyTest, RefusesAnImpossibleTimeOnTheDayOfTheRowBefore) {
+  for (const char *start :
+       {"2026-01-08T24:00:00Z", "2026-01-08T08:60:00Z", "2026-01-08T08:00:60Z",
+        "2026-01-08T0a:00:00Z", "2026-01-08T09-00:00Z", "2026-01-08T08:00:0Z",
+        "2026-01-08T08:00:030Z"}) {
+    SCOPED_TRACE(start);
+    std::remove(path_.c_str());
+    MakeVersion1(path_);
+    MakeDatabase(path_, (std::string("INSERT INTO sessions VALUES ('") + start +
+                         "', 1, 'in', 0, '', 0, 0)")
+                            .c_str());
+    HistoryLimits limits;
+    limits.stamp_of_utc = BerlinStamp;
+    std::unique_ptr<History> history;
+    std::string error;
+    ASSERT_EQ(kyv_lister::OpenHistory(path_, HistoryMode::kRead, limits,
+                                      &history, &error),
+              HistoryStatus::kOpened)
+        << error;
+    Offsets read;
+    EXPECT_FALSE(history->ReadAll(&read));
+    EXPECT_NE(history->error().find("row 3 of sessions holds a field"),
+              std::string::npos)
+        << history->error();
+  }
+}
+
 TEST_F(HistoryKeyTest, AnUpgradeThatFailsLeavesTheFileAsItWas) {
   MakeVersion1(path_);
   MakeDatabase(path_,

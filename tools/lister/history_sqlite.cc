@@ -212,6 +212,51 @@ bool FitsInt32(int64_t v) {
          v <= std::numeric_limits<int32_t>::max();
 }
 
+// Reads the readings of rows that come by stamp: a day's rows come
+// together, so the date of "YYYY-MM-DDTHH:MM:SS" is worked out once a day
+// and the time of day read by hand. The same readings as ParseReading.
+class ReadingReader {
+ public:
+  bool Read(std::string_view text, WallSeconds *wall) {
+    if (text.size() == kDateTimeSize && has_date_ &&
+        std::memcmp(text.data(), date_, kDateSize) == 0) {
+      return ReadTimeOfDay(text.data() + kDateSize, wall);
+    }
+    if (!ParseReading(text, false, wall)) return false;
+    has_date_ = text.size() == kDateTimeSize;
+    if (has_date_) {
+      std::memcpy(date_, text.data(), kDateSize);
+      day_start_ = *wall - SecondOfDay(*wall);
+    }
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kDateSize = 10;      // "YYYY-MM-DD"
+  static constexpr std::size_t kDateTimeSize = 19;  // and "THH:MM:SS"
+
+  // "THH:MM:SS" on the date held.
+  bool ReadTimeOfDay(const char *p, WallSeconds *wall) const {
+    if (p[0] != 'T' || p[3] != ':' || p[6] != ':') return false;
+    unsigned hour = 0, minute = 0, second = 0;
+    if (!TwoDigits(p + 1, &hour) || !TwoDigits(p + 4, &minute) ||
+        !TwoDigits(p + 7, &second) || hour > 23 || minute > 59 || second > 59) {
+      return false;
+    }
+    *wall = day_start_ + hour * 3600 + minute * 60 + second;
+    return true;
+  }
+  static bool TwoDigits(const char *p, unsigned *value) {
+    if (p[0] < '0' || p[0] > '9' || p[1] < '0' || p[1] > '9') return false;
+    *value = unsigned(p[0] - '0') * 10 + unsigned(p[1] - '0');
+    return true;
+  }
+
+  bool has_date_ = false;
+  char date_[kDateSize] = {};
+  WallSeconds day_start_ = 0;
+};
+
 class SqliteHistory : public History {
  public:
   SqliteHistory(std::string path, const HistoryLimits &limits)
@@ -725,28 +770,29 @@ class SqliteHistory : public History {
 
   // A reading's text, with zone ("...Z") or without; empty is none.
   static bool ReadReading(sqlite3_stmt *s, int column, bool zone,
-                          bool *has_reading, WallSeconds *wall) {
+                          ReadingReader *reader, bool *has_reading,
+                          WallSeconds *wall) {
+    if (sqlite3_column_type(s, column) != SQLITE_TEXT) return false;
     const auto *text =
         reinterpret_cast<const char *>(sqlite3_column_text(s, column));
     const int n = sqlite3_column_bytes(s, column);
-    if (sqlite3_column_type(s, column) != SQLITE_TEXT || text == nullptr) {
-      return false;
-    }
+    if (text == nullptr) return false;
     *has_reading = n != 0;
     if (n == 0) return true;
     if (zone && text[n - 1] != 'Z') return false;
-    return ParseReading(std::string_view(text, std::size_t(n - (zone ? 1 : 0))),
-                        false, wall);
+    return reader->Read(std::string_view(text, std::size_t(n - (zone ? 1 : 0))),
+                        wall);
   }
 
   // The listed fields from column first on.
-  static bool ReadFields(sqlite3_stmt *s, int first, Session *session) {
+  bool ReadFields(sqlite3_stmt *s, int first, Session *session) {
     const auto *direction =
         reinterpret_cast<const char *>(sqlite3_column_text(s, first + 2));
     const auto *remote =
         reinterpret_cast<const char *>(sqlite3_column_text(s, first + 4));
     const auto remote_size = std::size_t(sqlite3_column_bytes(s, first + 4));
-    if (!ReadReading(s, first, true, &session->has_start, &session->start) ||
+    if (!ReadReading(s, first, true, &start_reader_, &session->has_start,
+                     &session->start) ||
         !ReadInt32(s, first + 1, &session->duration) ||
         !ReadInt32(s, first + 3, &session->speed) ||
         !ReadInt32(s, first + 5, &session->end_first) ||
@@ -766,7 +812,7 @@ class SqliteHistory : public History {
     return true;
   }
 
-  bool ReadVersion1Row(sqlite3_stmt *s, Session *session) const {
+  bool ReadVersion1Row(sqlite3_stmt *s, Session *session) {
     if (!ReadFields(s, 0, session)) return false;
     if (!session->has_start) return true;
     const int64_t offset =
@@ -776,11 +822,11 @@ class SqliteHistory : public History {
     return true;
   }
 
-  bool ReadRow(sqlite3_stmt *s, Session *session) const {
+  bool ReadRow(sqlite3_stmt *s, Session *session) {
     if (version_ == 1) return ReadVersion1Row(s, session);
     bool has_stamp = false;
     WallSeconds stamp = 0;
-    if (!ReadReading(s, 0, false, &has_stamp, &stamp) ||
+    if (!ReadReading(s, 0, false, &stamp_reader_, &has_stamp, &stamp) ||
         !ReadFields(s, 1, session) || has_stamp != session->has_start) {
       return false;
     }
@@ -796,6 +842,9 @@ class SqliteHistory : public History {
   Statement insert_;
   int version_ = kHistorySchemaVersion;
   std::vector<Session> batch_;
+  // The rows' stamps and starts, each read on the day of the one before.
+  ReadingReader stamp_reader_;
+  ReadingReader start_reader_;
   bool created_ = false;  // this run made the file
   bool failed_ = false;
   uint64_t added_ = 0;
