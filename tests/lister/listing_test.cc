@@ -81,6 +81,35 @@ TEST(Listing, FormatsDurations) {
   }
 }
 
+// Each count of digits, the powers of ten at their edges, and the ends of
+// the range.
+TEST(Listing, WritesIntegers) {
+  const struct {
+    int64_t value;
+    const char *expected;
+  } cases[] = {
+      {0, "0"},
+      {9, "9"},
+      {10, "10"},
+      {99, "99"},
+      {100, "100"},
+      {33600, "33600"},
+      {-1, "-1"},
+      {-100000, "-100000"},
+      {999999999999999999, "999999999999999999"},
+      {1000000000000000000, "1000000000000000000"},
+      {INT64_MAX, "9223372036854775807"},
+      {INT64_MIN, "-9223372036854775808"},
+  };
+  for (const auto &c : cases) {
+    char text[kyv_lister::kIntTextMax + 2];
+    std::memset(text, '#', sizeof text);
+    char *const end = kyv_lister::WriteInt(c.value, text);
+    EXPECT_EQ(std::string(text, end), c.expected) << c.value;
+    EXPECT_EQ(*end, '#') << c.value;
+  }
+}
+
 SessionRecord Record(const char *remote, std::size_t length) {
   SessionRecord r{};
   r.StartTime = 1767859202;

@@ -41,25 +41,25 @@ constexpr char kDigitPairs[] =
     "37383940414243444546474849505152535455565758596061626364656667686970717273"
     "7475767778798081828384858687888990919293949596979899";
 
-// Unsigned digits, most significant first, two at a time from the right.
+// Unsigned digits, most significant first, two at a time from the right,
+// straight into out once their count is known.
 char *WriteDigits(uint64_t value, char *out) {
-  char digits[kIntTextMax];
-  std::size_t at = sizeof digits;
+  std::size_t n = 1;
+  for (uint64_t ten = 10; n < 20 && value >= ten; ten *= 10) ++n;
+  char *at = out + n;
   while (value >= 100) {
     const auto pair = std::size_t(value % 100) * 2;
     value /= 100;
-    digits[--at] = kDigitPairs[pair + 1];
-    digits[--at] = kDigitPairs[pair];
+    *--at = kDigitPairs[pair + 1];
+    *--at = kDigitPairs[pair];
   }
   if (value >= 10) {
     const auto pair = std::size_t(value) * 2;
-    digits[--at] = kDigitPairs[pair + 1];
-    digits[--at] = kDigitPairs[pair];
+    *--at = kDigitPairs[pair + 1];
+    *--at = kDigitPairs[pair];
   } else {
-    digits[--at] = char('0' + value);
+    *--at = char('0' + value);
   }
-  const std::size_t n = sizeof digits - at;
-  std::memcpy(out, digits + at, n);
   return out + n;
 }
 
