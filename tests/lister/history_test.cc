@@ -60,6 +60,22 @@ class HistoryTest : public ::testing::Test {
     return history;
   }
 
+  // Opens the file to add and to read: refused both ways, with message in
+  // the reason, the file left byte for byte.
+  void ExpectRefusedUntouched(const std::string &name, const char *message) {
+    const std::string before = kyv_test::ReadFile(path_);
+    for (const HistoryMode mode : {HistoryMode::kAdd, HistoryMode::kRead}) {
+      std::unique_ptr<History> history;
+      std::string error;
+      EXPECT_EQ(kyv_lister::OpenHistory(path_, mode, HistoryLimits(), &history,
+                                        &error),
+                HistoryStatus::kNotAHistory)
+          << name;
+      EXPECT_NE(error.find(message), error.npos) << name << ": " << error;
+      EXPECT_EQ(kyv_test::ReadFile(path_), before) << name;
+    }
+  }
+
   // Adds the records; the counts of added ones and of those already there.
   std::pair<uint64_t, uint64_t> Import(
       const std::vector<SessionRecord> &records, HistoryLimits limits) {
@@ -186,17 +202,7 @@ TEST_F(HistoryTest, RefusesOtherFilesAndLeavesThemAsTheyWere) {
     } else {
       MakeDatabase(path_, "CREATE TABLE sessions (start TEXT, note TEXT)");
     }
-    const std::string before = kyv_test::ReadFile(path_);
-    for (const HistoryMode mode : {HistoryMode::kAdd, HistoryMode::kRead}) {
-      std::unique_ptr<History> history;
-      std::string error;
-      EXPECT_EQ(kyv_lister::OpenHistory(path_, mode, HistoryLimits(), &history,
-                                        &error),
-                HistoryStatus::kNotAHistory)
-          << c.name;
-      EXPECT_NE(error.find(c.message), error.npos) << c.name << ": " << error;
-      EXPECT_EQ(kyv_test::ReadFile(path_), before) << c.name;
-    }
+    ExpectRefusedUntouched(c.name, c.message);
   }
   // Reading alone needs the file; it is not created.
   std::remove(path_.c_str());
