@@ -28,7 +28,7 @@
 
 #include "baselines.h"
 #include "host/plugin_host.h"
-#include "lister/run.h"
+#include "lister/command/run.h"
 #include "loggen/log_generator.h"
 #include "support/memory_source.h"
 

@@ -2,8 +2,8 @@
 // plug-in from beside itself, as a host does, and walks each log with it.
 #include <cstdio>
 
-#include "lister/console.h"
-#include "lister/run.h"
+#include "lister/command/run.h"
+#include "lister/platform/console.h"
 
 int main(int argc, char **argv) {
   kyv_lister::PrepareStandardStreams();

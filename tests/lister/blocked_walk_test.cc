@@ -1,6 +1,6 @@
 // The lister's blocked walk: whatever the block size, it lists exactly the
 // sessions that a walk over the whole text lists, in bounded memory.
-#include "lister/blocked_walk.h"
+#include "lister/reading/blocked_walk.h"
 
 #include <gtest/gtest.h>
 
@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "lister/block_scan.h"
+#include "lister/reading/block_scan.h"
 #include "loggen/log_generator.h"
 #include "support/memory_source.h"
 #include "support/test_support.h"

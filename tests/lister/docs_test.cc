@@ -5,9 +5,9 @@
 #include <cstddef>
 #include <string>
 
-#include "lister/exit_status.h"
-#include "lister/fields.h"
-#include "lister/options.h"
+#include "lister/command/exit_status.h"
+#include "lister/command/options.h"
+#include "lister/common/fields.h"
 #include "records.h"
 
 #ifndef KYV_SOURCE_DIR

@@ -1,13 +1,13 @@
 // The filters keep exactly the sessions that a selection of the listing's
 // lines keeps.
-#include "lister/filter.h"
+#include "lister/reports/filter.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "lister/options.h"
+#include "lister/command/options.h"
 #include "records.h"
 
 namespace {

@@ -2,7 +2,7 @@
 // the database alone give back the listed sessions, each once, across zones;
 // files that are not exactly such a database (hostile ones among them) are
 // refused and left as they were; a version-1 history is upgraded in place.
-#include "lister/history.h"
+#include "lister/history/history.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>

@@ -2,7 +2,7 @@
 // one bar per day in order, the weeks and months of a long span, bounded
 // tables with their rows of all, and what the report was made from. The
 // browser test (html_browser_test.sh) checks what renders.
-#include "lister/html_report.h"
+#include "lister/reports/html_report.h"
 
 #include <gtest/gtest.h>
 

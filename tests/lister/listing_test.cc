@@ -1,5 +1,5 @@
 // The listing's formatting of sessions.
-#include "lister/listing.h"
+#include "lister/reports/listing.h"
 
 #include <gtest/gtest.h>
 
@@ -13,10 +13,10 @@
 #include <utility>
 #include <vector>
 
-#include "lister/blocked_walk.h"
-#include "lister/formatting.h"
-#include "lister/session.h"
-#include "lister/wall_clock.h"
+#include "lister/common/formatting.h"
+#include "lister/common/session.h"
+#include "lister/common/wall_clock.h"
+#include "lister/reading/blocked_walk.h"
 #include "loggen/log_generator.h"
 #include "records.h"
 #include "support/memory_source.h"

@@ -1,6 +1,6 @@
 // The log file as the walk's source: what it says when the file shrinks,
 // is replaced or grows while it is read, with and without following it.
-#include "lister/log_file.h"
+#include "lister/reading/log_file.h"
 
 #include <gtest/gtest.h>
 

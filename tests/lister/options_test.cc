@@ -1,5 +1,5 @@
 // The lister's command line.
-#include "lister/options.h"
+#include "lister/command/options.h"
 
 #include <gtest/gtest.h>
 

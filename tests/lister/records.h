@@ -9,9 +9,9 @@
 
 #include "Kyv_Quenrix.h"
 #include "host/plugin_host.h"
-#include "lister/formatting.h"
-#include "lister/session.h"
-#include "lister/wall_clock.h"
+#include "lister/common/formatting.h"
+#include "lister/common/session.h"
+#include "lister/common/wall_clock.h"
 #include "loggen/log_generator.h"
 #include "support/test_support.h"
 

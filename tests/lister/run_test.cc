@@ -1,6 +1,6 @@
 // The run as a whole, from the arguments to the exit status: the library
 // loaded from beside the test, the logs, the messages.
-#include "lister/run.h"
+#include "lister/command/run.h"
 
 #include <gtest/gtest.h>
 

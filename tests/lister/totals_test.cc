@@ -1,6 +1,6 @@
 // The totals against a grouping of the listing's records made here, and each
 // format on a small case checked by hand.
-#include "lister/totals.h"
+#include "lister/reports/totals.h"
 
 #include <gtest/gtest.h>
 
@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "lister/filter.h"
-#include "lister/options.h"
+#include "lister/command/options.h"
+#include "lister/reports/filter.h"
 #include "records.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // Years placed from the order of a log's stamps, against a library whose
 // today and zone the test sets: the library's own stamp reading, called
 // through a GetDateTime of the export's shape.
-#include "lister/years.h"
+#include "lister/reading/years.h"
 
 #include <gtest/gtest.h>
 

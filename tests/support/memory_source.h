@@ -8,7 +8,7 @@
 #include <cstring>
 #include <string>
 
-#include "lister/blocked_walk.h"
+#include "lister/reading/blocked_walk.h"
 
 namespace kyv_lister {
 

@@ -1,0 +1,405 @@
+#include "lister/command/options.h"
+
+#include <cstring>
+
+#include "lister/command/exit_status.h"
+#include "lister/history/history.h"
+
+namespace kyv_lister {
+namespace {
+
+// The largest block a user may ask for; the default is 1 MiB.
+constexpr std::size_t kBlockSizeLimit = std::size_t{256} << 20;
+// --help's column where the options' help begins.
+constexpr std::size_t kHelpColumn = 21;
+
+constexpr struct {
+  const char *name;
+  Grouping grouping;
+} kGroupingNames[] = {
+    {"day", Grouping::kDay},       {"week", Grouping::kWeek},
+    {"month", Grouping::kMonth},   {"hour", Grouping::kHour},
+    {"remote", Grouping::kRemote},
+};
+
+bool ParseBlockSize(const char *text, std::size_t *size) {
+  std::size_t value = 0;
+  if (*text == '\0') return false;
+  for (const char *p = text; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    value = value * 10 + std::size_t(*p - '0');
+    if (value > kBlockSizeLimit) return false;
+  }
+  if (value == 0) return false;
+  *size = value;
+  return true;
+}
+
+// Picks the output format; two different ones exclude each other.
+bool SetFormat(Format format, Settings *s, std::string *error) {
+  if (s->format != Format::kText && s->format != format) {
+    *error = "--csv and --json exclude each other";
+    return false;
+  }
+  s->format = format;
+  return true;
+}
+
+bool SetBound(const char *option, const char *value, bool end_of_period,
+              DateBound *bound, bool *has_bound, std::string *error) {
+  if (*has_bound) {
+    *error = std::string(option) + " is given twice";
+    return false;
+  }
+  if (!ParseDate(value, end_of_period, bound)) {
+    *error = std::string("bad date for ") + option + ": " + value +
+             " (YYYY-MM, YYYY-MM-DD, YYYY-MM-DDTHH:MM[:SS], perhaps with Z "
+             "or an offset such as +01:00)";
+    return false;
+  }
+  *has_bound = true;
+  return true;
+}
+
+// A path that the user named, never empty.
+bool SetPath(const char *option, const char *value, std::string *path,
+             std::string *error) {
+  if (*value == '\0') {
+    *error = std::string(option) + " needs a file name";
+    return false;
+  }
+  *path = value;
+  return true;
+}
+
+// An option that only switches a flag on.
+template <bool Settings::*kFlag>
+bool SetFlag(const char *, Settings *s, std::string *) {
+  s->*kFlag = true;
+  return true;
+}
+
+using Apply = bool (*)(const char *value, Settings *s, std::string *error);
+
+// One option: its names, the name of its value (null when it takes none),
+// its lines of help, and what it does with the value. A row without a name
+// is a heading of --help.
+struct OptionRow {
+  const char *name;
+  const char *alias;  // a second name, or null
+  const char *value_name;
+  const char *help;  // lines after the first begin with "\n"
+  Apply apply;
+  bool history;  // only in a build with --db
+};
+
+const OptionRow kOptionTable[] = {
+    {"--csv", nullptr, nullptr, "the records alone, as CSV with a header line",
+     [](const char *, Settings *s, std::string *e) {
+       return SetFormat(Format::kCsv, s, e);
+     },
+     false},
+    {"--json", nullptr, nullptr, "the records alone, one JSON object per line",
+     [](const char *, Settings *s, std::string *e) {
+       return SetFormat(Format::kJson, s, e);
+     },
+     false},
+    {"--auto", nullptr, nullptr, "find the log with the library's AutoSearch",
+     SetFlag<&Settings::auto_search>, false},
+    {"--follow", nullptr, nullptr,
+     "at the end of the (last) log, wait for it to grow,\n"
+     "as tail -f does; Ctrl-C ends it with the summary",
+     SetFlag<&Settings::follow>, false},
+    {"--block-size", nullptr, "BYTES",
+     "read the file this many bytes at a time\n"
+     "(default 1048576; the listing is the same)",
+     [](const char *value, Settings *s, std::string *e) {
+       if (ParseBlockSize(value, &s->block_size)) return true;
+       *e = std::string("bad block size ") + value + " (1 to 268435456 bytes)";
+       return false;
+     },
+     false},
+    {"--end-date", nullptr, "DATE",
+     "the date (YYYY-MM-DD) of the log's last line, which\n"
+     "places its years; one LOG only (default: the file's\n"
+     "date; today for standard input, a pipe or --follow)",
+     [](const char *v, Settings *s, std::string *e) {
+       if (s->has_end_date) {
+         *e = "--end-date is given twice";
+         return false;
+       }
+       WallSeconds day = 0;
+       if (std::strlen(v) != 10 || !ParseReading(v, true, &day)) {
+         *e = std::string("bad date for --end-date: ") + v + " (YYYY-MM-DD)";
+         return false;
+       }
+       s->has_end_date = true;
+       s->end_date = day;
+       return true;
+     },
+     false},
+    {nullptr, nullptr, nullptr,
+     "Reports (the filters apply to every output, the history's too):", nullptr,
+     false},
+    {"--since", nullptr, "DATE",
+     "sessions that start on DATE or later: YYYY-MM,\n"
+     "YYYY-MM-DD, YYYY-MM-DDTHH:MM or YYYY-MM-DDTHH:MM:SS\n"
+     "on the listing's clock, or a moment with Z or an\n"
+     "offset (2026-02-01T08:00:00+01:00)",
+     [](const char *v, Settings *s, std::string *e) {
+       return SetBound("--since", v, false, &s->filter.since,
+                       &s->filter.has_since, e);
+     },
+     false},
+    {"--until", nullptr, "DATE",
+     "sessions that start on DATE or earlier (to the last\n"
+     "second of a month, day or minute)",
+     [](const char *v, Settings *s, std::string *e) {
+       return SetBound("--until", v, true, &s->filter.until,
+                       &s->filter.has_until, e);
+     },
+     false},
+    {"--direction", nullptr, "in|out",
+     "the answered or the dialled sessions alone",
+     [](const char *v, Settings *s, std::string *e) {
+       if (ParseDirection(v, &s->filter.direction)) return true;
+       *e = std::string("bad direction ") + v + " (in or out)";
+       return false;
+     },
+     false},
+    {"--remote", nullptr, "WORD",
+     "the sessions with this remote (its word as listed,\n"
+     "or without its @domain); repeated: any of them",
+     [](const char *v, Settings *s, std::string *) {
+       s->filter.remotes.emplace_back(v);
+       return true;
+     },
+     false},
+    {"--local", nullptr, nullptr,
+     "times on the log's own clock (as its lines stamp\n"
+     "them, with the offset applied), not UTC",
+     [](const char *, Settings *s, std::string *) {
+       s->filter.zone = TimeZone::kLocal;
+       return true;
+     },
+     false},
+    {"--by", nullptr, "GROUP",
+     "totals per day, week, month, hour (of the start) or\n"
+     "remote instead of the sessions; --csv, --json too",
+     [](const char *v, Settings *s, std::string *e) {
+       if (ParseGrouping(v, &s->grouping)) {
+         s->totals = true;
+         return true;
+       }
+       *e = std::string("bad group ") + v +
+            " (day, week, month, hour or remote)";
+       return false;
+     },
+     false},
+    {"--html", nullptr, "FILE", "writes a report with charts to FILE instead",
+     [](const char *v, Settings *s, std::string *e) {
+       return SetPath("--html", v, &s->html_path, e);
+     },
+     false},
+    {"--db", nullptr, "FILE",
+     "adds the listed sessions to the SQLite history FILE\n"
+     "(made on first use), each once; with no LOG, lists\n"
+     "the sessions of FILE alone",
+     [](const char *v, Settings *s, std::string *e) {
+       return SetPath("--db", v, &s->db_path, e);
+     },
+     true},
+    {nullptr, nullptr, nullptr, "", nullptr, false},
+    {"--help", "-h", nullptr, "this text", SetFlag<&Settings::help>, false},
+    {"--version", nullptr, nullptr,
+     "the lister's version and the plug-in's identity",
+     SetFlag<&Settings::version>, false},
+};
+
+constexpr char kUsageHead[] =
+    "usage: quenrix-sessions [OPTION]... [LOG]...\n"
+    "       quenrix-sessions [OPTION]... --auto\n"
+    "\n"
+    "Lists the sessions in Quenrix logs, one line each: start (UTC),\n"
+    "duration, direction, connect speed, remote, the end line's two numbers;\n"
+    "then a summary of all the logs. Each LOG is read in the order given, a\n"
+    "session found in more than one of them is listed once. LOG \"-\" is\n"
+    "standard input; without LOG, standard input is read when it is not a\n"
+    "terminal.\n"
+    "\n";
+
+bool Matches(const char *name, const char *arg, std::size_t length) {
+  return name != nullptr && std::strlen(name) == length &&
+         std::strncmp(name, arg, length) == 0;
+}
+
+// The option arg names, with its value after "=" or in the next argument;
+// null when there is none.
+const OptionRow *FindOption(const char *arg, const char **inline_value) {
+  const char *equals = std::strchr(arg, '=');
+  const std::size_t length =
+      equals != nullptr ? std::size_t(equals - arg) : std::strlen(arg);
+  for (const OptionRow &row : kOptionTable) {
+    if (Matches(row.name, arg, length) || Matches(row.alias, arg, length)) {
+      *inline_value = equals != nullptr ? equals + 1 : nullptr;
+      return &row;
+    }
+  }
+  return nullptr;
+}
+
+// Applies the option at argv[*i], taking its value from the next argument
+// when it has none after "=".
+bool ApplyOption(int argc, const char *const *argv, int *i, Settings *s,
+                 std::string *error) {
+  const char *arg = argv[*i];
+  const char *value = nullptr;
+  const OptionRow *row = FindOption(arg, &value);
+  if (row == nullptr) {
+    *error = std::string("unknown option ") + arg;
+    return false;
+  }
+  if (row->value_name == nullptr) {
+    if (value != nullptr) {
+      *error = std::string(row->name) + " takes no value";
+      return false;
+    }
+    return row->apply(nullptr, s, error);
+  }
+  if (value == nullptr) {
+    if (*i + 1 == argc) {
+      *error = std::string(row->name) + " needs " + row->value_name;
+      return false;
+    }
+    value = argv[++*i];
+  }
+  return row->apply(value, s, error);
+}
+
+// The checks that take the whole command line.
+bool CheckCombination(const Settings &s, std::string *error) {
+  if (!s.log_paths.empty() && s.auto_search) {
+    *error = "--auto finds the log itself; give no LOG with it";
+    return false;
+  }
+  // Rotated copies (q.log.1, q.log) end on different days: one date can
+  // only be one log's.
+  if (s.has_end_date && s.log_paths.size() > 1) {
+    *error =
+        "--end-date names the date of one log's last line; give it with one "
+        "LOG (several logs each end on their own file's date)";
+    return false;
+  }
+  for (const std::string &path : s.log_paths) {
+    if (path.empty()) {
+      *error = "a log's name is empty";
+      return false;
+    }
+  }
+  if (!s.html_path.empty() && (s.format != Format::kText || s.totals)) {
+    *error =
+        "--html writes a report of its own; give no --csv, --json or "
+        "--by with it";
+    return false;
+  }
+  if (!s.db_path.empty() && !kHistoryBuilt) {
+    *error = "this lister was built without SQLite, so it has no --db";
+    return false;
+  }
+  // Bounds of one clock compare; a moment and a local reading may not.
+  const SessionFilter &f = s.filter;
+  const bool one_clock =
+      f.since.instant == f.until.instant || f.zone == TimeZone::kUtc;
+  if (f.has_since && f.has_until && one_clock &&
+      f.since.seconds > f.until.seconds) {
+    *error = "--since is later than --until";
+    return false;
+  }
+  return true;
+}
+
+// One option's lines of --help: its names and value, then its help from
+// kHelpColumn on.
+std::string HelpLines(const OptionRow &row) {
+  std::string names = "  ";
+  if (row.alias != nullptr) names += std::string(row.alias) + ", ";
+  names += row.name;
+  if (row.value_name != nullptr) names += std::string(" ") + row.value_name;
+  names += names.size() < kHelpColumn
+               ? std::string(kHelpColumn - names.size(), ' ')
+               : " ";
+  std::string text = names;
+  for (const char *p = row.help; *p != '\0'; ++p) {
+    text += *p;
+    if (*p == '\n') text += std::string(kHelpColumn, ' ');
+  }
+  return text + "\n";
+}
+
+}  // namespace
+
+bool ParseDate(const char *text, bool end_of_period, DateBound *bound) {
+  return ParseDateBound(text, end_of_period, bound);
+}
+
+bool ParseDirection(const char *text, char *direction) {
+  if (std::strcmp(text, "in") == 0) {
+    *direction = 'I';
+  } else if (std::strcmp(text, "out") == 0) {
+    *direction = 'O';
+  } else {
+    return false;
+  }
+  return true;
+}
+
+bool ParseGrouping(const char *text, Grouping *grouping) {
+  for (const auto &g : kGroupingNames) {
+    if (std::strcmp(text, g.name) == 0) {
+      *grouping = g.grouping;
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string UsageText() {
+  std::string text = kUsageHead;
+  for (const OptionRow &row : kOptionTable) {
+    if (row.history && !kHistoryBuilt) continue;
+    if (row.name == nullptr) {
+      text += "\n";
+      if (*row.help != '\0') text += std::string(row.help) + "\n";
+    } else {
+      text += HelpLines(row);
+    }
+  }
+  text +=
+      "\nAn option's value may also follow it after \"=\" "
+      "(--block-size=4096).\n\nExit status:\n";
+  for (const ExitStatusRow &row : kExitStatuses) {
+    if (row.history && !kHistoryBuilt) continue;
+    const int code = row.status;
+    text += (code < 10 ? "   " : "  ") + std::to_string(code) + "  " +
+            row.meaning + "\n";
+  }
+  return text + kHistoryHelpNote;
+}
+
+bool ParseOptions(int argc, const char *const *argv, Settings *settings,
+                  std::string *error) {
+  bool only_operands = false;
+  for (int i = 1; i < argc; ++i) {
+    const char *arg = argv[i];
+    if (only_operands || arg[0] != '-' || arg[1] == '\0') {
+      settings->log_paths.emplace_back(arg);
+    } else if (std::strcmp(arg, "--") == 0) {
+      only_operands = true;
+    } else if (!ApplyOption(argc, argv, &i, settings, error)) {
+      return false;
+    }
+  }
+  return CheckCombination(*settings, error);
+}
+
+}  // namespace kyv_lister

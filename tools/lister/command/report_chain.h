@@ -1,0 +1,40 @@
+// The sinks of a run, as the settings ask: the filters first, then the
+// history (--db), then the HTML report (--html), the totals (--by) or the
+// listing. The history and the HTML file fail apart from standard output;
+// Failure() tells after Finish().
+#ifndef KYV_TOOLS_LISTER_COMMAND_REPORT_CHAIN_H
+#define KYV_TOOLS_LISTER_COMMAND_REPORT_CHAIN_H
+
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "lister/common/settings.h"
+#include "lister/common/sink.h"
+#include "lister/history/history.h"
+#include "lister/reports/report_context.h"
+
+namespace kyv_lister {
+
+class ReportChain : public SessionSink {
+ public:
+  // history is null without --db; out is the listing's or the totals'.
+  // context: what the HTML report says it was made from, or null; it is
+  // read at Finish().
+  ReportChain(const Settings &settings, History *history, std::FILE *out,
+              const ReportContext *context = nullptr);
+  void Take(const Session &session) override { sink_->Take(session); }
+  void Finish() override { sink_->Finish(); }
+  // After Finish(): kExitListed, or the status of the failure of the
+  // history or the HTML file, with a one-line *message.
+  int Failure(std::string *message) const;
+
+ private:
+  History *history_;
+  std::string html_error_;
+  std::unique_ptr<SessionSink> sink_;
+};
+
+}  // namespace kyv_lister
+
+#endif

@@ -1,0 +1,567 @@
+#include "lister/command/run.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+
+#include "host/plugin_host.h"
+#include "lister/command/exit_status.h"
+#include "lister/command/options.h"
+#include "lister/command/progress.h"
+#include "lister/command/report_chain.h"
+#include "lister/common/session.h"
+#include "lister/common/wall_clock.h"
+#include "lister/history/history.h"
+#include "lister/platform/console.h"
+#include "lister/reading/blocked_walk.h"
+#include "lister/reading/log_file.h"
+#include "lister/reading/overlap.h"
+#include "lister/reading/years.h"
+#include "lister/reports/report_context.h"
+
+#ifndef KYV_VERSION
+#error "the build gives the project's version as KYV_VERSION"
+#endif
+
+namespace kyv_lister {
+namespace {
+
+constexpr char kRegistryKey[] =
+    "HKEY_LOCAL_MACHINE\\SOFTWARE\\Ostrevel\\Quenrix";
+
+// Set by SIGINT and SIGTERM while a log is followed.
+volatile std::sig_atomic_t g_stop_following = 0;
+
+// OpenLog's answer when a signal ended the wait; never an exit status.
+constexpr int kExitStopped = -1;
+
+// Where the run writes: the listing to out, messages to err.
+struct Streams {
+  std::FILE *out;
+  std::FILE *err;
+};
+
+int Fail(const Streams &io, int status, const std::string &message) {
+  std::fprintf(io.err, "quenrix-sessions: %s\n", message.c_str());
+  return status;
+}
+
+// The zone the library reads the stamps in, for messages.
+std::string StampZone() {
+  const char *tz = std::getenv("TZ");
+  return tz != nullptr ? std::string("TZ=") + tz : "the system's local zone";
+}
+
+// clock: the library's, or null when it is not loaded. A row of a
+// version-1 history kept its UTC start alone: its stamp is the one the
+// library gives that time in this run's zone, as an import would store it.
+HistoryLimits HistoryLimitsOfRun(LibraryClock *clock) {
+  HistoryLimits limits;
+  if (clock != nullptr) {
+    limits.stamp_of_utc = [clock](int64_t utc) {
+      return clock->StampOf(utc).wall;
+    };
+  }
+  return limits;
+}
+
+// A text field of a host record, read within its size.
+template <std::size_t N>
+std::string Field(const char (&field)[N]) {
+  std::size_t n = 0;
+  while (n < N && field[n] != '\0') ++n;
+  return std::string(field, n);
+}
+
+// The listing's stream after a write: the system's reason once a write
+// failed, kept from the first failure on.
+class OutputCheck {
+ public:
+  explicit OutputCheck(const Streams &io) : io_(io) {}
+  bool Failed() {
+    if (failed_) return true;
+    if (!std::ferror(io_.out)) return false;
+    const int error = errno;
+    failed_ = true;
+    closed_ = OutputPipeClosed(error);
+    reason_ = error != 0 ? std::strerror(error) : "write error";
+    return true;
+  }
+  // Flushes the stream and says whether everything was written.
+  bool Flushed() {
+    if (!failed_ && std::fflush(io_.out) != 0) Failed();
+    return !Failed();
+  }
+  // A reader that closed the pipe (head -n 1) wanted no more: that ends
+  // the run without a word.
+  int Report() const {
+    if (closed_) return kExitOutputClosed;
+    return Fail(io_, kExitOutputFailed, "cannot write the listing: " + reason_);
+  }
+
+ private:
+  Streams io_;
+  bool failed_ = false;
+  bool closed_ = false;
+  std::string reason_;
+};
+
+// Writes text to the listing's stream, all of it or fails with status 1.
+int WriteAll(const Streams &io, const std::string &text) {
+  OutputCheck output(io);
+  std::fputs(text.c_str(), io.out);
+  return output.Flushed() ? kExitListed : output.Report();
+}
+
+std::string VersionText(const kyv_host::PluginApi &api,
+                        const std::string &library) {
+  std::string text = std::string("quenrix-sessions ") + KYV_VERSION + "\n";
+  PluginInfo info{};
+  info.Size = sizeof info;
+  if (api.GetPluginInfo(&info) == 0 || info.Name == nullptr ||
+      info.Description == nullptr) {
+    return text + "plug-in " + library + ": GetPluginInfo gave nothing\n";
+  }
+  return text + "plug-in " + library + ": " + info.Name + " (" +
+         info.Description + "), " + std::to_string(info.Info1) + "/" +
+         std::to_string(info.Info2) + "\n";
+}
+
+// Asks the library where the log is, and says where it looked.
+int FindLogWithAutoSearch(const Streams &io, const kyv_host::PluginApi &api,
+                          std::string *path) {
+  InstallationRecord records[2] = {};
+  api.AutoSearch(records);
+  if (records[0].Found == 0) {
+    return Fail(io, kExitNoInstallation,
+                "no Quenrix installation found (looked for " +
+                    RegistryKeySource(kRegistryKey) + ", value HomeDir)");
+  }
+  *path = Field(records[0].LogPath);
+  std::fprintf(
+      io.err,
+      "quenrix-sessions: found %s through %s: configuration %s, log %s (%s)\n",
+      Field(records[0].Name).c_str(), RegistryKeySource(kRegistryKey).c_str(),
+      Field(records[0].ConfigPath).c_str(), path->c_str(),
+      records[0].LogEnabled != 0 ? "switched on in the configuration"
+                                 : "not switched on; the default file name");
+  return kExitListed;
+}
+
+std::string ShownName(const std::string &path) {
+  return path == kStandardInput ? "standard input" : path;
+}
+
+// What the reports say of this run before its logs are read: when, and in
+// which zone.
+ReportContext ContextOfRun(const Settings &settings) {
+  ReportContext context;
+  context.has_made_at = true;
+  context.made_at = int64_t(std::time(nullptr));
+  context.zone = "UTC";
+  if (settings.filter.zone == TimeZone::kLocal) {
+    const char *tz = std::getenv("TZ");
+    context.zone = tz != nullptr && *tz != '\0'
+                       ? std::string("the log's own clock (TZ=") + tz + ")"
+                       : "the log's own clock (the system's zone)";
+  }
+  return context;
+}
+
+int OpenLog(const Streams &io, const std::string &path, LogFile *file) {
+  std::string reason;
+  const OpenResult result = file->Open(path, &reason);
+  // A signal that ended the wait in the open (a FIFO with no writer) is no
+  // failure of the log's: the run ends as a followed log does.
+  if (result != OpenResult::kOpened && g_stop_following != 0) {
+    return kExitStopped;
+  }
+  switch (result) {
+    case OpenResult::kOpened:
+      return kExitListed;
+    case OpenResult::kMissing:
+      return Fail(io, kExitMissing, "cannot find " + path + ": " + reason);
+    case OpenResult::kDirectory:
+      return Fail(io, kExitDirectory, path + " is a directory, not a log file");
+    case OpenResult::kUnreadable:
+      break;
+  }
+  return Fail(io, kExitUnreadable, "cannot read " + path + ": " + reason);
+}
+
+// The log as the walk reads it, with a call once the walk has listed all
+// that the log held so far (before a followed log is waited for).
+class SourceWithEnd : public ByteSource {
+ public:
+  SourceWithEnd(LogFile &file, std::function<void()> at_end)
+      : file_(file), at_end_(std::move(at_end)) {}
+  bool Read(char *buffer, std::size_t size, std::size_t *count) override {
+    return file_.Read(buffer, size, count);
+  }
+  SourceEnd AtEnd() override {
+    at_end_();
+    return file_.StopRequested() ? SourceEnd::kEnd : file_.AtEnd();
+  }
+  bool StopRequested() const override { return file_.StopRequested(); }
+
+ private:
+  LogFile &file_;
+  std::function<void()> at_end_;
+};
+
+// The logs of one run, walked one after the other into one report.
+class Listing {
+ public:
+  // history: where --db adds the sessions, or null.
+  // clock: the library's, read at now.
+  Listing(const Streams &io, const kyv_host::PluginApi &api,
+          const Settings &settings, History *history, LibraryClock *clock,
+          int64_t now)
+      : io_(io),
+        api_(api),
+        settings_(settings),
+        history_(history),
+        context_(ContextOfRun(settings)),
+        output_(io),
+        now_(now),
+        clock_(clock) {}
+
+  // Lists one log; follow: wait for it to grow at its end. Returns the exit
+  // status of this log.
+  int List(const std::string &path, bool last, bool follow);
+  // The summary, after the last log; the status of the whole run.
+  int Finish(int status);
+  bool output_failed() { return output_.Failed(); }
+  // The years each log's sessions were placed in, in the order listed.
+  const std::vector<LogYears> &years() const { return years_; }
+
+ private:
+  int Walk(LogFile &file, const std::string &path, bool follow);
+  void Session(const SessionRecord &record, LogFile &file, bool follow);
+  // Where the log's years are counted back from.
+  Anchor AnchorOf(const LogFile &file, bool follow) const;
+  // Places the years of the sessions held, once, and lists them.
+  void PlaceHeld(LogFile &file);
+  void Say(const std::string &message) {
+    if (!message.empty()) {
+      std::fprintf(io_.err, "quenrix-sessions: %s\n", message.c_str());
+    }
+  }
+  ReportChain &report() {
+    if (!report_) {
+      report_ = std::make_unique<ReportChain>(settings_, history_, io_.out,
+                                              &context_);
+    }
+    return *report_;
+  }
+
+  Streams io_;
+  const kyv_host::PluginApi &api_;
+  const Settings &settings_;
+  History *history_;
+  ReportContext context_;                // a source per log opened
+  std::unique_ptr<ReportChain> report_;  // made once a log has been judged
+  OverlapFilter overlap_;
+  OutputCheck output_;
+  int64_t now_;
+  LibraryClock *clock_;
+  std::vector<LogYears> years_;
+  // The log being listed: its sessions' years, and whether those held have
+  // been placed.
+  std::unique_ptr<YearPlacer> placer_;
+  Anchor anchor_;
+  bool placed_ = false;
+};
+
+Anchor Listing::AnchorOf(const LogFile &file, bool follow) const {
+  if (settings_.has_end_date) return {AnchorKind::kEndDate, settings_.end_date};
+  // A followed log is being written now.
+  if (!follow && file.facts().kind == FileKind::kRegular) {
+    return {AnchorKind::kFileDate, file.facts().modified};
+  }
+  return {AnchorKind::kToday, now_};
+}
+
+void Listing::PlaceHeld(LogFile &file) {
+  if (placed_) return;
+  placed_ = true;
+  placer_->Place(anchor_, &years_.back(), [&](const kyv_lister::Session &s) {
+    report().Take(s);
+    if (!output_.Failed()) return true;
+    file.RequestStop();
+    return false;
+  });
+  // A followed log's first sessions are seen before it grows, and the
+  // word on the years comes after them. A reader that closed the listing
+  // wanted no more.
+  if (output_.Flushed()) Say(RunBackMessage(years_.back()));
+}
+
+void Listing::Session(const SessionRecord &record, LogFile &file, bool follow) {
+  if (overlap_.SeenBefore(record)) return;
+  if (!placed_) {
+    placer_->Hold(record);
+    return;
+  }
+  LogYears &years = years_.back();
+  const std::size_t run_backs = years.run_backs.size();
+  report().Take(placer_->Next(record, anchor_, &years));
+  if (years.run_backs.size() != run_backs) Say(YearTurnMessage(years));
+  if (follow) std::fflush(io_.out);
+  if (output_.Failed()) file.RequestStop();
+}
+
+int Listing::List(const std::string &path, bool last, bool follow) {
+  LogFile file;
+  if (const int status = OpenLog(io_, path, &file); status != kExitListed) {
+    if (status != kExitStopped) return status;
+    report();  // the summary, of no session
+    return kExitListed;
+  }
+  overlap_.StartFile(last);
+  if (follow) file.Follow(&g_stop_following);
+  placer_ = std::make_unique<YearPlacer>(clock_);
+  placed_ = false;
+  anchor_ = AnchorOf(file, follow);
+  context_.sources.push_back(
+      {ShownName(path), "years counted back from " + DescribeAnchor(anchor_)});
+  years_.push_back(LogYears{});
+  years_.back().log = ShownName(path);
+  return Walk(file, path, follow);
+}
+
+int Listing::Walk(LogFile &file, const std::string &path, bool follow) {
+  // The progress line never shares a terminal with the listing.
+  Progress progress(StandardErrorIsTerminal() && !StandardOutputIsTerminal(),
+                    file.size());
+  file.set_on_progress(
+      [&progress](std::uintmax_t done) { progress.Update(done); });
+  WalkLimits limits;
+  if (settings_.block_size != 0) limits.block_size = settings_.block_size;
+  const std::string name = ShownName(path);
+  TestBlockFunction test_block = api_.TestBlock;
+  WalkStats stats;
+  WalkStatus status;
+  // The years are placed before any session of the log is listed: at the
+  // end of what the log holds (a followed log's sessions after that follow
+  // the year of the one before).
+  SourceWithEnd source(file, [&] {
+    progress.Finish();
+    PlaceHeld(file);
+  });
+  for (;;) {
+    status = WalkLog(
+        source, api_.GetItem, test_block, limits,
+        [&](const SessionRecord &record) { Session(record, file, follow); },
+        &stats);
+    if (status != WalkStatus::kRestarted) break;
+    // A rotated log starts empty or with a line being written: only the
+    // first file is judged by TestBlock. Its sessions are today's.
+    test_block = nullptr;
+    placer_->Restart();
+    anchor_ = {AnchorKind::kToday, int64_t(std::time(nullptr))};
+    std::fprintf(io_.err,
+                 "quenrix-sessions: %s %s; reading it from the start\n",
+                 name.c_str(), file.change().c_str());
+  }
+  progress.Finish();
+  // A walk that ends without reaching the end (a read error) lists what it
+  // found.
+  PlaceHeld(file);
+  switch (status) {
+    case WalkStatus::kDone:
+    case WalkStatus::kRestarted:
+      break;
+    case WalkStatus::kStopped:
+      return kExitOutputFailed;
+    case WalkStatus::kEmpty:
+      if (follow) break;
+      return Fail(io_, kExitEmpty, name + " is empty");
+    case WalkStatus::kNotALog:
+      return Fail(io_, kExitNotALog,
+                  name +
+                      " is not a Quenrix log (TestBlock "
+                      "found no stamped line in its first "
+                      "MiB)");
+    case WalkStatus::kReadError:
+      return Fail(io_, kExitUnreadable,
+                  "cannot read " + name + ": " + file.read_error());
+    case WalkStatus::kBadPosition:
+      return Fail(io_, kExitLibrary,
+                  "the library's GetItem answered with a position outside "
+                  "the text it was given");
+    case WalkStatus::kChanged:
+      report();
+      return Fail(io_, kExitLogChanged,
+                  name + " " + file.change() + "; its listing is partial");
+  }
+  report();
+  if (stats.incomplete != 0 && !follow) {
+    std::fprintf(io_.err,
+                 "quenrix-sessions: %s ends inside a line (%zu bytes "
+                 "without a line feed), left out until it is complete\n",
+                 name.c_str(), stats.incomplete);
+  }
+  return kExitListed;
+}
+
+int Listing::Finish(int status) {
+  if (report_ && !output_.Failed()) report_->Finish();
+  if (!output_.Flushed()) return output_.Report();
+  std::string message;
+  if (const int failure = report_ ? report_->Failure(&message) : kExitListed;
+      failure != kExitListed) {
+    return Fail(io_, failure, message);
+  }
+  return status;
+}
+
+int HistoryFailure(const Streams &io, HistoryStatus status,
+                   const std::string &message) {
+  return Fail(io,
+              status == HistoryStatus::kNotAHistory ? kExitNotAHistory
+                                                    : kExitHistoryFailed,
+              message);
+}
+
+// --db without a log: the sessions of the database alone, through the same
+// filters and reports. The library is needed only for the stamps of a
+// history of version 1; without it such a history is refused.
+int ListHistory(const Streams &io, const Settings &settings) {
+  kyv_host::PluginApi api;
+  std::string library;
+  std::string error;
+  std::unique_ptr<LibraryClock> clock;
+  if (kyv_host::LoadPluginBesideProgram(&api, &library, &error)) {
+    clock = std::make_unique<LibraryClock>(api.GetDateTime,
+                                           int64_t(std::time(nullptr)));
+  }
+  std::unique_ptr<History> history;
+  const HistoryStatus opened =
+      OpenHistory(settings.db_path, HistoryMode::kRead,
+                  HistoryLimitsOfRun(clock.get()), &history, &error);
+  if (opened != HistoryStatus::kOpened) {
+    return HistoryFailure(io, opened, error);
+  }
+  ReportContext context = ContextOfRun(settings);
+  context.sources.push_back({"the history " + settings.db_path, ""});
+  ReportChain report(settings, nullptr, io.out, &context);
+  OutputCheck output(io);
+  if (!history->ReadAll(&report)) {
+    return Fail(io, kExitHistoryFailed, history->error());
+  }
+  report.Finish();
+  if (!output.Flushed()) return output.Report();
+  const int failure = report.Failure(&error);
+  return failure == kExitListed ? kExitListed : Fail(io, failure, error);
+}
+
+// The logs to list, or an exit status other than kExitListed.
+int ChooseLogs(const Streams &io, const kyv_host::PluginApi &api,
+               const Settings &settings, std::vector<std::string> *paths) {
+  *paths = settings.log_paths;
+  if (settings.auto_search) {
+    std::string path;
+    const int status = FindLogWithAutoSearch(io, api, &path);
+    paths->assign(1, path);
+    return status;
+  }
+  if (paths->empty()) {
+    if (StandardInputIsTerminal()) {
+      std::fputs(UsageText().c_str(), io.err);
+      return kExitUsage;
+    }
+    paths->assign(1, kStandardInput);
+  }
+  return kExitListed;
+}
+
+}  // namespace
+
+int RunLister(const std::vector<std::string> &args, std::FILE *out,
+              std::FILE *err) {
+  const Streams io{out, err};
+  std::vector<const char *> argv;
+  for (const std::string &arg : args) argv.push_back(arg.c_str());
+  Settings settings;
+  std::string error;
+  if (!ParseOptions(int(argv.size()), argv.data(), &settings, &error)) {
+    return Fail(io, kExitUsage, error + " (see --help)");
+  }
+  if (settings.help) return WriteAll(io, UsageText());
+  const bool history_alone = !settings.db_path.empty() &&
+                             settings.log_paths.empty() &&
+                             !settings.auto_search;
+  if (history_alone) return ListHistory(io, settings);
+
+  kyv_host::PluginApi api;
+  std::string library;
+  if (!kyv_host::LoadPluginBesideProgram(&api, &library, &error)) {
+    return Fail(io, kExitLibrary, error);
+  }
+  if (settings.version) return WriteAll(io, VersionText(api, library));
+
+  std::vector<std::string> paths;
+  if (const int status = ChooseLogs(io, api, settings, &paths);
+      status != kExitListed) {
+    return status;
+  }
+  const bool follow_last = settings.follow;
+  if (follow_last) StopOnSignals(&g_stop_following);
+  const int64_t now = int64_t(std::time(nullptr));
+  LibraryClock clock(api.GetDateTime, now);
+  std::unique_ptr<History> history;
+  if (!settings.db_path.empty()) {
+    // A followed log's sessions go in as they come.
+    HistoryLimits limits = HistoryLimitsOfRun(&clock);
+    if (follow_last) limits.batch = 1;
+    const HistoryStatus opened = OpenHistory(
+        settings.db_path, HistoryMode::kAdd, limits, &history, &error);
+    if (opened != HistoryStatus::kOpened) {
+      return HistoryFailure(io, opened, error);
+    }
+    if (history->upgraded() != 0) {
+      std::fprintf(io.err,
+                   "quenrix-sessions: %s: upgraded the history to schema %d "
+                   "(%llu sessions), each stamp read from its UTC start in "
+                   "%s\n",
+                   settings.db_path.c_str(), kHistorySchemaVersion,
+                   static_cast<unsigned long long>(history->upgraded()),
+                   StampZone().c_str());
+    }
+  }
+  Listing listing(io, api, settings, history.get(), &clock, now);
+  int status = kExitListed;
+  bool empty_only = true;  // no log so far had a byte
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const bool last = i + 1 == paths.size();
+    const int file_status = listing.List(paths[i], last, last && follow_last);
+    if (listing.output_failed() || g_stop_following != 0) break;
+    // A library that misbehaves is not asked about the other logs.
+    if (file_status == kExitLibrary) return file_status;
+    // An empty log (the current one just after a rotation, say) is told
+    // but fails the run only when no log had anything.
+    if (file_status == kExitEmpty) continue;
+    empty_only = false;
+    if (status == kExitListed) status = file_status;
+  }
+  if (empty_only && status == kExitListed && g_stop_following == 0) {
+    status = kExitEmpty;
+  }
+  status = listing.Finish(status);
+  if (history) {
+    std::fprintf(io.err,
+                 "quenrix-sessions: %s: %llu added, %llu already there\n",
+                 settings.db_path.c_str(),
+                 static_cast<unsigned long long>(history->added()),
+                 static_cast<unsigned long long>(history->already_there()));
+  }
+  return status;
+}
+
+}  // namespace kyv_lister

@@ -1,0 +1,213 @@
+#include "lister/common/formatting.h"
+
+#include <cstring>
+
+namespace kyv_lister {
+namespace {
+
+bool IsControl(unsigned char c) {
+  return c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0);
+}
+
+// A text whose first byte would make a spreadsheet compute it.
+bool LooksLikeFormula(std::string_view s) {
+  if (s.empty()) return false;
+  switch (s[0]) {
+    case '=':
+    case '+':
+    case '-':
+    case '@':
+    case '\t':
+    case '\r':
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Whether a CSV field must stand in quotes.
+bool NeedsQuotes(std::string_view s) {
+  for (const char c : s) {
+    if (c == ',' || c == '"' || c == '\r' || c == '\n') return true;
+  }
+  return false;
+}
+
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+// "00" to "99", two digits a pair.
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536"
+    "37383940414243444546474849505152535455565758596061626364656667686970717273"
+    "7475767778798081828384858687888990919293949596979899";
+
+// Unsigned digits, most significant first, two at a time from the right,
+// straight into out once their count is known.
+char *WriteDigits(uint64_t value, char *out) {
+  std::size_t n = 1;
+  for (uint64_t ten = 10; n < 20 && value >= ten; ten *= 10) ++n;
+  char *at = out + n;
+  while (value >= 100) {
+    const auto pair = std::size_t(value % 100) * 2;
+    value /= 100;
+    *--at = kDigitPairs[pair + 1];
+    *--at = kDigitPairs[pair];
+  }
+  if (value >= 10) {
+    const auto pair = std::size_t(value) * 2;
+    *--at = kDigitPairs[pair + 1];
+    *--at = kDigitPairs[pair];
+  } else {
+    *--at = char('0' + value);
+  }
+  return out + n;
+}
+
+// Two digits, with a leading zero.
+char *WriteTwoDigits(unsigned value, char *out) {
+  *out++ = char('0' + value / 10 % 10);
+  *out++ = char('0' + value % 10);
+  return out;
+}
+
+template <std::size_t kMax, char *(*Write)(std::string_view, char *)>
+std::string AsString(std::string_view s, std::size_t extra) {
+  std::string out(kMax * s.size() + extra, '\0');
+  out.resize(std::size_t(Write(s, out.data()) - out.data()));
+  return out;
+}
+
+}  // namespace
+
+char *WriteInt(int64_t value, char *out) {
+  if (value < 0) {
+    *out++ = '-';
+    // In unsigned arithmetic, so that the most negative value has its
+    // digits too.
+    return WriteDigits(0 - uint64_t(value), out);
+  }
+  return WriteDigits(uint64_t(value), out);
+}
+
+char *WriteDuration(int64_t seconds, char *out) {
+  const bool negative = seconds < 0;
+  const uint64_t s = negative ? 0 - uint64_t(seconds) : uint64_t(seconds);
+  if (negative) *out++ = '-';
+  out = WriteDigits(s / 3600, out);
+  *out++ = ':';
+  out = WriteTwoDigits(unsigned(s / 60 % 60), out);
+  *out++ = ':';
+  return WriteTwoDigits(unsigned(s % 60), out);
+}
+
+std::string FormatDuration(int64_t seconds) {
+  char text[kDurationTextMax];
+  return std::string(text, WriteDuration(seconds, text));
+}
+
+char *WriteLeftAligned(std::string_view text, std::size_t width, char *out) {
+  std::memcpy(out, text.data(), text.size());
+  out += text.size();
+  if (text.size() < width) {
+    std::memset(out, ' ', width - text.size());
+    out += width - text.size();
+  }
+  return out;
+}
+
+char *WriteRightAligned(std::string_view text, std::size_t width, char *out) {
+  if (text.size() < width) {
+    std::memset(out, ' ', width - text.size());
+    out += width - text.size();
+  }
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+const char *DirectionName(char direction) {
+  switch (direction) {
+    case 'I':
+      return "in";
+    case 'O':
+      return "out";
+    default:
+      return "?";
+  }
+}
+
+char *WriteEscapedForText(std::string_view s, char *out) {
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (!IsControl(c)) {
+      *out++ = ch;
+      continue;
+    }
+    *out++ = '\\';
+    switch (c) {
+      case '\r':
+        *out++ = 'r';
+        continue;
+      case '\n':
+        *out++ = 'n';
+        continue;
+      case '\t':
+        *out++ = 't';
+        continue;
+      default:
+        *out++ = 'x';
+        *out++ = kHexDigits[c >> 4];
+        *out++ = kHexDigits[c & 0xf];
+    }
+  }
+  return out;
+}
+
+std::string EscapeForText(std::string_view s) {
+  return AsString<kEscapedPerByte, WriteEscapedForText>(s, 0);
+}
+
+char *WriteQuotedForCsv(std::string_view s, char *out) {
+  const bool quoted = NeedsQuotes(s);
+  if (quoted) *out++ = '"';
+  if (LooksLikeFormula(s)) *out++ = '\'';
+  if (!quoted) {
+    std::memcpy(out, s.data(), s.size());
+    return out + s.size();
+  }
+  for (const char ch : s) {
+    if (ch == '"') *out++ = '"';
+    *out++ = ch;
+  }
+  *out++ = '"';
+  return out;
+}
+
+std::string QuoteForCsv(std::string_view s) {
+  return AsString<kCsvPerByte, WriteQuotedForCsv>(s, kCsvExtra);
+}
+
+char *WriteQuotedForJson(std::string_view s, char *out) {
+  *out++ = '"';
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (ch == '"' || ch == '\\') {
+      *out++ = '\\';
+      *out++ = ch;
+    } else if (c < 0x20 || c >= 0x7f) {
+      std::memcpy(out, "\\u00", 4);
+      out[4] = kHexDigits[c >> 4];
+      out[5] = kHexDigits[c & 0xf];
+      out += 6;
+    } else {
+      *out++ = ch;
+    }
+  }
+  *out++ = '"';
+  return out;
+}
+
+std::string QuoteForJson(std::string_view s) {
+  return AsString<kJsonPerByte, WriteQuotedForJson>(s, kJsonExtra);
+}
+
+}  // namespace kyv_lister

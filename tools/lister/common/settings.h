@@ -1,0 +1,58 @@
+// What a run of the lister is asked to do, as plain values: the options
+// parser fills them, the run and the reports read them.
+#ifndef KYV_TOOLS_LISTER_COMMON_SETTINGS_H
+#define KYV_TOOLS_LISTER_COMMON_SETTINGS_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "lister/common/calendar.h"
+#include "lister/common/wall_clock.h"
+
+namespace kyv_lister {
+
+enum class Format { kText, kCsv, kJson };
+
+enum class Grouping { kDay, kWeek, kMonth, kHour, kRemote };
+
+// Which sessions a run keeps.
+struct SessionFilter {
+  // Bounds on the start, both inclusive: its reading in the zone, or its
+  // moment for a bound that named its zone.
+  bool has_since = false;
+  DateBound since;
+  bool has_until = false;
+  DateBound until;
+  char direction = '\0';  // 'I' or 'O'; '\0' keeps both
+  // Any of these remotes, each a word as listed (without the record's
+  // blank); one without a domain also stands for itself with any "@domain".
+  std::vector<std::string> remotes;
+  TimeZone zone = TimeZone::kUtc;
+};
+
+struct Settings {
+  Format format = Format::kText;
+  bool auto_search = false;
+  bool follow = false;
+  bool help = false;
+  bool version = false;
+  // In the order given; "-" reads standard input. Empty: standard input
+  // when it is not a terminal.
+  std::vector<std::string> log_paths;
+  std::size_t block_size = 0;  // 0: the walk's default
+  // --end-date: the last second of the day of each log's last line, on the
+  // log's own clock; without it, each log's anchor is its file's date or
+  // today.
+  bool has_end_date = false;
+  WallSeconds end_date = 0;
+  SessionFilter filter;  // filter.zone is --local's choice for all
+  bool totals = false;   // --by: totals instead of the sessions
+  Grouping grouping = Grouping::kDay;
+  std::string html_path;  // --html: empty for none
+  std::string db_path;    // --db: empty for none
+};
+
+}  // namespace kyv_lister
+
+#endif

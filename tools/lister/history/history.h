@@ -1,0 +1,103 @@
+// The history: sessions kept in an SQLite database (the system's libsqlite3)
+// after the log that listed them is trimmed or deleted. A run adds the
+// sessions it lists, each once; a run without a log reads them back.
+//
+// The database has one table, sessions: a column with the start as its line
+// stamps it, then the CSV's fields. The file carries an application id and
+// a schema version, and its schema must be exactly the one this lister
+// makes, so that another program's database, a history with a trigger or
+// another table, or a newer schema, is refused without a byte of it
+// changed. The table's key is the stamp and every field but the UTC start,
+// so a session already there is not added again, whatever the zone of the
+// run that listed it; adds go in batches, each a transaction taken at its
+// start: two runs at once on one file lose and double nothing.
+#ifndef KYV_TOOLS_LISTER_HISTORY_HISTORY_H
+#define KYV_TOOLS_LISTER_HISTORY_HISTORY_H
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "lister/common/session.h"
+#include "lister/common/sink.h"
+
+namespace kyv_lister {
+
+// False when the lister was built without SQLite: then --db is refused,
+// and kHistoryHelpNote says so at the end of --help (empty otherwise).
+extern const bool kHistoryBuilt;
+extern const char kHistoryHelpNote[];
+
+// The schema this lister writes and reads. A history of version 1 (keyed
+// by the UTC start) is upgraded in place when a run adds to it, and read as
+// it is when read alone.
+inline constexpr int kHistorySchemaVersion = 2;
+
+enum class HistoryMode {
+  kAdd,   // created with its schema when missing or empty
+  kRead,  // must exist; opened read-only
+};
+
+enum class HistoryStatus {
+  kOpened,
+  kNotAHistory,  // not an SQLite database, another program's, not exactly
+                 // this lister's schema, or newer
+  kFailed,       // cannot be opened, read or written
+};
+
+struct HistoryLimits {
+  // Sessions added per transaction, held in memory until then (124 bytes
+  // each): a large batch, sorted, goes into the table's tree in few places.
+  std::size_t batch = 100000;
+  // How long a run waits for another one's transaction, each time it needs
+  // the file (to look at it, to add a batch).
+  int busy_timeout_ms = 60000;
+  // The stamp (the wall-clock reading, in seconds) that a UTC start of a
+  // version-1 history had: its rows hold the UTC start alone. Without it,
+  // such a history is neither upgraded nor read.
+  std::function<int64_t(int64_t utc)> stamp_of_utc;
+};
+
+class History {
+ public:
+  virtual ~History() = default;
+  // Adds a session unless it is there already: at once, or with the rest of
+  // its batch. False on failure, with error() saying why; the adds of
+  // earlier batches stay.
+  virtual bool Add(const Session &session) = 0;
+  // Commits the last batch.
+  virtual bool Commit() = 0;
+  // Hands every session to sink in the order of the key: by stamp (sessions
+  // without one first), then duration, direction and so on; each with its
+  // UTC start and the offset of its stamp from it.
+  // False on failure.
+  virtual bool ReadAll(SessionSink *sink) = 0;
+  // The failure, one line.
+  virtual const std::string &error() const = 0;
+  virtual uint64_t added() const = 0;
+  virtual uint64_t already_there() const = 0;
+  // The sessions that opening for adds moved from a version-1 table into
+  // this version's (0 when the history had this version already).
+  virtual uint64_t upgraded() const = 0;
+};
+
+// Opens the database at path, a file name (never an SQLite URI); adds never
+// go through a symbolic link at path. On anything but kOpened, *error says
+// why in one line and the file is as it was; a file this call created is
+// removed again.
+HistoryStatus OpenHistory(const std::string &path, HistoryMode mode,
+                          const HistoryLimits &limits,
+                          std::unique_ptr<History> *history,
+                          std::string *error);
+
+// Adds every session to history, then forwards it to sink; Finish()
+// commits before it finishes sink. After a failure it adds no more, and
+// history->error() tells.
+std::unique_ptr<SessionSink> MakeHistorySink(History *history,
+                                             std::unique_ptr<SessionSink> sink);
+
+}  // namespace kyv_lister
+
+#endif

@@ -1,0 +1,869 @@
+// The history in SQLite.
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "lister/common/calendar.h"
+#include "lister/common/fields.h"
+#include "lister/common/formatting.h"
+#include "lister/history/history.h"
+#include "lister/platform/file_system.h"
+
+namespace kyv_lister {
+
+const bool kHistoryBuilt = true;
+const char kHistoryHelpNote[] = "";
+
+namespace {
+
+// "KyQS" in the database header: the file is a quenrix-sessions history.
+constexpr int64_t kApplicationId = 0x4b795153;
+
+// The table of version 1, as that lister wrote it: keyed by the UTC start.
+constexpr char kTableVersion1[] =
+    "CREATE TABLE sessions (start TEXT NOT NULL, duration INTEGER NOT NULL, "
+    "direction TEXT NOT NULL, speed INTEGER NOT NULL, remote TEXT NOT NULL, "
+    "end_first INTEGER NOT NULL, end_second INTEGER NOT NULL, PRIMARY KEY "
+    "(start, duration, direction, speed, remote, end_first, end_second)) "
+    "WITHOUT ROWID";
+
+// The table is its own unique index: a session is there once, and an add
+// writes one tree. Its columns are the stamp ("2026-01-08T09:00:02", or ""
+// for none), then the listing's fields: the start as the CSV has it in UTC
+// ("2026-01-08T08:00:02Z", or ""), the direction "in" or "out".
+std::string TableSql() {
+  std::string columns =
+      std::string(kStampField.name) + " " + kStampField.sql_type + " NOT NULL";
+  std::string key = kStampField.name;
+  for (std::size_t i = 0; i < kSessionFieldCount; ++i) {
+    const SessionField &field = kSessionFields[i];
+    columns +=
+        std::string(", ") + field.name + " " + field.sql_type + " NOT NULL";
+    if (i != kHistoryUnkeyedField) key += std::string(", ") + field.name;
+  }
+  return "CREATE TABLE sessions (" + columns + ", PRIMARY KEY (" + key +
+         ")) WITHOUT ROWID";
+}
+
+std::string ColumnNames() {
+  return std::string(kStampField.name) + ", " + JoinFieldNames(", ");
+}
+
+std::string InsertSql() {
+  std::string values = "?1";
+  for (std::size_t i = 2; i <= kSessionFieldCount + 1; ++i) {
+    values += ", ?" + std::to_string(i);
+  }
+  return "INSERT OR IGNORE INTO sessions (" + ColumnNames() + ") VALUES (" +
+         values + ")";
+}
+
+// In the order of the key, so by stamp.
+std::string SelectSql(int version, const char *table) {
+  return "SELECT " + (version == 1 ? JoinFieldNames(", ") : ColumnNames()) +
+         " FROM " + table;
+}
+
+// Pages of 16 KiB take a large history's adds with fewer splits than the
+// default 4 KiB. The size counts only for a database not yet written.
+constexpr char kPageSize[] = "PRAGMA page_size = 16384";
+// Sessions of a log come by time, but a history gathers logs of different
+// years: the unique index then takes adds all over, and a page cache of
+// this size keeps its pages of a large history in memory.
+constexpr char kCacheSize[] = "PRAGMA cache_size = -65536";  // KiB
+
+// The default VFS, except that it never sees a write-ahead log: a -wal
+// file beside a history (left there, or planted) would otherwise be read as
+// the file's newest state, and copied into it on close. This lister never
+// makes one.
+constexpr char kVfsName[] = "kyv-history";
+sqlite3_vfs *g_base_vfs = nullptr;
+sqlite3_vfs g_vfs;
+
+bool IsWalName(const char *name) {
+  const std::size_t n = name != nullptr ? std::strlen(name) : 0;
+  return n >= 4 && std::memcmp(name + n - 4, "-wal", 4) == 0;
+}
+
+int OpenWithoutWal(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file,
+                   int flags, int *out_flags) {
+  if ((flags & SQLITE_OPEN_WAL) != 0) {
+    file->pMethods = nullptr;
+    return SQLITE_CANTOPEN;
+  }
+  return g_base_vfs->xOpen(g_base_vfs, name, file, flags, out_flags);
+}
+
+// SQLite removes the -wal of an empty database: not a file of this lister's.
+int DeleteWithoutWal(sqlite3_vfs *, const char *name, int sync_dir) {
+  if (IsWalName(name)) return SQLITE_OK;
+  return g_base_vfs->xDelete(g_base_vfs, name, sync_dir);
+}
+
+int AccessWithoutWal(sqlite3_vfs *, const char *name, int flags, int *out) {
+  if (IsWalName(name)) {
+    *out = 0;
+    return SQLITE_OK;
+  }
+  return g_base_vfs->xAccess(g_base_vfs, name, flags, out);
+}
+
+// Registers the VFS once; false when SQLite has no default one.
+bool RegisterVfs() {
+  static std::once_flag once;
+  static bool registered = false;
+  std::call_once(once, [] {
+    g_base_vfs = sqlite3_vfs_find(nullptr);
+    if (g_base_vfs == nullptr) return;
+    // The base's own data stays: its other methods read it from this copy.
+    g_vfs = *g_base_vfs;
+    g_vfs.zName = kVfsName;
+    g_vfs.pNext = nullptr;
+    g_vfs.xOpen = OpenWithoutWal;
+    g_vfs.xDelete = DeleteWithoutWal;
+    g_vfs.xAccess = AccessWithoutWal;
+    registered = sqlite3_vfs_register(&g_vfs, 0) == SQLITE_OK;
+  });
+  return registered;
+}
+
+// SQLite reads a name that starts with "file:" as a URI (Debian's builds do
+// so by default): such a name is given as a path relative to the folder.
+std::string SqliteFileName(const std::string &path) {
+  if (path.size() >= 5) {
+    std::string start = path.substr(0, 5);
+    for (char &c : start) c = char(c | 0x20);
+    if (start == "file:") return "./" + path;
+  }
+  return path;
+}
+
+// What the file holds, from its header and its schema.
+enum class Content {
+  kEmpty,
+  kOurs,      // this version's schema, exactly
+  kVersion1,  // version 1's schema, exactly
+  kNewer,
+  kForeign,  // our marks, but not exactly our schema
+  kWal,      // in write-ahead-log mode
+  kOther,    // another program's database
+  kNotSqlite,
+  kDamaged,  // our application id without a known version
+};
+
+class Statement {
+ public:
+  Statement() = default;
+  Statement(const Statement &) = delete;
+  Statement &operator=(const Statement &) = delete;
+  ~Statement() { sqlite3_finalize(statement_); }
+  int Prepare(sqlite3 *db, const char *sql) {
+    Finalize();
+    return sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr);
+  }
+  sqlite3_stmt *get() const { return statement_; }
+  void Finalize() {
+    sqlite3_finalize(statement_);
+    statement_ = nullptr;
+  }
+
+ private:
+  sqlite3_stmt *statement_ = nullptr;
+};
+
+// What marks the file: the header's two numbers and its text encoding.
+constexpr char kMarks[] =
+    "SELECT (SELECT application_id FROM pragma_application_id),"
+    " (SELECT user_version FROM pragma_user_version),"
+    " (SELECT encoding FROM pragma_encoding) = 'UTF-8'";
+
+// Every entry of the schema, in an order that does not depend on the file.
+constexpr char kSchema[] =
+    "SELECT type, name, tbl_name, sql FROM sqlite_schema ORDER BY type, name";
+
+// The first row's integers that sql answers.
+int QueryIntegers(sqlite3 *db, const char *sql, int64_t *values, int count) {
+  Statement statement;
+  int rc = statement.Prepare(db, sql);
+  if (rc != SQLITE_OK) return rc;
+  rc = sqlite3_step(statement.get());
+  if (rc != SQLITE_ROW) return rc == SQLITE_DONE ? SQLITE_ERROR : rc;
+  for (int i = 0; i < count; ++i) {
+    values[i] = sqlite3_column_int64(statement.get(), i);
+  }
+  return SQLITE_OK;
+}
+
+std::string ColumnText(sqlite3_stmt *s, int column) {
+  const auto *text =
+      reinterpret_cast<const char *>(sqlite3_column_text(s, column));
+  return text != nullptr
+             ? std::string(text, std::size_t(sqlite3_column_bytes(s, column)))
+             : std::string("(null)");
+}
+
+bool FitsInt32(int64_t v) {
+  return v >= std::numeric_limits<int32_t>::min() &&
+         v <= std::numeric_limits<int32_t>::max();
+}
+
+// Reads the readings of rows that come by stamp: a day's rows come
+// together, so the date of "YYYY-MM-DDTHH:MM:SS" is worked out once a day
+// and the time of day read by hand. The same readings as ParseReading.
+class ReadingReader {
+ public:
+  bool Read(std::string_view text, WallSeconds *wall) {
+    if (text.size() == kDateTimeSize && has_date_ &&
+        std::memcmp(text.data(), date_, kDateSize) == 0) {
+      return ReadTimeOfDay(text.data() + kDateSize, wall);
+    }
+    if (!ParseReading(text, false, wall)) return false;
+    has_date_ = text.size() == kDateTimeSize;
+    if (has_date_) {
+      std::memcpy(date_, text.data(), kDateSize);
+      day_start_ = *wall - SecondOfDay(*wall);
+    }
+    return true;
+  }
+
+ private:
+  static constexpr std::size_t kDateSize = 10;      // "YYYY-MM-DD"
+  static constexpr std::size_t kDateTimeSize = 19;  // and "THH:MM:SS"
+
+  // "THH:MM:SS" on the date held.
+  bool ReadTimeOfDay(const char *p, WallSeconds *wall) const {
+    if (p[0] != 'T' || p[3] != ':' || p[6] != ':') return false;
+    unsigned hour = 0, minute = 0, second = 0;
+    if (!TwoDigits(p + 1, &hour) || !TwoDigits(p + 4, &minute) ||
+        !TwoDigits(p + 7, &second) || hour > 23 || minute > 59 || second > 59) {
+      return false;
+    }
+    *wall = day_start_ + hour * 3600 + minute * 60 + second;
+    return true;
+  }
+  static bool TwoDigits(const char *p, unsigned *value) {
+    if (p[0] < '0' || p[0] > '9' || p[1] < '0' || p[1] > '9') return false;
+    *value = unsigned(p[0] - '0') * 10 + unsigned(p[1] - '0');
+    return true;
+  }
+
+  bool has_date_ = false;
+  char date_[kDateSize] = {};
+  WallSeconds day_start_ = 0;
+};
+
+class SqliteHistory : public History {
+ public:
+  SqliteHistory(std::string path, const HistoryLimits &limits)
+      : path_(std::move(path)), limits_(limits) {}
+  ~SqliteHistory() override {
+    // A batch not yet committed is dropped: only whole batches are added.
+    insert_.Finalize();
+    if (created_ && failed_ && added_ == 0) {
+      RemoveCreatedFile();
+    } else {
+      sqlite3_close(db_);
+    }
+  }
+
+  HistoryStatus Open(HistoryMode mode, std::string *error) {
+    const HistoryStatus status = OpenFile(mode, error);
+    if (status != HistoryStatus::kOpened) failed_ = true;
+    return status;
+  }
+
+  bool Add(const Session &session) override {
+    if (batch_.capacity() == 0) batch_.reserve(limits_.batch);
+    batch_.push_back(session);
+    return batch_.size() < limits_.batch || Commit();
+  }
+
+  // Adds the batch in one transaction, taken at its start so that two runs
+  // never deadlock, and in the order of start times: the table's tree then
+  // takes the adds side by side instead of all over.
+  bool Commit() override {
+    if (batch_.empty()) return true;
+    std::sort(
+        batch_.begin(), batch_.end(),
+        [](const Session &a, const Session &b) { return a.start < b.start; });
+    bool ok = Exec("BEGIN IMMEDIATE", "cannot write to", &error_);
+    uint64_t added = 0;
+    for (std::size_t i = 0; ok && i < batch_.size(); ++i) {
+      ok = Insert(batch_[i], &added);
+    }
+    ok = ok && Exec("COMMIT", "cannot write to", &error_);
+    if (ok) {
+      added_ += added;
+      already_there_ += batch_.size() - added;
+    } else {
+      Exec("ROLLBACK", "", nullptr);
+      failed_ = true;
+    }
+    batch_.clear();
+    return ok;
+  }
+
+  bool ReadAll(SessionSink *sink) override {
+    Statement select;
+    if (select.Prepare(db_, SelectSql(version_, "sessions").c_str()) !=
+        SQLITE_OK) {
+      Failed("cannot read", &error_);
+      return false;
+    }
+    int rc;
+    uint64_t row = 0;
+    while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+      ++row;
+      Session session;
+      if (!ReadRow(select.get(), &session)) {
+        error_ = path_ + ": row " + std::to_string(row) +
+                 " of sessions holds a field this lister cannot read";
+        return false;
+      }
+      sink->Take(session);
+    }
+    if (rc != SQLITE_DONE) Failed("cannot read", &error_);
+    return rc == SQLITE_DONE;
+  }
+
+  const std::string &error() const override { return error_; }
+  uint64_t added() const override { return added_; }
+  uint64_t already_there() const override { return already_there_; }
+  uint64_t upgraded() const override { return upgraded_; }
+
+ private:
+  HistoryStatus OpenFile(HistoryMode mode, std::string *error) {
+    std::string reason;
+    const FileKind kind = LookUpPath(path_, &reason).kind;
+    if (kind == FileKind::kDirectory) {
+      *error = path_ + " is a directory, not a database";
+      return HistoryStatus::kFailed;
+    }
+    if (mode == HistoryMode::kRead && kind == FileKind::kMissing) {
+      *error = "cannot find the database " + path_;
+      return HistoryStatus::kFailed;
+    }
+    if (mode == HistoryMode::kAdd && IsSymlink(path_)) {
+      *error = path_ +
+               " is a symbolic link: a history is added to at its own path "
+               "only";
+      return HistoryStatus::kFailed;
+    }
+    if (mode == HistoryMode::kAdd) {
+      const HistoryStatus journal = CheckJournal(error);
+      if (journal != HistoryStatus::kOpened) return journal;
+    }
+    if (!RegisterVfs()) {
+      *error = "cannot open " + path_ + ": SQLite has no file system";
+      return HistoryStatus::kFailed;
+    }
+    int flags = mode == HistoryMode::kRead
+                    ? SQLITE_OPEN_READONLY
+                    : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    // One thread uses the connection: SQLite need not lock each call. No
+    // SQLITE_OPEN_URI: the path is a file name. The name is UTF-8, as SQLite
+    // takes it on every platform.
+    flags |= SQLITE_OPEN_NOMUTEX;
+    const bool existed = kind != FileKind::kMissing;
+    if (sqlite3_open_v2(SqliteFileName(path_).c_str(), &db_, flags, kVfsName) !=
+        SQLITE_OK) {
+      return Failed("cannot open", error);
+    }
+    created_ = mode == HistoryMode::kAdd && !existed;
+    Harden();
+    sqlite3_busy_timeout(db_, limits_.busy_timeout_ms);
+    Content content;
+    if (!Inspect(&content, error)) return HistoryStatus::kFailed;
+    if (mode == HistoryMode::kAdd &&
+        (content == Content::kEmpty || content == Content::kVersion1)) {
+      // The page size counts only when set outside a transaction (asking
+      // for it waits for no lock). Another run may create or upgrade the
+      // schema at the same time: look again inside the write transaction.
+      if (content == Content::kEmpty) Exec(kPageSize, "", nullptr);
+      if (!Exec("BEGIN IMMEDIATE", "cannot write to", error) ||
+          !Inspect(&content, error)) {
+        return HistoryStatus::kFailed;
+      }
+      bool ok = true;
+      if (content == Content::kEmpty) {
+        ok = Exec(TableSql().c_str(), "cannot create the history in", error) &&
+             SetMarks(error);
+      } else if (content == Content::kVersion1) {
+        ok = Upgrade(error);
+      }
+      if (!ok ||
+          !Exec(content == Content::kEmpty || content == Content::kVersion1 ||
+                        content == Content::kOurs
+                    ? "COMMIT"
+                    : "ROLLBACK",
+                "cannot write to", error)) {
+        Exec("ROLLBACK", "", nullptr);
+        upgraded_ = 0;
+        return HistoryStatus::kFailed;
+      }
+      if (content == Content::kEmpty || content == Content::kVersion1) {
+        content = Content::kOurs;
+      }
+    }
+    if (const HistoryStatus refused = Refusal(content, error);
+        refused != HistoryStatus::kOpened) {
+      return refused;
+    }
+    version_ = content == Content::kVersion1 ? 1 : kHistorySchemaVersion;
+    if (version_ == 1 && !limits_.stamp_of_utc) {
+      *error = path_ +
+               " is a history of version 1, whose stamps only the library "
+               "can give, and the library is not loaded";
+      return HistoryStatus::kFailed;
+    }
+    // The schema is read by now: the cache's size waits for no lock.
+    Exec(kCacheSize, "", nullptr);
+    if (mode == HistoryMode::kAdd &&
+        insert_.Prepare(db_, InsertSql().c_str()) != SQLITE_OK) {
+      return Failed("cannot add to", error);
+    }
+    return HistoryStatus::kOpened;
+  }
+
+  HistoryStatus Refusal(Content content, std::string *error) const {
+    switch (content) {
+      case Content::kOurs:
+      case Content::kVersion1:
+        return HistoryStatus::kOpened;
+      case Content::kEmpty:
+        *error = path_ + " holds no history yet";
+        break;
+      case Content::kNewer:
+        *error = path_ + " has a newer history schema than this lister's (" +
+                 std::to_string(kHistorySchemaVersion) + "); use a newer one";
+        break;
+      case Content::kForeign:
+        *error = path_ +
+                 " is marked as a history, but its schema is not the "
+                 "one this lister makes: " +
+                 schema_difference_;
+        break;
+      case Content::kWal:
+        *error = path_ +
+                 " is in write-ahead-log mode, which no history of "
+                 "this lister is in";
+        break;
+      case Content::kOther:
+        *error = path_ + " is another program's SQLite database, not a history";
+        break;
+      case Content::kNotSqlite:
+        *error = path_ + " is not an SQLite database";
+        break;
+      case Content::kDamaged:
+        *error = path_ + " is a history without its schema version";
+        break;
+    }
+    return HistoryStatus::kNotAHistory;
+  }
+
+  // A hot journal beside the history is rolled back into it as it is
+  // opened: that undoes the batch of a run that was killed. A journal that
+  // no run of its owner can have left is refused, and the file left alone.
+  HistoryStatus CheckJournal(std::string *error) const {
+    const std::string journal = path_ + "-journal";
+    std::string reason;
+    const FileFacts facts = LookUpPath(journal, &reason);
+    if (facts.kind == FileKind::kMissing && !IsSymlink(journal)) {
+      return HistoryStatus::kOpened;
+    }
+    const FileFacts history = LookUpPath(path_, &reason);
+    if (history.kind == FileKind::kMissing) {
+      *error = "cannot create " + path_ + ": " + journal +
+               " is in the way (remove it)";
+      return HistoryStatus::kFailed;
+    }
+    if (IsSymlink(journal) || facts.kind != FileKind::kRegular ||
+        facts.owner != history.owner) {
+      *error = journal +
+               " is not this history's journal (a link, not a file, or "
+               "another owner's); the history is left as it was";
+      return HistoryStatus::kNotAHistory;
+    }
+    return HistoryStatus::kOpened;
+  }
+
+  // The file is not trusted: its schema runs no trigger and no view, and
+  // nothing in it can change the schema behind SQLite's back.
+  void Harden() {
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(db_, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+  }
+
+  bool SetMarks(std::string *error) {
+    const std::string marks =
+        "PRAGMA application_id = " + std::to_string(kApplicationId) +
+        ";PRAGMA user_version = " + std::to_string(kHistorySchemaVersion);
+    return Exec(marks.c_str(), "cannot create the history in", error);
+  }
+
+  // Moves the rows of version 1 into this version's table, in the open
+  // write transaction: each gets the stamp its UTC start had on the clock
+  // that stamp_of_utc reads. The table is renamed first, so that the new
+  // one is made with exactly its own text.
+  bool Upgrade(std::string *error) {
+    if (!limits_.stamp_of_utc) {
+      *error = path_ +
+               " is a history of version 1, which this run cannot "
+               "upgrade";
+      return false;
+    }
+    if (!Exec("ALTER TABLE sessions RENAME TO sessions_version1",
+              "cannot upgrade", error) ||
+        !Exec(TableSql().c_str(), "cannot upgrade", error)) {
+      return false;
+    }
+    if (insert_.Prepare(db_, InsertSql().c_str()) != SQLITE_OK) {
+      Failed("cannot upgrade", error);
+      return false;
+    }
+    Statement select;
+    if (select.Prepare(db_, SelectSql(1, "sessions_version1").c_str()) !=
+        SQLITE_OK) {
+      Failed("cannot upgrade", error);
+      return false;
+    }
+    int rc;
+    uint64_t added = 0;
+    while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+      Session session;
+      if (!ReadVersion1Row(select.get(), &session)) {
+        *error = path_ +
+                 ": a row of its version-1 table holds a field this "
+                 "lister cannot read";
+        return false;
+      }
+      if (!Insert(session, &added)) {
+        *error = error_;
+        return false;
+      }
+      ++upgraded_;
+    }
+    select.Finalize();
+    insert_.Finalize();
+    if (rc != SQLITE_DONE) {
+      Failed("cannot upgrade", error);
+      return false;
+    }
+    return Exec("DROP TABLE sessions_version1", "cannot upgrade", error) &&
+           SetMarks(error);
+  }
+
+  bool Insert(const Session &session, uint64_t *added) {
+    sqlite3_stmt *s = insert_.get();
+    // The readings' text, without an allocation.
+    char stamp[kReadingSize];
+    char start[kReadingSize + 1];
+    std::size_t stamp_size = 0, start_size = 0;
+    if (session.has_start) {
+      stamp_size = WriteReading(session.start + session.offset, stamp);
+      char reading[kReadingSize];
+      start_size = WriteReading(session.start, reading);
+      std::memcpy(start, reading, start_size);
+      start[start_size++] = 'Z';
+    }
+    sqlite3_bind_text(s, 1, stamp, int(stamp_size), SQLITE_STATIC);
+    sqlite3_bind_text(s, 2, start, int(start_size), SQLITE_STATIC);
+    sqlite3_bind_int64(s, 3, session.duration);
+    sqlite3_bind_text(s, 4, DirectionName(session.direction), -1,
+                      SQLITE_STATIC);
+    sqlite3_bind_int64(s, 5, session.speed);
+    sqlite3_bind_text(s, 6, session.remote, int(session.remote_length),
+                      SQLITE_STATIC);
+    sqlite3_bind_int64(s, 7, session.end_first);
+    sqlite3_bind_int64(s, 8, session.end_second);
+    const int rc = sqlite3_step(s);
+    sqlite3_reset(s);
+    if (rc != SQLITE_DONE) {
+      Failed("cannot add to", &error_);
+      return false;
+    }
+    *added += uint64_t(sqlite3_changes(db_));
+    return true;
+  }
+
+  HistoryStatus Failed(const char *what, std::string *error) {
+    if (error != nullptr) {
+      *error = std::string(what) + " " + path_ + ": " +
+               (db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory");
+    }
+    return HistoryStatus::kFailed;
+  }
+
+  bool Exec(const char *sql, const char *what, std::string *error) {
+    if (sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK) {
+      return true;
+    }
+    Failed(what, error);
+    return false;
+  }
+
+  // The first 100 bytes through SQLite's own handle of the file, before
+  // SQLite reads them: the journal mode is in bytes 18 and 19.
+  Content HeaderContent() {
+    sqlite3_file *file = nullptr;
+    unsigned char header[100] = {};
+    if (sqlite3_file_control(db_, "main", SQLITE_FCNTL_FILE_POINTER, &file) !=
+            SQLITE_OK ||
+        file == nullptr || file->pMethods == nullptr) {
+      return Content::kEmpty;  // SQLite's own reading then tells
+    }
+    const int rc = file->pMethods->xRead(file, header, sizeof header, 0);
+    if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) {
+      return Content::kEmpty;
+    }
+    static const unsigned char kMagic[16] = "SQLite format 3";
+    const bool blank = std::all_of(header, header + sizeof header,
+                                   [](unsigned char c) { return c == 0; });
+    if (blank) return Content::kEmpty;
+    if (std::memcmp(header, kMagic, sizeof kMagic) != 0) {
+      return Content::kNotSqlite;
+    }
+    if (header[18] == 2 || header[19] == 2) return Content::kWal;
+    return Content::kOurs;  // for now: a rollback-journal database
+  }
+
+  // Reads the header's numbers and the schema in one read transaction, so
+  // that they are of one state of a file that another run is creating; a
+  // file that is not a database fails here, before anything is written.
+  bool Inspect(Content *content, std::string *error) {
+    const Content header = HeaderContent();
+    if (header == Content::kNotSqlite || header == Content::kWal) {
+      *content = header;
+      return true;
+    }
+    const bool own_transaction = sqlite3_get_autocommit(db_) != 0;
+    if (own_transaction && !Exec("BEGIN", "cannot read", error)) return false;
+    const bool ok = InspectInTransaction(content, error);
+    if (own_transaction) Exec("COMMIT", "", nullptr);
+    return ok;
+  }
+
+  bool InspectInTransaction(Content *content, std::string *error) {
+    int64_t marks[3] = {0, 0, 0};
+    int rc = QueryIntegers(db_, kMarks, marks, 3);
+    const int64_t id = marks[0], version = marks[1], utf8 = marks[2];
+    if (rc == SQLITE_NOTADB) {
+      *content = Content::kNotSqlite;
+      return true;
+    }
+    if (rc == SQLITE_CORRUPT) {
+      // A schema that SQLite cannot parse: not one this lister made.
+      *content = Content::kOther;
+      return true;
+    }
+    if (rc != SQLITE_OK) {
+      Failed("cannot read", error);
+      return false;
+    }
+    std::vector<std::string> entries;
+    Statement schema;
+    rc = schema.Prepare(db_, kSchema);
+    while (rc == SQLITE_OK && (rc = sqlite3_step(schema.get())) == SQLITE_ROW) {
+      std::string entry;
+      for (int i = 0; i < 4; ++i) {
+        if (i != 0) entry += '\x1f';
+        entry += ColumnText(schema.get(), i);
+      }
+      entries.push_back(entry);
+      rc = SQLITE_OK;
+    }
+    if (rc != SQLITE_DONE) {
+      Failed("cannot read", error);
+      return false;
+    }
+    if (id != kApplicationId) {
+      *content = id == 0 && version == 0 && entries.empty() ? Content::kEmpty
+                                                            : Content::kOther;
+      return true;
+    }
+    if (version > kHistorySchemaVersion) {
+      *content = Content::kNewer;
+      return true;
+    }
+    if (version != 1 && version != kHistorySchemaVersion) {
+      *content = Content::kDamaged;
+      return true;
+    }
+    const std::string table =
+        std::string("table\x1fsessions\x1fsessions\x1f") +
+        (version == 1 ? std::string(kTableVersion1) : TableSql());
+    *content = version == 1 ? Content::kVersion1 : Content::kOurs;
+    schema_difference_.clear();
+    if (utf8 == 0) schema_difference_ = "its text is not UTF-8";
+    // The table first: a changed one brings its autoindex along.
+    const std::string sessions = "table\x1fsessions\x1f";
+    std::stable_partition(
+        entries.begin(), entries.end(), [&](const std::string &entry) {
+          return entry.compare(0, sessions.size(), sessions) == 0;
+        });
+    for (const std::string &entry : entries) {
+      if (!schema_difference_.empty()) break;
+      if (entry == table) continue;
+      const std::size_t type_end = entry.find('\x1f');
+      const std::string type = entry.substr(0, type_end);
+      const std::string name = entry.substr(
+          type_end + 1, entry.find('\x1f', type_end + 1) - type_end - 1);
+      schema_difference_ = name == "sessions" && type == "table"
+                               ? "its table sessions differs"
+                               : "it has the " + type + " " + name;
+    }
+    if (schema_difference_.empty() &&
+        std::find(entries.begin(), entries.end(), table) == entries.end()) {
+      schema_difference_ = "it has no table sessions";
+    }
+    if (!schema_difference_.empty()) *content = Content::kForeign;
+    return true;
+  }
+
+  // Removes the file that this run created and added nothing to. Under an
+  // exclusive lock, with no session in it: no other run is in it then, and
+  // one that opened it before finds it moved when it writes.
+  void RemoveCreatedFile() {
+    std::string name;
+    bool removed = false;
+    std::string ignored;
+    Content content = Content::kOther;
+    if (db_ != nullptr &&
+        sqlite3_exec(db_, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr) ==
+            SQLITE_OK &&
+        Inspect(&content, &ignored)) {
+      int64_t count = 1;
+      if (content == Content::kEmpty ||
+          (content == Content::kOurs &&
+           QueryIntegers(db_, "SELECT count(*) FROM sessions", &count, 1) ==
+               SQLITE_OK &&
+           count == 0)) {
+        name = sqlite3_db_filename(db_, "main");
+        // Where the system lets an open file be removed, it goes under the
+        // lock; elsewhere once closed.
+        removed = g_base_vfs->xDelete(g_base_vfs, name.c_str(), 0) == SQLITE_OK;
+      }
+    }
+    if (db_ != nullptr)
+      sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db_);
+    db_ = nullptr;
+    if (name.empty()) return;
+    if (!removed) g_base_vfs->xDelete(g_base_vfs, name.c_str(), 0);
+    g_base_vfs->xDelete(g_base_vfs, (name + "-journal").c_str(), 0);
+  }
+
+  static bool ReadInt32(sqlite3_stmt *s, int column, int32_t *value) {
+    if (sqlite3_column_type(s, column) != SQLITE_INTEGER) return false;
+    const int64_t v = sqlite3_column_int64(s, column);
+    if (!FitsInt32(v)) return false;
+    *value = int32_t(v);
+    return true;
+  }
+
+  // A reading's text, with zone ("...Z") or without; empty is none.
+  static bool ReadReading(sqlite3_stmt *s, int column, bool zone,
+                          ReadingReader *reader, bool *has_reading,
+                          WallSeconds *wall) {
+    if (sqlite3_column_type(s, column) != SQLITE_TEXT) return false;
+    const auto *text =
+        reinterpret_cast<const char *>(sqlite3_column_text(s, column));
+    const int n = sqlite3_column_bytes(s, column);
+    if (text == nullptr) return false;
+    *has_reading = n != 0;
+    if (n == 0) return true;
+    if (zone && text[n - 1] != 'Z') return false;
+    return reader->Read(std::string_view(text, std::size_t(n - (zone ? 1 : 0))),
+                        wall);
+  }
+
+  // The listed fields from column first on.
+  bool ReadFields(sqlite3_stmt *s, int first, Session *session) {
+    const auto *direction =
+        reinterpret_cast<const char *>(sqlite3_column_text(s, first + 2));
+    const auto *remote =
+        reinterpret_cast<const char *>(sqlite3_column_text(s, first + 4));
+    const auto remote_size = std::size_t(sqlite3_column_bytes(s, first + 4));
+    if (!ReadReading(s, first, true, &start_reader_, &session->has_start,
+                     &session->start) ||
+        !ReadInt32(s, first + 1, &session->duration) ||
+        !ReadInt32(s, first + 3, &session->speed) ||
+        !ReadInt32(s, first + 5, &session->end_first) ||
+        !ReadInt32(s, first + 6, &session->end_second) ||
+        direction == nullptr || remote == nullptr || remote_size > kRemoteMax ||
+        std::memchr(remote, '\0', remote_size) != nullptr) {
+      return false;
+    }
+    if (std::strcmp(direction, "in") == 0) {
+      session->direction = 'I';
+    } else if (std::strcmp(direction, "out") == 0) {
+      session->direction = 'O';
+    } else {
+      session->direction = '?';
+    }
+    SetRemote(std::string_view(remote, remote_size), session);
+    return true;
+  }
+
+  bool ReadVersion1Row(sqlite3_stmt *s, Session *session) {
+    if (!ReadFields(s, 0, session)) return false;
+    if (!session->has_start) return true;
+    const int64_t offset =
+        limits_.stamp_of_utc(session->start) - session->start;
+    if (!FitsInt32(offset)) return false;
+    session->offset = int32_t(offset);
+    return true;
+  }
+
+  bool ReadRow(sqlite3_stmt *s, Session *session) {
+    if (version_ == 1) return ReadVersion1Row(s, session);
+    bool has_stamp = false;
+    WallSeconds stamp = 0;
+    if (!ReadReading(s, 0, false, &stamp_reader_, &has_stamp, &stamp) ||
+        !ReadFields(s, 1, session) || has_stamp != session->has_start) {
+      return false;
+    }
+    const int64_t offset = stamp - session->start;
+    if (!FitsInt32(offset)) return false;
+    session->offset = int32_t(offset);
+    return true;
+  }
+
+  std::string path_;
+  HistoryLimits limits_;
+  sqlite3 *db_ = nullptr;
+  Statement insert_;
+  int version_ = kHistorySchemaVersion;
+  std::vector<Session> batch_;
+  // The rows' stamps and starts, each read on the day of the one before.
+  ReadingReader stamp_reader_;
+  ReadingReader start_reader_;
+  bool created_ = false;  // this run made the file
+  bool failed_ = false;
+  uint64_t added_ = 0;
+  uint64_t already_there_ = 0;
+  uint64_t upgraded_ = 0;
+  std::string schema_difference_;
+  std::string error_;
+};
+
+}  // namespace
+
+HistoryStatus OpenHistory(const std::string &path, HistoryMode mode,
+                          const HistoryLimits &limits,
+                          std::unique_ptr<History> *history,
+                          std::string *error) {
+  auto opened = std::make_unique<SqliteHistory>(path, limits);
+  const HistoryStatus status = opened->Open(mode, error);
+  if (status == HistoryStatus::kOpened) *history = std::move(opened);
+  return status;
+}
+
+}  // namespace kyv_lister

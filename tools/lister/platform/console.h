@@ -1,0 +1,42 @@
+// What the lister needs of its standard streams and command line, one
+// implementation per platform: console_posix.cc, console_windows.cc.
+#ifndef KYV_TOOLS_LISTER_PLATFORM_CONSOLE_H
+#define KYV_TOOLS_LISTER_PLATFORM_CONSOLE_H
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+namespace kyv_lister {
+
+// Called first in main: standard input and output carry bytes as they are
+// (no text mode); standard output is buffered unless it is a terminal,
+// where each line shows as it is written; a write to a closed pipe fails as
+// a write error instead of ending the process unannounced.
+void PrepareStandardStreams();
+
+// The program's arguments in UTF-8, the program's name first. On Windows
+// they are taken from the wide-character command line, so that a file name
+// in any characters arrives whole.
+std::vector<std::string> CommandLineArguments(int argc, char **argv);
+
+// From now on SIGINT and SIGTERM (Ctrl-C, Ctrl-Break) set *flag instead of
+// ending the program, and interrupt any wait (an open, a read), so that
+// the run can end as it chooses.
+void StopOnSignals(volatile std::sig_atomic_t *flag);
+
+// True when the write that just failed with error (errno) failed because
+// the reader closed the pipe.
+bool OutputPipeClosed(int error);
+
+// A terminal, or on Windows a console (not NUL or another device).
+bool StandardInputIsTerminal();
+bool StandardOutputIsTerminal();
+bool StandardErrorIsTerminal();
+
+// Where --auto's registry key is read from, for its messages.
+std::string RegistryKeySource(const char *key);
+
+}  // namespace kyv_lister
+
+#endif

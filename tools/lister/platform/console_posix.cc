@@ -1,0 +1,51 @@
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+
+#include "lister/platform/console.h"
+
+namespace kyv_lister {
+namespace {
+
+// The Linux stand-in reads the registry from this file.
+constexpr char kRegistryFileVariable[] = "KYV_REGISTRY_FILE";
+constexpr char kDefaultRegistryFile[] = "/etc/kyv/registry.reg";
+
+volatile std::sig_atomic_t *g_stop_flag = nullptr;
+
+extern "C" void SetStopFlag(int) { *g_stop_flag = 1; }
+
+}  // namespace
+
+void PrepareStandardStreams() { std::signal(SIGPIPE, SIG_IGN); }
+
+std::vector<std::string> CommandLineArguments(int argc, char **argv) {
+  return std::vector<std::string>(argv, argv + argc);
+}
+
+void StopOnSignals(volatile std::sig_atomic_t *flag) {
+  g_stop_flag = flag;
+  struct sigaction action {};
+  action.sa_handler = SetStopFlag;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = 0;  // no SA_RESTART: a blocking open or read returns
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+}
+
+bool OutputPipeClosed(int error) { return error == EPIPE; }
+
+bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
+bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }
+bool StandardErrorIsTerminal() { return isatty(STDERR_FILENO) == 1; }
+
+std::string RegistryKeySource(const char *key) {
+  const char *file = std::getenv(kRegistryFileVariable);
+  if (file == nullptr || *file == '\0') file = kDefaultRegistryFile;
+  return std::string("the registry key ") + key + " in the registry file " +
+         file;
+}
+
+}  // namespace kyv_lister

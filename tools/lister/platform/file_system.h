@@ -1,0 +1,82 @@
+// What the lister asks of the file system about a log and the files it
+// writes, one implementation per platform: file_system_posix.cc,
+// file_system_windows.cc. Paths are UTF-8; on Windows they go to the
+// wide-character API, so that a name in any characters is kept as given.
+#ifndef KYV_TOOLS_LISTER_PLATFORM_FILE_SYSTEM_H
+#define KYV_TOOLS_LISTER_PLATFORM_FILE_SYSTEM_H
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <string_view>
+
+namespace kyv_lister {
+
+enum class FileKind { kMissing, kDirectory, kRegular, kOther, kError };
+
+struct FileFacts {
+  FileKind kind = FileKind::kError;
+  // Which file it is: the same two numbers mean the same file.
+  uint64_t volume = 0;
+  uint64_t index = 0;
+  std::uintmax_t size = 0;  // meaningful for a regular file
+  uint64_t owner = 0;       // the owner's user id; 0 where the system has none
+  int64_t modified = 0;     // the last write, seconds since 1970 (UTC)
+};
+
+inline bool SameFile(const FileFacts &a, const FileFacts &b) {
+  return a.volume == b.volume && a.index == b.index;
+}
+
+// What path names now; on kError, *reason says why in a few words.
+FileFacts LookUpPath(const std::string &path, std::string *reason);
+
+// Whether path itself is a symbolic link (on Windows any reparse point),
+// whatever it names, a missing file too.
+bool IsSymlink(const std::string &path);
+
+// What the open file is now (its size may have changed since it was
+// opened).
+FileFacts LookUpOpenFile(std::FILE *file);
+
+// Opens path for reading bytes, so that the file may still be renamed,
+// truncated or removed by others while it is read. Null on failure, with
+// *reason and *missing (the file does not exist) set.
+std::FILE *OpenForReading(const std::string &path, std::string *reason,
+                          bool *missing);
+
+// Puts text at path whole or not at all: it goes into a new file in path's
+// folder, made for this write alone, is flushed to the disk, and the new
+// file is renamed over path. A symbolic link at path is replaced by the
+// file, never followed. On failure, whatever was at path stays as it was,
+// the new file is removed, and *reason gives the system's reason.
+bool ReplaceFileWhole(const std::string &path, std::string_view text,
+                      std::string *reason);
+
+// Lets the next read of file try again after it found the end, so that a
+// followed log is read on as it grows.
+void ForgetEndOfFile(std::FILE *file);
+
+// Waits a short while before the log is looked at again.
+void PauseBeforeLookingAgain();
+
+// For a stream (a pipe, a FIFO, a terminal) that is followed: reads what is
+// there, at most size bytes, waiting only when nothing is; stdio's buffer
+// is not used, so that BytesWaiting sees every byte not yet read.
+enum class StreamRead { kBytes, kEnd, kInterrupted, kError };
+StreamRead ReadSome(std::FILE *file, char *buffer, std::size_t size,
+                    std::size_t *count, std::string *reason);
+
+// True when a read of the stream would not wait: bytes, its end or an error
+// are there. Waits for at most the pause of PauseBeforeLookingAgain.
+bool StreamReady(std::FILE *file, bool wait);
+
+// Reads up to size bytes of the open file from offset, without moving where
+// the next read of file begins. False when they cannot be read.
+bool ReadAt(std::FILE *file, std::uint64_t offset, char *buffer,
+            std::size_t size, std::size_t *count);
+
+}  // namespace kyv_lister
+
+#endif

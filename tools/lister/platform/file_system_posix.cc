@@ -1,0 +1,193 @@
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+
+#include "lister/platform/file_system.h"
+
+namespace kyv_lister {
+namespace {
+
+constexpr long kPauseNanoseconds = 100 * 1000 * 1000;
+// Names tried for the new file before the write gives up.
+constexpr int kNewFileTries = 100;
+
+FileFacts FactsOf(const struct stat &st) {
+  FileFacts facts;
+  facts.kind = S_ISREG(st.st_mode)   ? FileKind::kRegular
+               : S_ISDIR(st.st_mode) ? FileKind::kDirectory
+                                     : FileKind::kOther;
+  facts.volume = uint64_t(st.st_dev);
+  facts.index = uint64_t(st.st_ino);
+  facts.size = st.st_size > 0 ? std::uintmax_t(st.st_size) : 0;
+  facts.owner = uint64_t(st.st_uid);
+  facts.modified = int64_t(st.st_mtime);
+  return facts;
+}
+
+// The folder part of path, with its last slash; empty for a bare name.
+std::string FolderOf(const std::string &path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? std::string() : path.substr(0, slash + 1);
+}
+
+// Creates a new file beside path, with a name that only this process
+// makes and that no existing file has: "folder/.name.PID.N.tmp". The
+// descriptor, or -1 with errno set.
+int CreateBeside(const std::string &path, std::string *temporary) {
+  const std::string folder = FolderOf(path);
+  const std::string name = path.substr(folder.size());
+  for (int n = 0; n < kNewFileTries; ++n) {
+    *temporary = folder + "." + name + "." + std::to_string(getpid()) + "." +
+                 std::to_string(n) + ".tmp";
+    const int fd =
+        open(temporary->c_str(),
+             O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
+// A regular file replaced keeps its permissions (not its owner: only root
+// could give it); anything else leaves the new file as the umask makes it.
+void KeepMode(const std::string &path, int fd) {
+  struct stat st;
+  if (lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    fchmod(fd, st.st_mode & 0777);
+  }
+}
+
+bool WriteAll(int fd, std::string_view text) {
+  const char *p = text.data();
+  std::size_t left = text.size();
+  while (left != 0) {
+    const ssize_t n = write(fd, p, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      if (n == 0) errno = EIO;
+      return false;
+    }
+    p += n;
+    left -= std::size_t(n);
+  }
+  return true;
+}
+
+// The rename reaches the disk with the folder; a folder that cannot be
+// synced (some file systems refuse) leaves the rename as the system keeps
+// it, which is no failure of the write.
+void SyncFolder(const std::string &folder) {
+  const int fd =
+      open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd);
+  close(fd);
+}
+
+}  // namespace
+
+FileFacts LookUpPath(const std::string &path, std::string *reason) {
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) return FactsOf(st);
+  FileFacts facts;
+  if (errno == ENOENT || errno == ENOTDIR) {
+    facts.kind = FileKind::kMissing;
+  } else {
+    *reason = std::strerror(errno);
+  }
+  return facts;
+}
+
+bool IsSymlink(const std::string &path) {
+  struct stat st;
+  return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+FileFacts LookUpOpenFile(std::FILE *file) {
+  struct stat st;
+  if (fstat(fileno(file), &st) == 0) return FactsOf(st);
+  return FileFacts{};
+}
+
+std::FILE *OpenForReading(const std::string &path, std::string *reason,
+                          bool *missing) {
+  errno = 0;
+  std::FILE *file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) {
+    const int error = errno;
+    *reason = error != 0 ? std::strerror(error) : "cannot open";
+    *missing = error == ENOENT;
+  }
+  return file;
+}
+
+bool ReplaceFileWhole(const std::string &path, std::string_view text,
+                      std::string *reason) {
+  // A file over the size limit fails its write (EFBIG) instead of killing
+  // the run before it can remove the new file.
+  struct sigaction ignore = {}, before = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, &before);
+  std::string temporary;
+  const int fd = CreateBeside(path, &temporary);
+  int error = fd < 0 ? errno : 0;
+  if (fd >= 0) {
+    KeepMode(path, fd);
+    if (!WriteAll(fd, text) || fsync(fd) != 0) error = errno;
+    if (close(fd) != 0 && error == 0) error = errno;
+    if (error == 0 && rename(temporary.c_str(), path.c_str()) != 0) {
+      error = errno;
+    }
+    if (error != 0) unlink(temporary.c_str());
+  }
+  sigaction(SIGXFSZ, &before, nullptr);
+  if (error != 0) {
+    *reason = std::strerror(error);
+    return false;
+  }
+  SyncFolder(FolderOf(path));
+  return true;
+}
+
+void ForgetEndOfFile(std::FILE *file) { std::clearerr(file); }
+
+void PauseBeforeLookingAgain() {
+  const struct timespec pause = {0, kPauseNanoseconds};
+  nanosleep(&pause, nullptr);
+}
+
+StreamRead ReadSome(std::FILE *file, char *buffer, std::size_t size,
+                    std::size_t *count, std::string *reason) {
+  *count = 0;
+  const ssize_t got = read(fileno(file), buffer, size);
+  if (got > 0) {
+    *count = std::size_t(got);
+    return StreamRead::kBytes;
+  }
+  if (got == 0) return StreamRead::kEnd;
+  if (errno == EINTR || errno == EAGAIN) return StreamRead::kInterrupted;
+  *reason = std::strerror(errno);
+  return StreamRead::kError;
+}
+
+bool StreamReady(std::FILE *file, bool wait) {
+  struct pollfd fd = {fileno(file), POLLIN, 0};
+  const int timeout = wait ? int(kPauseNanoseconds / 1000000) : 0;
+  return poll(&fd, 1, timeout) > 0;
+}
+
+bool ReadAt(std::FILE *file, std::uint64_t offset, char *buffer,
+            std::size_t size, std::size_t *count) {
+  const ssize_t got = pread(fileno(file), buffer, size, off_t(offset));
+  if (got < 0) return false;
+  *count = std::size_t(got);
+  return true;
+}
+
+}  // namespace kyv_lister

@@ -1,0 +1,256 @@
+#define WIN32_LEAN_AND_MEAN
+#define NOMINMAX
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include "host/wide_text.h"
+#include "lister/platform/file_system.h"
+
+namespace kyv_lister {
+
+using kyv_host::Utf8FromWide;
+using kyv_host::WideFromUtf8;
+namespace {
+
+constexpr DWORD kPauseMilliseconds = 100;
+// Names tried for the new file before the write gives up.
+constexpr int kNewFileTries = 100;
+constexpr int64_t kSecondsFrom1601To1970 = 11644473600;
+// Others may rename, truncate or remove the log while it is read.
+constexpr DWORD kShareAll =
+    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+std::string SystemMessage(DWORD error) {
+  wchar_t *text = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+          FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t *>(&text), 0, nullptr);
+  std::string message = n != 0 ? Utf8FromWide(text) : std::string();
+  if (text != nullptr) LocalFree(text);
+  while (!message.empty() &&
+         (message.back() == '\n' || message.back() == '\r' ||
+          message.back() == '.')) {
+    message.pop_back();
+  }
+  return message.empty() ? "error " + std::to_string(error) : message;
+}
+
+bool IsMissing(DWORD error) {
+  return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+}
+
+FileFacts FactsOf(HANDLE handle) {
+  FileFacts facts;
+  BY_HANDLE_FILE_INFORMATION info;
+  if (!GetFileInformationByHandle(handle, &info)) return facts;
+  const bool directory =
+      (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+  facts.kind = directory                               ? FileKind::kDirectory
+               : GetFileType(handle) == FILE_TYPE_DISK ? FileKind::kRegular
+                                                       : FileKind::kOther;
+  facts.volume = info.dwVolumeSerialNumber;
+  facts.index = uint64_t(info.nFileIndexHigh) << 32 | info.nFileIndexLow;
+  facts.size = std::uintmax_t(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+  // 100 ns ticks since 1601.
+  const uint64_t ticks = uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32 |
+                         info.ftLastWriteTime.dwLowDateTime;
+  facts.modified = int64_t(ticks / 10000000) - kSecondsFrom1601To1970;
+  return facts;
+}
+
+// Creates a new file beside target, with a name that only this process
+// makes and that no existing file has: "folder\.name.PID.N.tmp".
+HANDLE CreateBeside(const std::wstring &target, std::wstring *temporary) {
+  const std::size_t cut = target.find_last_of(L"\\/:");
+  const std::size_t name_at = cut == std::wstring::npos ? 0 : cut + 1;
+  const std::wstring folder = target.substr(0, name_at);
+  const std::wstring name = target.substr(name_at);
+  for (int n = 0; n < kNewFileTries; ++n) {
+    *temporary = folder + L"." + name + L"." +
+                 std::to_wstring(GetCurrentProcessId()) + L"." +
+                 std::to_wstring(n) + L".tmp";
+    const HANDLE handle =
+        CreateFileW(temporary->c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                    FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle != INVALID_HANDLE_VALUE || GetLastError() != ERROR_FILE_EXISTS) {
+      return handle;
+    }
+  }
+  SetLastError(ERROR_FILE_EXISTS);
+  return INVALID_HANDLE_VALUE;
+}
+
+// Writes in pieces that a DWORD counts.
+bool WriteAll(HANDLE handle, std::string_view text) {
+  constexpr std::size_t kPiece = std::size_t(1) << 30;
+  const char *p = text.data();
+  std::size_t left = text.size();
+  while (left != 0) {
+    const DWORD piece = DWORD(left < kPiece ? left : kPiece);
+    DWORD written = 0;
+    if (!WriteFile(handle, p, piece, &written, nullptr)) return false;
+    if (written == 0) {
+      SetLastError(ERROR_WRITE_FAULT);
+      return false;
+    }
+    p += written;
+    left -= written;
+  }
+  return true;
+}
+
+}  // namespace
+
+FileFacts LookUpPath(const std::string &path, std::string *reason) {
+  // Backup semantics open folders too; no access right is asked for.
+  HANDLE handle =
+      CreateFileW(WideFromUtf8(path).c_str(), 0, kShareAll, nullptr,
+                  OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    FileFacts facts;
+    if (IsMissing(error)) {
+      facts.kind = FileKind::kMissing;
+    } else {
+      *reason = SystemMessage(error);
+    }
+    return facts;
+  }
+  const FileFacts facts = FactsOf(handle);
+  CloseHandle(handle);
+  return facts;
+}
+
+bool IsSymlink(const std::string &path) {
+  const DWORD attributes = GetFileAttributesW(WideFromUtf8(path).c_str());
+  return attributes != INVALID_FILE_ATTRIBUTES &&
+         (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+FileFacts LookUpOpenFile(std::FILE *file) {
+  const intptr_t handle = _get_osfhandle(_fileno(file));
+  if (handle == -1) return FileFacts{};
+  return FactsOf(reinterpret_cast<HANDLE>(handle));
+}
+
+std::FILE *OpenForReading(const std::string &path, std::string *reason,
+                          bool *missing) {
+  HANDLE handle =
+      CreateFileW(WideFromUtf8(path).c_str(), GENERIC_READ, kShareAll, nullptr,
+                  OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    *reason = SystemMessage(error);
+    *missing = IsMissing(error);
+    return nullptr;
+  }
+  const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle),
+                                 _O_RDONLY | _O_BINARY);
+  std::FILE *file = fd != -1 ? _fdopen(fd, "rb") : nullptr;
+  if (file == nullptr) {
+    if (fd != -1) {
+      _close(fd);
+    } else {
+      CloseHandle(handle);
+    }
+    *reason = "cannot open";
+    *missing = false;
+  }
+  return file;
+}
+
+bool ReplaceFileWhole(const std::string &path, std::string_view text,
+                      std::string *reason) {
+  const std::wstring target = WideFromUtf8(path);
+  std::wstring temporary;
+  const HANDLE handle = CreateBeside(target, &temporary);
+  DWORD error = handle == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+  if (handle != INVALID_HANDLE_VALUE) {
+    if (!WriteAll(handle, text) || !FlushFileBuffers(handle)) {
+      error = GetLastError();
+    }
+    if (!CloseHandle(handle) && error == 0) error = GetLastError();
+    // A link at the target is itself replaced, as any file there is.
+    if (error == 0 &&
+        !MoveFileExW(temporary.c_str(), target.c_str(),
+                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+      error = GetLastError();
+    }
+    if (error != 0) DeleteFileW(temporary.c_str());
+  }
+  if (error != 0) {
+    *reason = SystemMessage(error);
+    return false;
+  }
+  return true;
+}
+
+// The C library remembers the end at the descriptor too; a seek forgets it
+// (64-bit, so that logs past 2 GiB keep their place).
+void ForgetEndOfFile(std::FILE *file) { _fseeki64(file, 0, SEEK_CUR); }
+
+void PauseBeforeLookingAgain() { Sleep(kPauseMilliseconds); }
+
+namespace {
+
+HANDLE HandleOf(std::FILE *file) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+}
+
+}  // namespace
+
+StreamRead ReadSome(std::FILE *file, char *buffer, std::size_t size,
+                    std::size_t *count, std::string *reason) {
+  *count = 0;
+  DWORD got = 0;
+  const DWORD want = size > 0x40000000 ? 0x40000000 : DWORD(size);
+  if (ReadFile(HandleOf(file), buffer, want, &got, nullptr)) {
+    *count = got;
+    return got > 0 ? StreamRead::kBytes : StreamRead::kEnd;
+  }
+  const DWORD error = GetLastError();
+  if (error == ERROR_BROKEN_PIPE || error == ERROR_HANDLE_EOF) {
+    return StreamRead::kEnd;
+  }
+  if (error == ERROR_OPERATION_ABORTED) return StreamRead::kInterrupted;
+  *reason = SystemMessage(error);
+  return StreamRead::kError;
+}
+
+bool StreamReady(std::FILE *file, bool wait) {
+  const HANDLE handle = HandleOf(file);
+  if (GetFileType(handle) == FILE_TYPE_PIPE) {
+    DWORD available = 0;
+    // A pipe whose writer is gone fails here: its end is there to be read.
+    if (!PeekNamedPipe(handle, nullptr, 0, nullptr, &available, nullptr) ||
+        available > 0) {
+      return true;
+    }
+    if (wait) Sleep(kPauseMilliseconds);
+    return false;
+  }
+  return WaitForSingleObject(handle, wait ? kPauseMilliseconds : 0) ==
+         WAIT_OBJECT_0;
+}
+
+bool ReadAt(std::FILE *file, std::uint64_t offset, char *buffer,
+            std::size_t size, std::size_t *count) {
+  const HANDLE handle = HandleOf(file);
+  // A read at an offset moves a synchronous handle's position: put it back.
+  LARGE_INTEGER here{}, zero{};
+  if (!SetFilePointerEx(handle, zero, &here, FILE_CURRENT)) return false;
+  OVERLAPPED at{};
+  at.Offset = DWORD(offset & 0xffffffffu);
+  at.OffsetHigh = DWORD(offset >> 32);
+  DWORD got = 0;
+  const DWORD want = size > 0x40000000 ? 0x40000000 : DWORD(size);
+  const bool read = ReadFile(handle, buffer, want, &got, &at) != 0 ||
+                    GetLastError() == ERROR_HANDLE_EOF;
+  SetFilePointerEx(handle, here, nullptr, FILE_BEGIN);
+  *count = read ? got : 0;
+  return read;
+}
+
+}  // namespace kyv_lister

@@ -1,0 +1,370 @@
+#include "lister/reading/blocked_walk.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "lister/reading/block_scan.h"
+
+namespace kyv_lister {
+namespace {
+
+// Not zero when some byte of w is zero.
+uint64_t HasZeroByte(uint64_t w) {
+  return (w - 0x0101010101010101u) & ~w & 0x8080808080808080u;
+}
+
+// The log's bytes from the walk's position on, read block by block, with
+// their line ends made CR LF. Holds [begin, end) of buf, with one spare byte
+// after end for a terminator; the lines there are whole up to lines_end().
+class LogBuffer {
+ public:
+  LogBuffer(ByteSource &source, const WalkLimits &limits, WalkStats *stats)
+      : source_(source), limits_(limits), stats_(stats) {}
+
+  char *data() { return buf_.data(); }
+  std::size_t begin() const { return begin_; }
+  std::size_t end() const { return end_; }
+  // After the last line feed held; never before begin.
+  std::size_t lines_end() const { return std::max(line_start_, begin_); }
+  // The bytes of a last line that has no line feed yet, CRs held back
+  // included.
+  std::size_t incomplete() const { return end_ - lines_end() + held_crs_; }
+  bool at_eof() const { return eof_; }
+  void set_begin(std::size_t begin) { begin_ = begin; }
+  // The source has more bytes after all.
+  void Resume() { eof_ = false; }
+
+  // Reads one more block, or learns that the source has no more bytes for
+  // now. False on a read error.
+  bool ReadBlock() {
+    Compact();
+    const std::size_t room = end_ + limits_.block_size + 1;
+    if (buf_.size() < room) buf_.resize(room);
+    std::size_t count = 0;
+    if (!source_.Read(buf_.data() + end_, limits_.block_size, &count)) {
+      return false;
+    }
+    if (count == 0) {
+      eof_ = true;
+      return true;
+    }
+    stats_->bytes_read += count;
+    const BlockScan scan = ScanBlock(buf_.data() + end_, count);
+    stats_->nul_bytes += scan.nuls;
+    // A log as the mail program writes it needs no change. The byte before
+    // the block is not a CR: a block that ends with one is converted.
+    if (!scan.crlf || held_crs_ != 0 || buf_[end_ + count - 1] == '\r') {
+      count = ConvertBlock(count);
+    }
+    stats_->peak_buffer =
+        std::max(stats_->peak_buffer, buf_.capacity() + raw_.capacity());
+    char *fresh = buf_.data() + end_;
+    if (dropping_) count = DropRestOfLongLine(fresh, count);
+    end_ += count;
+    CutLongLine(fresh, count);
+    return true;
+  }
+
+ private:
+  // Moves the bytes still needed to the front, so that the buffer never
+  // holds more than the window and one block.
+  void Compact() {
+    if (begin_ == 0) return;
+    std::memmove(buf_.data(), buf_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    line_start_ = line_start_ > begin_ ? line_start_ - begin_ : 0;
+    begin_ = 0;
+  }
+
+  // Converts the fresh block of count bytes at end in place, by way of a
+  // copy; returns its new size.
+  std::size_t ConvertBlock(std::size_t count) {
+    raw_.assign(buf_.data() + end_, buf_.data() + end_ + count);
+    // Room for every byte to be a line feed that takes a CR, and for the
+    // CRs held back.
+    const std::size_t want = end_ + 2 * count + HeldCrsToWrite() + 1;
+    if (buf_.size() < want) buf_.resize(want);
+    return ConvertLineEnds(raw_.data(), count, buf_.data() + end_);
+  }
+
+  // A run of CRs longer than a line is cut to its first line_max bytes
+  // either way, so no more of them than that are written.
+  std::size_t HeldCrsToWrite() const {
+    return std::min(held_crs_, limits_.line_max + 1);
+  }
+
+  // Copies n bytes from p to out, every line feed with the CRs before it
+  // written as CR LF, and returns how many bytes it wrote. CRs at the end
+  // of p are held back until the next byte shows whether they end a line.
+  // Words of eight bytes that need no change, and words of line feeds
+  // alone (a run of NULs or empty lines), are copied whole.
+  std::size_t ConvertLineEnds(const char *p, std::size_t n, char *out) {
+    constexpr std::size_t kWord = sizeof(uint64_t);
+    constexpr uint64_t kOnes = 0x0101010101010101u;
+    constexpr char kCrLfs[2 * kWord + 1] = "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
+    char *o = out;
+    const char *const stop = p + n;
+    const char *crs = nullptr;  // where this block's CRs not yet written start
+    // Writes the CRs before a byte of a line's text: they stay.
+    auto write_crs = [&] {
+      const std::size_t held = HeldCrsToWrite();
+      std::memset(o, '\r', held);
+      o += held;
+      held_crs_ = 0;
+      if (crs != nullptr) {
+        std::memcpy(o, crs, std::size_t(p - crs));
+        o += p - crs;
+        crs = nullptr;
+      }
+    };
+    while (p < stop) {
+      if (crs == nullptr && std::size_t(stop - p) >= kWord) {
+        uint64_t w;
+        std::memcpy(&w, p, kWord);
+        if (w == kOnes * '\n') {
+          held_crs_ = 0;
+          std::memcpy(o, kCrLfs, 2 * kWord);
+          o += 2 * kWord;
+          p += kWord;
+          continue;
+        }
+        const bool plain = (HasZeroByte(w ^ (kOnes * '\n')) |
+                            HasZeroByte(w ^ (kOnes * '\r'))) == 0;
+        if (plain || (held_crs_ == 0 && WordKeepsItsLineEnds(p))) {
+          if (held_crs_ != 0) write_crs();
+          std::memcpy(o, p, kWord);
+          o += kWord;
+          p += kWord;
+          continue;
+        }
+      }
+      const char c = *p;
+      if (c == '\r') {
+        if (crs == nullptr) crs = p;
+      } else if (c == '\n') {
+        held_crs_ = 0;
+        crs = nullptr;
+        *o++ = '\r';
+        *o++ = '\n';
+      } else {
+        if (held_crs_ != 0 || crs != nullptr) write_crs();
+        *o++ = c;
+      }
+      ++p;
+    }
+    if (crs != nullptr) held_crs_ += std::size_t(stop - crs);
+    return std::size_t(o - out);
+  }
+
+  // Within a line that was cut: drops the fresh bytes up to its CR LF and
+  // returns how many bytes are left, moved to the front of fresh.
+  std::size_t DropRestOfLongLine(char *fresh, std::size_t count) {
+    const char *lf = static_cast<const char *>(std::memchr(fresh, '\n', count));
+    if (lf == nullptr) return 0;
+    if (lf > fresh && lf[-1] == '\r') --lf;
+    const std::size_t dropped = std::size_t(lf - fresh);
+    std::memmove(fresh, lf, count - dropped);
+    dropping_ = false;
+    return count - dropped;
+  }
+
+  // Keeps the unfinished last line within line_max bytes.
+  void CutLongLine(const char *fresh, std::size_t count) {
+    if (const char *lf = FindLastLineFeed(fresh, fresh + count)) {
+      line_start_ = std::size_t(lf + 1 - buf_.data());
+    }
+    if (end_ - line_start_ > limits_.line_max) {
+      end_ = line_start_ + limits_.line_max;
+      // The line goes on with its CR LF: no CR of its own before that.
+      while (end_ > line_start_ && buf_[end_ - 1] == '\r') --end_;
+      dropping_ = true;
+      ++stats_->lines_cut;
+    }
+  }
+
+  ByteSource &source_;
+  const WalkLimits &limits_;
+  WalkStats *stats_;
+  std::vector<char> raw_;  // a block to convert, as read
+  std::vector<char> buf_ = std::vector<char>(1);
+  std::size_t begin_ = 0;
+  std::size_t end_ = 0;
+  std::size_t line_start_ = 0;  // where the unfinished last line begins
+  std::size_t held_crs_ = 0;    // CRs read but not yet written
+  bool dropping_ = false;       // inside a cut line, before its line feed
+  bool eof_ = false;
+};
+
+// Where the window from buf's begin ends: after the last line feed before
+// begin + size, or after the first one from there on when a line is longer
+// than the window; after the last whole line when the source has no more
+// bytes. Reads blocks as needed; false on a read error. The answer depends
+// on the text alone.
+bool CutWindow(LogBuffer &buf, std::size_t size, std::size_t *window_end) {
+  // Bytes after begin known to hold no line feed past the window's limit:
+  // each byte is searched once however small the blocks are.
+  std::size_t searched = 0;
+  for (;;) {
+    const std::size_t begin = buf.begin();
+    const std::size_t limit = begin + size;
+    const std::size_t end = buf.end();
+    if (buf.at_eof() && end <= limit) {
+      *window_end = buf.lines_end();
+      return true;
+    }
+    if (end >= limit) {
+      const char *base = buf.data();
+      const char *lf = nullptr;
+      if (searched == 0) {
+        lf = FindLastLineFeed(base + begin, base + limit);
+        searched = size;
+      }
+      searched = std::min(searched, end - begin);
+      if (lf == nullptr) {
+        lf = static_cast<const char *>(
+            std::memchr(base + begin + searched, '\n', end - begin - searched));
+        searched = end - begin;
+      }
+      if (lf != nullptr) {
+        *window_end = std::size_t(lf - base) + 1;
+        return true;
+      }
+      if (buf.at_eof()) {
+        *window_end = buf.lines_end();
+        return true;
+      }
+    }
+    if (!buf.ReadBlock()) return false;
+  }
+}
+
+// Hands TestBlock the log's first bytes.
+bool LooksLikeLog(LogBuffer &buf, TestBlockFunction test_block,
+                  std::size_t test_bytes) {
+  const std::size_t n = std::min(buf.end(), test_bytes);
+  char *text = buf.data();
+  const char saved = text[n];
+  text[n] = '\0';
+  const bool yes = test_block(text) != 0;
+  text[n] = saved;
+  return yes;
+}
+
+// What the walk does once the source has no more bytes: goes on when it has
+// grown, else returns how the walk ends (*go_on false).
+WalkStatus AskSourceAtEnd(ByteSource &source, LogBuffer &buf, bool *go_on) {
+  *go_on = false;
+  switch (source.AtEnd()) {
+    case SourceEnd::kGrown:
+      buf.Resume();
+      *go_on = true;
+      return WalkStatus::kDone;
+    case SourceEnd::kRestarted:
+      return WalkStatus::kRestarted;
+    case SourceEnd::kChanged:
+      return WalkStatus::kChanged;
+    case SourceEnd::kEnd:
+      break;
+  }
+  return WalkStatus::kDone;
+}
+
+// Reads the log's first bytes and has TestBlock (when not null) judge them:
+// test_bytes of them, or fewer once TestBlock says yes to all the source has
+// given so far. kDone when the walk goes on.
+WalkStatus JudgeFirstBytes(ByteSource &source, LogBuffer &buf,
+                           TestBlockFunction test_block,
+                           std::size_t test_bytes) {
+  for (;;) {
+    while (!buf.at_eof() && buf.end() < test_bytes) {
+      if (!buf.ReadBlock()) return WalkStatus::kReadError;
+    }
+    const bool judged =
+        buf.end() != 0 &&
+        (test_block == nullptr || LooksLikeLog(buf, test_block, test_bytes));
+    if (judged) return WalkStatus::kDone;
+    if (!buf.at_eof()) return WalkStatus::kNotALog;
+    bool go_on = false;
+    const WalkStatus status = AskSourceAtEnd(source, buf, &go_on);
+    if (go_on) continue;
+    if (status != WalkStatus::kDone) return status;
+    return buf.end() == 0 ? WalkStatus::kEmpty : WalkStatus::kNotALog;
+  }
+}
+
+}  // namespace
+
+WalkStatus WalkLog(ByteSource &source, GetItemFunction get_item,
+                   TestBlockFunction test_block, const WalkLimits &limits,
+                   const std::function<void(const SessionRecord &)> &on_session,
+                   WalkStats *stats) {
+  *stats = WalkStats{};
+  LogBuffer buf(source, limits, stats);
+  if (const WalkStatus status =
+          JudgeFirstBytes(source, buf, test_block, limits.test_bytes);
+      status != WalkStatus::kDone) {
+    return status;
+  }
+
+  std::size_t window = limits.window_min;
+  for (;;) {
+    std::size_t window_end = 0;
+    if (!CutWindow(buf, window, &window_end)) return WalkStatus::kReadError;
+    const std::size_t begin = buf.begin();
+    const bool final = buf.at_eof() && window_end == buf.lines_end();
+
+    char *const text = buf.data();
+    const char saved = text[window_end];
+    text[window_end] = '\0';
+    SessionRecord record{};
+    const char *found = get_item(text + begin, &record);
+    text[window_end] = saved;
+
+    if (found != nullptr) {
+      // A position that is not past the window's start and within it would
+      // stall the walk or lead it out of the buffer.
+      const auto address = reinterpret_cast<std::uintptr_t>(found);
+      const auto base = reinterpret_cast<std::uintptr_t>(text);
+      if (address <= base + begin || address > base + window_end) {
+        return WalkStatus::kBadPosition;
+      }
+      const std::size_t at = std::size_t(address - base);
+      const bool settled = final || window_end - at >= limits.settle_margin ||
+                           window >= limits.window_max;
+      if (settled) {
+        on_session(record);
+        if (source.StopRequested()) return WalkStatus::kStopped;
+        const std::size_t span = at - begin;
+        window = std::clamp(2 * span + limits.settle_margin, limits.window_min,
+                            limits.window_max);
+        buf.set_begin(at);
+        continue;
+      }
+    } else if (final) {
+      bool go_on = false;
+      const WalkStatus status = AskSourceAtEnd(source, buf, &go_on);
+      if (go_on) continue;
+      stats->incomplete = buf.incomplete();
+      return status;
+    }
+    if (window < limits.window_max) {
+      window = std::min(2 * window, limits.window_max);
+      continue;
+    }
+    // No complete session in the largest window: a session that is still to
+    // be found starts in its last half at the earliest.
+    const std::size_t keep = limits.window_max / 2;
+    const std::size_t from =
+        window_end - begin > keep + 1 ? window_end - keep : begin + 1;
+    const char *lf = static_cast<const char *>(
+        std::memchr(text + from, '\n', window_end - from));
+    const std::size_t next =
+        lf != nullptr ? std::size_t(lf - text) + 1 : window_end;
+    stats->bytes_skipped += next - begin;
+    buf.set_begin(next);
+  }
+}
+
+}  // namespace kyv_lister

@@ -1,0 +1,183 @@
+#include "lister/reading/log_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace kyv_lister {
+namespace {
+
+// How many of a followed file's first bytes are kept to tell whether it was
+// written anew from its start.
+constexpr std::size_t kPrefixBytes = 4096;
+
+}  // namespace
+
+LogFile::~LogFile() { Close(); }
+
+void LogFile::Close() {
+  if (file_ != nullptr && !standard_input_) std::fclose(file_);
+  file_ = nullptr;
+}
+
+OpenResult LogFile::Open(const std::string &path, std::string *reason) {
+  Close();
+  path_ = path;
+  done_ = 0;
+  facts_ = FileFacts{};
+  stream_end_ = false;
+  rewritten_ = false;
+  prefix_.clear();
+  standard_input_ = path == kStandardInput;
+  if (standard_input_) {
+    file_ = stdin;
+    stream_ = LookUpOpenFile(stdin).kind != FileKind::kRegular;
+    return OpenResult::kOpened;
+  }
+  const FileFacts facts = LookUpPath(path, reason);
+  switch (facts.kind) {
+    case FileKind::kMissing:
+      *reason = "no such file";
+      return OpenResult::kMissing;
+    case FileKind::kError:
+      return OpenResult::kUnreadable;
+    case FileKind::kDirectory:
+      *reason = "is a directory";
+      return OpenResult::kDirectory;
+    case FileKind::kRegular:
+    case FileKind::kOther:
+      break;
+  }
+  bool missing = false;
+  file_ = OpenForReading(path, reason, &missing);
+  if (file_ == nullptr) {
+    return missing ? OpenResult::kMissing : OpenResult::kUnreadable;
+  }
+  // The open file itself: the path may have been replaced in between.
+  facts_ = LookUpOpenFile(file_);
+  stream_ = facts_.kind != FileKind::kRegular;
+  return OpenResult::kOpened;
+}
+
+bool LogFile::Read(char *buffer, std::size_t size, std::size_t *count) {
+  *count = 0;
+  if (stop_ != nullptr) {
+    // Stopped: the log ends here, however much more there is to read.
+    if (*stop_ != 0 || rewritten_) return true;
+    if (stream_) return ReadStream(buffer, size, count);
+    // A followed file may have grown after a read that found its end.
+    ForgetEndOfFile(file_);
+  }
+  errno = 0;
+  *count = std::fread(buffer, 1, size, file_);
+  if (*count < size && std::ferror(file_)) {
+    const int error = errno;
+    read_error_ = error != 0 ? std::strerror(error) : "read error";
+    return false;
+  }
+  if (stop_ != nullptr && *count != 0) {
+    if (done_ < kPrefixBytes) {
+      prefix_.append(buffer,
+                     std::min(*count, std::size_t(kPrefixBytes - done_)));
+    } else if (Rewritten()) {
+      // These bytes may be the new file's: never glue them to the old.
+      rewritten_ = true;
+      *count = 0;
+      return true;
+    }
+  }
+  done_ += *count;
+  if (on_progress_) on_progress_(done_);
+  return true;
+}
+
+// Gives what the stream has now, and no more bytes for now when it has
+// none, so that the walk lists each session once its end line is there.
+bool LogFile::ReadStream(char *buffer, std::size_t size, std::size_t *count) {
+  if (stream_end_ || !StreamReady(file_, false)) return true;
+  switch (ReadSome(file_, buffer, size, count, &read_error_)) {
+    case StreamRead::kBytes:
+      break;
+    case StreamRead::kEnd:
+      stream_end_ = true;
+      return true;
+    case StreamRead::kInterrupted:
+      return true;
+    case StreamRead::kError:
+      return false;
+  }
+  done_ += *count;
+  if (on_progress_) on_progress_(done_);
+  return true;
+}
+
+bool LogFile::Rewritten() {
+  if (prefix_.empty()) return false;
+  char now[kPrefixBytes];
+  std::size_t got = 0;
+  return ReadAt(file_, 0, now, prefix_.size(), &got) &&
+         (got != prefix_.size() || prefix_.compare(0, got, now, got) != 0);
+}
+
+std::string LogFile::Change() {
+  if (standard_input_ || facts_.kind != FileKind::kRegular) return {};
+  const FileFacts now = LookUpOpenFile(file_);
+  if (now.kind == FileKind::kRegular && now.size < done_) {
+    return "shrank while it was read (truncated or rewritten)";
+  }
+  std::string reason;
+  const FileFacts named = LookUpPath(path_, &reason);
+  if (named.kind == FileKind::kMissing) {
+    return "was removed or renamed while it was read";
+  }
+  if (named.kind != FileKind::kError && !SameFile(named, facts_)) {
+    return "was replaced by another file while it was read";
+  }
+  return {};
+}
+
+bool LogFile::Reopen() {
+  std::string reason;
+  bool missing = false;
+  std::FILE *file = OpenForReading(path_, &reason, &missing);
+  if (file == nullptr) return false;
+  Close();
+  file_ = file;
+  facts_ = LookUpOpenFile(file_);
+  done_ = 0;
+  rewritten_ = false;
+  prefix_.clear();
+  return true;
+}
+
+SourceEnd LogFile::AtEnd() {
+  if (stop_ == nullptr) {
+    change_ = Change();
+    return change_.empty() ? SourceEnd::kEnd : SourceEnd::kChanged;
+  }
+  return WaitForChange();
+}
+
+SourceEnd LogFile::WaitForChange() {
+  for (;;) {
+    if (*stop_ != 0) return SourceEnd::kEnd;
+    if (stream_) {
+      if (stream_end_) return SourceEnd::kEnd;
+      if (StreamReady(file_, true)) return SourceEnd::kGrown;
+      continue;
+    }
+    const FileFacts now = LookUpOpenFile(file_);
+    if (!rewritten_ && now.size > done_ && !Rewritten()) {
+      return SourceEnd::kGrown;
+    }
+    change_ = Change();
+    if (change_.empty() && (rewritten_ || Rewritten())) {
+      change_ = "was written anew from its start";
+    }
+    // A log renamed away and not yet made anew is still read until then.
+    if (!change_.empty() && Reopen()) return SourceEnd::kRestarted;
+    PauseBeforeLookingAgain();
+  }
+}
+
+}  // namespace kyv_lister

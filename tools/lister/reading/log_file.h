@@ -1,0 +1,92 @@
+// The log file as the walk's byte source, with its errors sorted into the
+// kinds the lister reports, and the log's changes while it is read.
+#ifndef KYV_TOOLS_LISTER_READING_LOG_FILE_H
+#define KYV_TOOLS_LISTER_READING_LOG_FILE_H
+
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <functional>
+#include <string>
+
+#include "lister/platform/file_system.h"
+#include "lister/reading/blocked_walk.h"
+
+namespace kyv_lister {
+
+// The name that stands for standard input among the logs.
+inline constexpr char kStandardInput[] = "-";
+
+enum class OpenResult { kOpened, kMissing, kUnreadable, kDirectory };
+
+class LogFile : public ByteSource {
+ public:
+  LogFile() = default;
+  LogFile(const LogFile &) = delete;
+  LogFile &operator=(const LogFile &) = delete;
+  ~LogFile() override;
+
+  // Opens path for reading, or standard input for "-"; on failure *reason
+  // says why in a few words.
+  OpenResult Open(const std::string &path, std::string *reason);
+
+  // At the end of the file, waits for it to grow until *stop is set (by a
+  // signal handler). A file that shrinks, is rewritten from its start or is
+  // replaced by another is read again from the start of what the path names
+  // then. A stream (standard input, a pipe, a FIFO) is read as its bytes
+  // come, until its writer closes it.
+  void Follow(const volatile std::sig_atomic_t *stop) { stop_ = stop; }
+
+  bool Read(char *buffer, std::size_t size, std::size_t *count) override;
+  // Without Follow: kChanged when the file shrank or its path names another
+  // file now, else kEnd.
+  SourceEnd AtEnd() override;
+  bool StopRequested() const override { return stop_requested_; }
+  // The walk stops after the session it is giving.
+  void RequestStop() { stop_requested_ = true; }
+
+  // The file's size when known (a regular file), else 0.
+  std::uintmax_t size() const { return facts_.size; }
+  // What the file was when it was opened: its kind and its last write.
+  const FileFacts &facts() const { return facts_; }
+  // Why the last Read failed.
+  const std::string &read_error() const { return read_error_; }
+  // How the file changed, after AtEnd said kChanged or kRestarted.
+  const std::string &change() const { return change_; }
+  // Called after every read with the bytes read so far.
+  void set_on_progress(std::function<void(std::uintmax_t)> on_progress) {
+    on_progress_ = std::move(on_progress);
+  }
+
+ private:
+  // What has become of the file, in a few words; empty when nothing has.
+  std::string Change();
+  // True when the file's first bytes are no longer those read from it: it
+  // was truncated and written anew, perhaps past where it was read.
+  bool Rewritten();
+  bool ReadStream(char *buffer, std::size_t size, std::size_t *count);
+  SourceEnd WaitForChange();
+  // Opens what the path names now in place of the file; false when it
+  // cannot be opened.
+  bool Reopen();
+  void Close();
+
+  std::string path_;
+  std::FILE *file_ = nullptr;
+  bool standard_input_ = false;
+  bool stream_ = false;      // not a regular file: read as its bytes come
+  bool stream_end_ = false;  // its writer closed it
+  bool rewritten_ = false;   // Rewritten() said so after a read
+  std::string prefix_;       // the file's first bytes as read
+  FileFacts facts_;          // when it was opened
+  std::uintmax_t done_ = 0;
+  const volatile std::sig_atomic_t *stop_ = nullptr;
+  bool stop_requested_ = false;
+  std::string read_error_;
+  std::string change_;
+  std::function<void(std::uintmax_t)> on_progress_;
+};
+
+}  // namespace kyv_lister
+
+#endif

@@ -1,0 +1,381 @@
+#include "lister/reading/years.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace kyv_lister {
+namespace {
+
+constexpr int64_t kSecondsPerHour = 3600;
+// The daylight rule of the library takes off one hour.
+constexpr int32_t kDaylightShift = 3600;
+// The last session may lie this much after its anchor: the anchor's zone
+// and the log's may differ.
+constexpr int64_t kAnchorSlack = kSecondsPerDay;
+// A session earlier in the year than the one before it by more than this
+// starts a new year; less is a clock set back a little.
+constexpr int64_t kRunBackMargin = kSecondsPerDay;
+// Places listed by RunBackMessage before "and N more".
+constexpr std::size_t kRunBacksNamed = 3;
+
+enum HourState : uint8_t { kNotAsked, kStandard, kDaylight, kNeither };
+
+// "31.12 23:50:00": a reading as the log's stamp writes it.
+std::string StampText(WallSeconds wall) {
+  const Date date = DateOfDay(DayOf(wall));
+  const auto second = unsigned(SecondOfDay(wall));
+  char text[32];
+  std::snprintf(text, sizeof text, "%02u.%02u %02u:%02u:%02u", date.day,
+                date.month, second / 3600, second / 60 % 60, second % 60);
+  return text;
+}
+
+std::string DateText(int64_t time) { return FormatReading(time).substr(0, 10); }
+
+// The date of the day asked for last, where it stands in a year and its
+// start in the year asked for last: a log's sessions of one day come
+// together, so each is worked out once a day, not once a session. The
+// same figures as PlaceInYear and InYear.
+class DayDates {
+ public:
+  const Date &DateOf(WallSeconds wall) {
+    Load(DayOf(wall));
+    return date_;
+  }
+  int64_t PlaceInYear(WallSeconds wall) {
+    Load(DayOf(wall));
+    return place_ + SecondOfDay(wall);
+  }
+  WallSeconds InYear(WallSeconds wall, int64_t year) {
+    Load(DayOf(wall));
+    if (!year_known_ || year != year_) {
+      year_known_ = true;
+      year_ = year;
+      in_year_ = DaysFromCivil(year, date_.month, date_.day) * kSecondsPerDay;
+    }
+    return in_year_ + SecondOfDay(wall);
+  }
+
+ private:
+  void Load(int64_t day) {
+    if (loaded_ && day == day_) return;
+    loaded_ = true;
+    day_ = day;
+    date_ = DateOfDay(day);
+    // 2000 is a leap year.
+    place_ = (DaysFromCivil(2000, date_.month, date_.day) -
+              DaysFromCivil(2000, 1, 1)) *
+             kSecondsPerDay;
+    year_known_ = false;
+  }
+
+  bool loaded_ = false;
+  int64_t day_ = 0;
+  Date date_{};
+  int64_t place_ = 0;
+  bool year_known_ = false;
+  int64_t year_ = 0;
+  WallSeconds in_year_ = 0;
+};
+
+}  // namespace
+
+int64_t UnwrapNear(LogTime time, int64_t reference) {
+  const uint32_t ahead =
+      uint32_t(time) - static_cast<uint32_t>(uint64_t(reference));
+  return reference + int64_t{static_cast<int32_t>(ahead)};
+}
+
+LibraryClock::LibraryClock(GetDateTimeFunction get_date_time, int64_t now)
+    : get_date_time_(get_date_time), now_(now) {
+  // The stamp's month is never later than today's, so the library puts it
+  // in its current year; its daylight rule spares January.
+  const int64_t year_start = UnwrapNear(TimeOfStamp(0), now);
+  current_year_ = DateOfDay(DayOf(year_start + kSecondsPerDay)).year;
+  standard_offset_ = static_cast<int32_t>(
+      DaysFromCivil(current_year_, 1, 1) * kSecondsPerDay - year_start);
+  // The library's years are its current one and the one before; a followed
+  // log may go on into the next.
+  first_hour_ = DaysFromCivil(current_year_ - 1, 1, 1) * 24;
+  hours_.assign(
+      std::size_t(DaysFromCivil(current_year_ + 2, 1, 1) * 24 - first_hour_),
+      kNotAsked);
+}
+
+LogTime LibraryClock::TimeOfStamp(WallSeconds wall) {
+  const std::string stamp = StampText(wall);
+  // A line feed before the stamp and a blank after it: a stamped line, its
+  // first character handed over.
+  char line[32] = {};
+  std::snprintf(line, sizeof line, "\n%s \r\n", stamp.c_str());
+  ++calls_;
+  return get_date_time_(line + 1);
+}
+
+bool LibraryClock::InDaylight(WallSeconds std_wall, LogTime time) {
+  // The rule switches on the hour, so one hour's stamps all fall alike.
+  const int64_t hour = FloorDivide(std_wall, kSecondsPerHour) - first_hour_;
+  const bool cached = hour >= 0 && std::size_t(hour) < hours_.size();
+  uint8_t state = cached ? hours_[std::size_t(hour)] : uint8_t{kNotAsked};
+  if (state == kNotAsked) {
+    state = TimeOfStamp(std_wall) == time                    ? kStandard
+            : TimeOfStamp(std_wall + kDaylightShift) == time ? kDaylight
+                                                             : kNeither;
+    if (cached) hours_[std::size_t(hour)] = state;
+  }
+  return state == kDaylight;
+}
+
+StampReading LibraryClock::Read(LogTime time) {
+  const WallSeconds std_wall = UnwrapNear(time, now_) + standard_offset_;
+  const int32_t shift = InDaylight(std_wall, time) ? kDaylightShift : 0;
+  return {std_wall + shift, standard_offset_ + shift};
+}
+
+StampReading LibraryClock::StampOf(int64_t utc) {
+  for (const int32_t shift : {0, kDaylightShift}) {
+    const int32_t offset = standard_offset_ + shift;
+    const WallSeconds wall = utc + offset;
+    // The library puts the stamp in a year of its own; its daylight hours
+    // are that year's, as they are for a stamp placed from a log.
+    const LogTime time = TimeOfStamp(wall);
+    if (time == 0) continue;
+    const StampReading read = Read(time);
+    if (read.offset == offset &&
+        InYear(read.wall, DateOfDay(DayOf(wall)).year) == wall) {
+      return {wall, offset};
+    }
+  }
+  return {utc + standard_offset_, standard_offset_};
+}
+
+std::string DescribeAnchor(const Anchor &anchor) {
+  switch (anchor.kind) {
+    case AnchorKind::kFileDate:
+      return "the file's date (" + FormatReading(anchor.time) + "Z)";
+    case AnchorKind::kToday:
+      return "today (" + FormatReading(anchor.time) + "Z)";
+    case AnchorKind::kEndDate:
+      break;
+  }
+  return "--end-date " + DateText(anchor.time);
+}
+
+std::string RunBackMessage(const LogYears &years) {
+  const std::vector<RunBack> &places = years.run_backs;
+  if (places.empty()) return {};
+  std::string text = years.log + ": its stamps run back in time at session";
+  if (places.size() > 1) text += "s";
+  const std::size_t named = std::min(places.size(), kRunBacksNamed);
+  for (std::size_t i = 0; i < named; ++i) {
+    text += i == 0                                     ? " "
+            : i + 1 == named && named == places.size() ? " and "
+                                                       : ", ";
+    text += std::to_string(places[i].session) + " (" +
+            StampText(places[i].after) + " after " +
+            StampText(places[i].before) + ")";
+  }
+  if (named < places.size()) {
+    text += " and " + std::to_string(places.size() - named) + " more";
+  }
+  return text + "; its sessions are placed in " +
+         std::to_string(years.first_year) + " to " +
+         std::to_string(years.last_year) + ", the last at or before " +
+         DescribeAnchor(years.anchor);
+}
+
+std::string YearTurnMessage(const LogYears &years) {
+  if (years.run_backs.empty()) return {};
+  const RunBack &turn = years.run_backs.back();
+  return years.log + ": its stamps run back in time at session " +
+         std::to_string(turn.session) + " (" + StampText(turn.after) +
+         " after " + StampText(turn.before) + "); " +
+         std::to_string(DateOfDay(DayOf(turn.after)).year) + " begins there";
+}
+
+int64_t PlaceInYear(WallSeconds wall) {
+  // 2000 is a leap year.
+  const Date date = DateOfDay(DayOf(wall));
+  return (DaysFromCivil(2000, date.month, date.day) -
+          DaysFromCivil(2000, 1, 1)) *
+             kSecondsPerDay +
+         SecondOfDay(wall);
+}
+
+WallSeconds InYear(WallSeconds wall, int64_t year) {
+  const Date date = DateOfDay(DayOf(wall));
+  // Days add up: 29 February of a common year is 1 March.
+  return DaysFromCivil(year, date.month, date.day) * kSecondsPerDay +
+         SecondOfDay(wall);
+}
+
+int64_t YearAtOrBefore(WallSeconds wall, WallSeconds limit) {
+  const int64_t year = DateOfDay(DayOf(limit)).year;
+  return InYear(wall, year) <= limit ? year : year - 1;
+}
+
+namespace {
+
+// The limit the first (or last) placed session must not pass: the anchor on
+// the log's clock, with the slack.
+WallSeconds AnchorLimit(const Anchor &anchor, int32_t offset) {
+  const WallSeconds wall =
+      anchor.kind == AnchorKind::kEndDate ? anchor.time : anchor.time + offset;
+  return wall + kAnchorSlack;
+}
+
+}  // namespace
+
+void YearPlacer::Hold(const SessionRecord &record) {
+  static_assert(sizeof(Held) == 28, "the manual gives a held session's size");
+  held_.push_back({record.StartTime, record.Duration, record.ConnectSpeed,
+                   record.EndFirstNumber, record.EndSecondNumber,
+                   remotes_.Number(RemoteWord(record)), record.Direction});
+}
+
+Session YearPlacer::SessionIn(const Held &held, WallSeconds placed,
+                              int32_t offset) const {
+  Session s;
+  s.has_start = held.start != 0;
+  if (s.has_start) {
+    s.start = placed - offset;
+    s.offset = offset;
+  }
+  s.duration = held.duration;
+  s.direction = held.direction;
+  s.speed = held.speed;
+  s.end_first = held.end_first;
+  s.end_second = held.end_second;
+  SetRemote(remotes_.Word(held.remote), &s);
+  return s;
+}
+
+void YearPlacer::Place(const Anchor &anchor, LogYears *years,
+                       const std::function<bool(const Session &)> &emit) {
+  years->anchor = anchor;
+  // The last session with a start time, placed at or before the anchor.
+  std::size_t last = held_.size();
+  while (last > 0 && held_[last - 1].start == 0) --last;
+  std::vector<std::size_t> year_starts;  // from the last backwards
+  std::vector<RunBack> run_backs;
+  int64_t year = 0;
+  if (last > 0) {
+    const StampReading reading = clock_->Read(held_[last - 1].start);
+    year = YearAtOrBefore(reading.wall, AnchorLimit(anchor, reading.offset));
+    placed_any_ = true;
+    last_year_ = year;
+    last_in_year_ = PlaceInYear(reading.wall);
+    last_wall_ = InYear(reading.wall, year);
+    // Backwards: wherever a session stands earlier in the year than the one
+    // before it, the one before it is a year earlier.
+    int64_t later_place = last_in_year_;
+    WallSeconds later_wall = reading.wall;
+    std::size_t later = last - 1;
+    DayDates dates;
+    for (std::size_t i = last - 1; i-- > 0;) {
+      if (held_[i].start == 0) continue;
+      const WallSeconds wall = clock_->Read(held_[i].start).wall;
+      const int64_t place = dates.PlaceInYear(wall);
+      if (later_place < place - kRunBackMargin) {
+        const int64_t later_year = year - int64_t(year_starts.size());
+        run_backs.push_back({later + 1, InYear(wall, later_year - 1),
+                             InYear(later_wall, later_year)});
+        year_starts.push_back(later);
+      }
+      later_place = place;
+      later_wall = wall;
+      later = i;
+    }
+    years->has_start = true;
+    years->first_year = year - int64_t(year_starts.size());
+    years->last_year = year;
+  }
+  std::reverse(run_backs.begin(), run_backs.end());
+  years->run_backs.insert(years->run_backs.end(), run_backs.begin(),
+                          run_backs.end());
+  std::reverse(year_starts.begin(), year_starts.end());
+  // Forwards, each session in its year.
+  int64_t session_year = year - int64_t(year_starts.size());
+  std::size_t next_start = 0;
+  bool on_first_of_march = false;
+  std::size_t leap_days = 0;  // sessions still to move back to 29.02
+  DayDates dates;
+  for (std::size_t i = 0; i < held_.size(); ++i) {
+    StampReading reading;
+    WallSeconds placed = 0;
+    if (held_[i].start != 0) {
+      reading = clock_->Read(held_[i].start);
+      if (next_start < year_starts.size() && year_starts[next_start] == i) {
+        ++session_year;
+        ++next_start;
+      }
+      const bool ambiguous =
+          ReadsLeapDay(dates.DateOf(reading.wall), session_year);
+      if (ambiguous && !on_first_of_march) {
+        leap_days = LeapDaySessions(i);
+      }
+      on_first_of_march = ambiguous;
+      if (!ambiguous) leap_days = 0;
+      placed = dates.InYear(reading.wall, session_year);
+    }
+    Session session = SessionIn(held_[i], placed, reading.offset);
+    if (held_[i].start != 0 && leap_days > 0) {
+      --leap_days;
+      session.start -= kSecondsPerDay;
+    }
+    if (!emit(session)) break;
+  }
+  count_ += held_.size();
+  held_ = {};
+}
+
+bool YearPlacer::ReadsLeapDay(const Date &date, int64_t year) {
+  return date.month == 3 && date.day == 1 && !IsLeapYear(date.year) &&
+         IsLeapYear(year);
+}
+
+std::size_t YearPlacer::LeapDaySessions(std::size_t first) const {
+  // The stamps of 29.02 come first and those of 01.03 after them: where
+  // the time of day runs back, 01.03 begins.
+  int64_t before = -1;
+  std::size_t count = 0;
+  for (std::size_t i = first; i < held_.size(); ++i) {
+    if (held_[i].start == 0) continue;
+    const WallSeconds wall = clock_->Read(held_[i].start).wall;
+    const Date date = DateOfDay(DayOf(wall));
+    if (date.month != 3 || date.day != 1) break;
+    if (SecondOfDay(wall) < before) return count;
+    before = SecondOfDay(wall);
+    ++count;
+  }
+  return 0;  // no run back: they may all be of either day
+}
+
+Session YearPlacer::Next(const SessionRecord &record, const Anchor &anchor,
+                         LogYears *years) {
+  ++count_;
+  Held held{record.StartTime,       record.Duration,
+            record.ConnectSpeed,    record.EndFirstNumber,
+            record.EndSecondNumber, remotes_.Number(RemoteWord(record)),
+            record.Direction};
+  if (held.start == 0) return SessionIn(held, 0, 0);
+  const StampReading reading = clock_->Read(held.start);
+  const int64_t place = PlaceInYear(reading.wall);
+  if (!placed_any_) {
+    last_year_ =
+        YearAtOrBefore(reading.wall, AnchorLimit(anchor, reading.offset));
+    years->has_start = true;
+    years->first_year = last_year_;
+    placed_any_ = true;
+  } else if (place < last_in_year_ - kRunBackMargin) {
+    ++last_year_;
+    years->run_backs.push_back(
+        {count_, last_wall_, InYear(reading.wall, last_year_)});
+  }
+  last_in_year_ = place;
+  last_wall_ = InYear(reading.wall, last_year_);
+  years->last_year = last_year_;
+  return SessionIn(held, last_wall_, reading.offset);
+}
+
+}  // namespace kyv_lister

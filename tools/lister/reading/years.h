@@ -1,0 +1,222 @@
+// Every session in its real year. A stamp has a day, a month and a time but
+// no year; the library takes the year from today and gives a signed 32-bit
+// time. The lister knows more: the file's date, the order of the lines. It
+// learns from the library (GetDateTime on stamps it builds) what each stamp
+// said and which offset was applied, then places the stamps of a log in the
+// years their order implies, counted back from an anchor.
+#ifndef KYV_TOOLS_LISTER_READING_YEARS_H
+#define KYV_TOOLS_LISTER_READING_YEARS_H
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Kyv_Quenrix.h"
+#include "lister/common/calendar.h"
+#include "lister/common/remote_table.h"
+#include "lister/common/session.h"
+
+namespace kyv_lister {
+
+using GetDateTimeFunction = LogTime(KYV_CALL *)(const char *);
+
+// A 32-bit time read on the side of reference it lies nearest to: within
+// 68 years either way. So a library whose clock is past January 2038 still
+// gives 2039 times.
+int64_t UnwrapNear(LogTime time, int64_t reference);
+
+// What the library read in a stamp: its date and time as written, on the
+// library's own calendar, and the offset east of UTC it applied.
+struct StampReading {
+  WallSeconds wall = 0;
+  int32_t offset = 0;
+};
+
+// The library's clock as its answers show it: its zone's standard offset,
+// and, per hour of the year, whether its daylight rule took an hour off.
+class LibraryClock {
+ public:
+  // now: the real time, which the library's today follows.
+  LibraryClock(GetDateTimeFunction get_date_time, int64_t now);
+
+  // The stamp that gave time. REQUIRES: time != 0.
+  StampReading Read(LogTime time);
+
+  // The stamp the library gave utc, in utc's own year: the inverse of Read
+  // with the year placed. Of the two offsets the library applies, standard
+  // and an hour more, the one whose stamp it reads back as utc (read in its
+  // own year, then moved back as the placement moves it); standard when
+  // neither does.
+  StampReading StampOf(int64_t utc);
+
+  // The standard offset east of UTC, and the library's current year.
+  int32_t standard_offset() const { return standard_offset_; }
+  int64_t current_year() const { return current_year_; }
+  // How often GetDateTime has been asked, for tests of the cost.
+  std::size_t calls() const { return calls_; }
+
+ private:
+  // The library's time for the stamp of a reading.
+  LogTime TimeOfStamp(WallSeconds wall);
+  // Whether the stamp of the standard-time reading std_wall was in daylight
+  // time (one hour later), for a time within its hour.
+  bool InDaylight(WallSeconds std_wall, LogTime time);
+
+  GetDateTimeFunction get_date_time_;
+  int64_t now_;
+  int32_t standard_offset_ = 0;
+  int64_t current_year_ = 1970;
+  // Per standard-time hour from first_hour_: 0 not yet asked, 1 standard,
+  // 2 daylight, 3 neither candidate (read as standard).
+  int64_t first_hour_ = 0;
+  std::vector<uint8_t> hours_;
+  std::size_t calls_ = 0;
+};
+
+// Where a log's years are counted back from.
+enum class AnchorKind {
+  kFileDate,  // the file's modification time
+  kToday,     // standard input, a pipe, a followed log
+  kEndDate,   // --end-date: the date of the log's last line
+};
+
+struct Anchor {
+  AnchorKind kind = AnchorKind::kToday;
+  // kFileDate, kToday: the moment (UTC). kEndDate: the last second of the
+  // date on the log's own clock.
+  int64_t time = 0;
+};
+
+// The words for an anchor: "the file's date, 2026-03-31T10:00:00Z".
+std::string DescribeAnchor(const Anchor &anchor);
+
+// A place where the stamps run back in time: a session earlier in the year
+// than the one before it, by more than a day. It starts a new year.
+struct RunBack {
+  std::size_t session = 0;  // its number in the log, from 1
+  WallSeconds before = 0;   // the previous stamp, placed
+  WallSeconds after = 0;    // this one's, placed
+};
+
+// The years a log's sessions were placed in: what the messages and the
+// report's context say about it.
+struct LogYears {
+  std::string log;  // as the user named it
+  Anchor anchor;
+  bool has_start = false;  // false: no session had a start time
+  int64_t first_year = 0;  // of the first and the last session placed
+  int64_t last_year = 0;
+  std::vector<RunBack> run_backs;
+};
+
+// The one line that says where the stamps ran back and which years were
+// assumed; empty when they never ran back.
+std::string RunBackMessage(const LogYears &years);
+
+// The line for a followed log whose stamps ran back (its last run-back):
+// a new year begins there.
+std::string YearTurnMessage(const LogYears &years);
+
+// The sessions of one log, held in a few bytes each until their years are
+// placed, then given out in order; after that (a followed log) each new one
+// follows the year of the one before it.
+class YearPlacer {
+ public:
+  explicit YearPlacer(LibraryClock *clock) : clock_(clock) {}
+
+  // Keeps a record until Place.
+  void Hold(const SessionRecord &record);
+  std::size_t held() const { return held_.size(); }
+
+  // Places the held sessions, the last at or just before the anchor (a
+  // day's slack for zones), gives them to emit in order until it returns
+  // false, and forgets them. years->log is left as it was.
+  void Place(const Anchor &anchor, LogYears *years,
+             const std::function<bool(const Session &)> &emit);
+
+  // A followed log began anew (rotated, truncated): its next session is
+  // placed at or before the anchor given to Next again, and counted from 1.
+  void Restart() {
+    placed_any_ = false;
+    count_ = 0;
+  }
+
+  // After Place: the session of a record that came later, in the year of
+  // the one before it, or the next when its stamp runs back (then added to
+  // years->run_backs). The first one ever is placed at or before the
+  // anchor.
+  Session Next(const SessionRecord &record, const Anchor &anchor,
+               LogYears *years);
+
+ private:
+  // A record as held: 28 bytes, the remote's word as a number.
+  struct Held {
+    LogTime start;
+    int32_t duration;
+    int32_t speed;
+    int32_t end_first;
+    int32_t end_second;
+    uint32_t remote;
+    char direction;
+  };
+  // The held records, in chunks: they grow without copying, 28 bytes
+  // each and a pointer per chunk.
+  class HeldList {
+   public:
+    void push_back(const Held &held) {
+      if (size_ % kChunk == 0) chunks_.emplace_back(new Held[kChunk]);
+      chunks_.back()[size_ % kChunk] = held;
+      ++size_;
+    }
+    const Held &operator[](std::size_t i) const {
+      return chunks_[i / kChunk][i % kChunk];
+    }
+    std::size_t size() const { return size_; }
+
+   private:
+    static constexpr std::size_t kChunk = 4096;
+    std::vector<std::unique_ptr<Held[]>> chunks_;
+    std::size_t size_ = 0;
+  };
+
+  // The session of a held record, its start's reading placed as placed
+  // (unused without a start) at offset.
+  Session SessionIn(const Held &held, WallSeconds placed, int32_t offset) const;
+  // A library year without 29 February reads its stamps as 01.03: true for
+  // a reading dated 01.03 in such a year that is placed in a leap year.
+  static bool ReadsLeapDay(const Date &date, int64_t year);
+  // How many of the sessions from first on, all read as 01.03, were of
+  // 29.02: those before the time of day first runs back (0 when it never
+  // does, and the day cannot be told).
+  std::size_t LeapDaySessions(std::size_t first) const;
+
+  LibraryClock *clock_;
+  HeldList held_;
+  // The remotes' words, each once: a held session keeps its number.
+  RemoteTable<bool> remotes_;
+  // The last session placed: its year and its place in the year.
+  bool placed_any_ = false;
+  int64_t last_year_ = 0;
+  int64_t last_in_year_ = 0;
+  WallSeconds last_wall_ = 0;  // its reading, placed
+  std::size_t count_ = 0;      // sessions of the log so far
+};
+
+// Where a reading stands in its year, in seconds from 1 January, counted
+// on a leap year's calendar so that 29.02 has its place.
+int64_t PlaceInYear(WallSeconds wall);
+
+// The reading moved to year: the same date and time of day. 29.02 in a
+// year without it is 01.03.
+WallSeconds InYear(WallSeconds wall, int64_t year);
+
+// The latest year in which the reading falls at or before limit.
+int64_t YearAtOrBefore(WallSeconds wall, WallSeconds limit);
+
+}  // namespace kyv_lister
+
+#endif

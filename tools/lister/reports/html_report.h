@@ -1,0 +1,54 @@
+// A report to look at: one self-contained HTML file with the summary, inline
+// SVG charts (time online and sessions per day, and per week and month over
+// a longer span; calls by hour of day; the remotes with the most sessions)
+// and the totals tables under them. It has no script, loads nothing, fits a
+// phone's width and prints; its size grows with the span, not with the
+// number of remotes.
+#ifndef KYV_TOOLS_LISTER_REPORTS_HTML_REPORT_H
+#define KYV_TOOLS_LISTER_REPORTS_HTML_REPORT_H
+
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "lister/common/sink.h"
+#include "lister/common/wall_clock.h"
+#include "lister/reports/report_context.h"
+
+namespace kyv_lister {
+
+// Text from a log as HTML character data or an attribute value: markup
+// characters as references, controls as C escapes, bytes from 128 up read as
+// Latin-1 and written as UTF-8.
+std::string EscapeForHtml(std::string_view s);
+
+// s escaped as EscapeForHtml does, then cut to at most max characters as
+// shown, the last of them an ellipsis: a character reference counts as
+// one, a C escape as its length, and neither is ever split.
+// REQUIRES: max >= 1.
+std::string CutForHtml(std::string_view s, std::size_t max);
+
+// The report, put whole at path when the sessions are done (see
+// ReplaceFileWhole), so that a run or a write that fails leaves an earlier
+// report as it was. scope is a line of plain text under the title (the
+// filters, say). context, when not null, says when and from what the report
+// is made; it is read at Finish(), so it must live until then and may be
+// filled as the run goes. When the file cannot be written, *error gets a
+// one-line message with the system's reason; it stays empty otherwise.
+std::unique_ptr<SessionSink> MakeHtmlReport(const std::string &path,
+                                            TimeZone zone,
+                                            const std::string &scope,
+                                            const ReportContext *context,
+                                            std::string *error);
+
+// The document alone, for tests: the sessions it takes, then
+// Finish(), leave it in *document.
+std::unique_ptr<SessionSink> MakeHtmlDocument(TimeZone zone,
+                                              const std::string &scope,
+                                              const ReportContext *context,
+                                              std::string *document);
+
+}  // namespace kyv_lister
+
+#endif

@@ -1,0 +1,316 @@
+#include "lister/reports/listing.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "lister/common/calendar.h"
+#include "lister/common/fields.h"
+#include "lister/common/formatting.h"
+#include "lister/common/remote_table.h"
+
+namespace kyv_lister {
+namespace {
+
+// The summary counts sessions per remote for at most this many names, so
+// that a log full of distinct names cannot grow the table without bound.
+constexpr std::size_t kMaxRemotes = 10000;
+// How many remotes the summary names.
+constexpr std::size_t kRemotesShown = 3;
+
+// The start's text as listed, at its longest: a reading and a zone.
+constexpr std::size_t kStartTextMax = kReadingSize + 8;
+// The most bytes a listed line takes, in any format: the remote at its
+// widest (JSON's) escape, the keys, the start and the numbers.
+constexpr std::size_t kLineMax = kRemoteMax * kJsonPerByte + 512;
+
+// A session's start as listed (as FormatStart writes it):
+// "2026-01-08T08:00:02Z" in UTC, "2026-01-08T09:00:02+01:00" in local time
+// with the offset the library applied. Most sessions start on the day of
+// the one before: the date's text is kept from it.
+class StartText {
+ public:
+  explicit StartText(TimeZone zone) : zone_(zone) {}
+
+  // REQUIRES: r.has_start.
+  std::string_view Of(const Session &r) {
+    const WallSeconds wall = StartReading(r, zone_);
+    const int64_t day = DayOf(wall);
+    std::size_t n = kUsualLength;
+    if (!has_day_ || day != day_) {
+      char reading[kReadingSize];
+      n = WriteReading(wall, reading);
+      std::memcpy(text_, reading, n);
+      // The years 0 to 9999 have the usual length; others are written
+      // whole each time.
+      has_day_ = n == kUsualLength;
+      day_ = day;
+    } else {
+      const auto second = unsigned(SecondOfDay(wall));
+      PutTwoDigits(11, second / 3600);
+      PutTwoDigits(14, second / 60 % 60);
+      PutTwoDigits(17, second % 60);
+    }
+    return {text_, n + WriteZone(r.offset, text_ + n)};
+  }
+
+ private:
+  // "2026-01-08T08:00:02"
+  static constexpr std::size_t kUsualLength = 19;
+
+  // "Z" in UTC; the offset the library applied to the stamp in local time,
+  // "+01:00". Returns its length.
+  std::size_t WriteZone(int32_t offset, char *out) const {
+    if (zone_ == TimeZone::kUtc) {
+      *out = 'Z';
+      return 1;
+    }
+    const int64_t east = offset;
+    const int64_t size = east < 0 ? -east : east;
+    out[0] = east < 0 ? '-' : '+';
+    const auto hours = unsigned(size / 3600 % 100);
+    const auto minutes = unsigned(size / 60 % 60);
+    out[1] = char('0' + hours / 10);
+    out[2] = char('0' + hours % 10);
+    out[3] = ':';
+    out[4] = char('0' + minutes / 10);
+    out[5] = char('0' + minutes % 10);
+    return 6;
+  }
+
+  void PutTwoDigits(std::size_t at, unsigned value) {
+    text_[at] = char('0' + value / 10);
+    text_[at + 1] = char('0' + value % 10);
+  }
+
+  TimeZone zone_;
+  bool has_day_ = false;
+  int64_t day_ = 0;
+  char text_[kStartTextMax] = {};
+};
+
+char *WriteText(std::string_view text, char *out) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+// Sessions per remote, for at most kMaxRemotes names.
+class RemoteCounts {
+ public:
+  void Count(std::string_view remote) {
+    if (std::size_t *count = counts_.Find(remote)) {
+      ++*count;
+    } else if (counts_.size() < kMaxRemotes) {
+      counts_[remote] = 1;
+    } else {
+      full_ = true;
+    }
+  }
+
+  // The summary's line: the remotes with the most sessions, after title.
+  void Print(const char *title, std::FILE *out) const {
+    if (counts_.empty()) return;
+    std::vector<std::pair<std::string_view, std::size_t>> top;
+    top.reserve(counts_.size());
+    counts_.ForEach([&top](std::string_view remote, std::size_t count) {
+      top.emplace_back(remote, count);
+    });
+    const std::size_t shown = std::min(kRemotesShown, top.size());
+    // Most sessions first; equal counts by name, so the order is stable.
+    std::partial_sort(top.begin(), top.begin() + long(shown), top.end(),
+                      [](const auto &a, const auto &b) {
+                        return a.second != b.second ? a.second > b.second
+                                                    : a.first < b.first;
+                      });
+    std::fputs(title, out);
+    if (full_) std::fprintf(out, " (of the first %zu names)", kMaxRemotes);
+    for (std::size_t i = 0; i < shown; ++i) {
+      std::fprintf(out, "%s %s (%zu)", i == 0 ? "" : ",",
+                   EscapeForText(top[i].first).c_str(), top[i].second);
+    }
+    std::fputs("\n", out);
+  }
+
+ private:
+  RemoteTable<std::size_t> counts_;
+  bool full_ = false;
+};
+
+class TextListing : public SessionSink {
+ public:
+  TextListing(std::FILE *out, TimeZone zone)
+      : out_(out),
+        start_(zone),
+        // "2026-01-08T08:00:02Z" or "2026-01-08T09:00:02+01:00"
+        start_width_(zone == TimeZone::kUtc ? 20 : 25) {
+    std::fprintf(out_, "%-*s  %8s  %-3s  %6s  %-20s  %s\n", int(start_width_),
+                 zone == TimeZone::kUtc ? "Start (UTC)" : "Start (local)",
+                 "Duration", "Dir", "Speed", "Remote", "End");
+  }
+
+  // The line as "%-*s  %8s  %-3s  %6d  %-20s  %d/%d\n" writes it.
+  void Take(const Session &r) override {
+    const std::string_view remote = r.remote_name();
+    char line[kLineMax];
+    char number[kDurationTextMax];
+    char *o =
+        WriteLeftAligned(r.has_start ? start_.Of(r) : "-", start_width_, line);
+    o = WriteText("  ", o);
+    o = WriteRightAligned({number, WriteDuration(r.duration, number)}, 8, o);
+    o = WriteText("  ", o);
+    o = WriteLeftAligned(DirectionName(r.direction), 3, o);
+    o = WriteText("  ", o);
+    o = WriteRightAligned({number, WriteInt(r.speed, number)}, 6, o);
+    o = WriteText("  ", o);
+    char *const remote_at = o;
+    o = WriteEscapedForText(remote, o);
+    if (o < remote_at + 20)
+      o = WriteLeftAligned("", std::size_t(remote_at + 20 - o), o);
+    o = WriteText("  ", o);
+    o = WriteInt(r.end_first, o);
+    *o++ = '/';
+    o = WriteInt(r.end_second, o);
+    *o++ = '\n';
+    std::fwrite(line, 1, std::size_t(o - line), out_);
+    Count(r, remote);
+  }
+
+  void Finish() override {
+    std::fprintf(out_, "\nSessions: %zu (%zu out, %zu in)\n", in_ + out_count_,
+                 out_count_, in_);
+    std::fprintf(out_, "Time online: %s", FormatDuration(online_).c_str());
+    if (unknown_ != 0) {
+      std::fprintf(out_, " (%zu with a negative duration left out)", unknown_);
+    }
+    std::fputs("\n", out_);
+    if (over_day_ != 0) {
+      std::fprintf(out_,
+                   "Sessions over 24 hours: %zu (left out of the time "
+                   "online)\n",
+                   over_day_);
+    }
+    called_.Print("Remotes called most (calls made):", out_);
+    callers_.Print("Remotes calling most (calls received):", out_);
+  }
+
+ private:
+  void Count(const Session &r, std::string_view remote) {
+    (r.direction == 'I' ? in_ : out_count_) += 1;
+    // A negative duration comes from stamps given different years: the
+    // library infers each stamp's year from today's month, so a session over
+    // New Year's midnight can end a year before it starts.
+    // A session over a day has lost its end line to a damaged or unpaired
+    // log: it is counted apart, as a negative one is.
+    if (r.duration < 0) {
+      ++unknown_;
+    } else if (r.duration > kSecondsPerDay) {
+      ++over_day_;
+    } else {
+      online_ += r.duration;
+    }
+    (r.direction == 'I' ? callers_ : called_).Count(remote);
+  }
+
+  std::FILE *out_;
+  StartText start_;
+  std::size_t start_width_;
+  std::size_t in_ = 0;
+  std::size_t out_count_ = 0;
+  std::size_t unknown_ = 0;
+  std::size_t over_day_ = 0;
+  int64_t online_ = 0;
+  RemoteCounts called_;   // the remotes of dialled sessions
+  RemoteCounts callers_;  // the remotes of answered ones
+};
+
+class CsvListing : public SessionSink {
+ public:
+  CsvListing(std::FILE *out, TimeZone zone) : out_(out), start_(zone) {
+    std::fputs((JoinFieldNames(",") + "\n").c_str(), out_);
+  }
+
+  void Take(const Session &r) override {
+    static_assert(kSessionFieldCount == 7, "a value for each field");
+    char line[kLineMax];
+    char *o = line;
+    if (r.has_start) o = WriteText(start_.Of(r), o);
+    *o++ = ',';
+    o = WriteInt(r.duration, o);
+    *o++ = ',';
+    o = WriteText(DirectionName(r.direction), o);
+    *o++ = ',';
+    o = WriteInt(r.speed, o);
+    *o++ = ',';
+    o = WriteQuotedForCsv(r.remote_name(), o);
+    *o++ = ',';
+    o = WriteInt(r.end_first, o);
+    *o++ = ',';
+    o = WriteInt(r.end_second, o);
+    *o++ = '\n';
+    std::fwrite(line, 1, std::size_t(o - line), out_);
+  }
+
+ private:
+  std::FILE *out_;
+  StartText start_;
+};
+
+class JsonListing : public SessionSink {
+ public:
+  JsonListing(std::FILE *out, TimeZone zone) : out_(out), start_(zone) {
+    for (std::size_t i = 0; i < kSessionFieldCount; ++i) {
+      keys_[i] =
+          std::string(i == 0 ? "{\"" : ",\"") + kSessionFields[i].name + "\":";
+    }
+  }
+
+  void Take(const Session &r) override {
+    static_assert(kSessionFieldCount == 7, "a value for each field");
+    char line[kLineMax];
+    char *o = WriteText(keys_[0], line);
+    if (r.has_start) {
+      *o++ = '"';
+      o = WriteText(start_.Of(r), o);
+      *o++ = '"';
+    } else {
+      o = WriteText("null", o);
+    }
+    o = WriteInt(r.duration, WriteText(keys_[1], o));
+    o = WriteText(keys_[2], o);
+    *o++ = '"';
+    o = WriteText(DirectionName(r.direction), o);
+    *o++ = '"';
+    o = WriteInt(r.speed, WriteText(keys_[3], o));
+    o = WriteQuotedForJson(r.remote_name(), WriteText(keys_[4], o));
+    o = WriteInt(r.end_first, WriteText(keys_[5], o));
+    o = WriteInt(r.end_second, WriteText(keys_[6], o));
+    o = WriteText("}\n", o);
+    std::fwrite(line, 1, std::size_t(o - line), out_);
+  }
+
+ private:
+  std::FILE *out_;
+  StartText start_;
+  // "{\"start\":", ",\"duration\":", ...: made once from the field list.
+  std::string keys_[kSessionFieldCount];
+};
+
+}  // namespace
+
+std::unique_ptr<SessionSink> MakeListing(Format format, std::FILE *out,
+                                         TimeZone zone) {
+  switch (format) {
+    case Format::kCsv:
+      return std::make_unique<CsvListing>(out, zone);
+    case Format::kJson:
+      return std::make_unique<JsonListing>(out, zone);
+    case Format::kText:
+      break;
+  }
+  return std::make_unique<TextListing>(out, zone);
+}
+
+}  // namespace kyv_lister

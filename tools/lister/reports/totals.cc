@@ -1,0 +1,301 @@
+#include "lister/reports/totals.h"
+
+#include <algorithm>
+#include <cinttypes>
+#include <cmath>
+#include <cstring>
+#include <utility>
+
+#include "lister/common/calendar.h"
+#include "lister/common/formatting.h"
+
+namespace kyv_lister {
+namespace {
+
+constexpr int64_t kSecondsPerHour = 3600;
+const char *Heading(Grouping grouping) {
+  switch (grouping) {
+    case Grouping::kDay:
+      return "Day";
+    case Grouping::kWeek:
+      return "Week";
+    case Grouping::kMonth:
+      return "Month";
+    case Grouping::kHour:
+      return "Hour";
+    case Grouping::kRemote:
+      break;
+  }
+  return "Remote";
+}
+
+// The key of the day, week or month group of a day.
+int64_t DayGroupKey(Grouping grouping, int64_t day) {
+  switch (grouping) {
+    case Grouping::kWeek:
+      return IsoWeekKey(day);
+    case Grouping::kMonth: {
+      const Date date = DateOfDay(day);
+      return date.year * 12 + date.month - 1;
+    }
+    case Grouping::kDay:
+    case Grouping::kHour:
+    case Grouping::kRemote:
+      break;
+  }
+  return day;
+}
+
+std::string TimeGroupName(Grouping grouping, int64_t key) {
+  char text[64];
+  switch (grouping) {
+    case Grouping::kDay: {
+      const Date date = DateOfDay(key);
+      std::snprintf(text, sizeof text, "%04" PRId64 "-%02u-%02u", date.year,
+                    date.month, date.day);
+      break;
+    }
+    case Grouping::kWeek:
+      std::snprintf(text, sizeof text, "%04" PRId64 "-W%02" PRId64,
+                    FloorDivide(key, 100), FloorModulo(key, 100));
+      break;
+    case Grouping::kMonth:
+      std::snprintf(text, sizeof text, "%04" PRId64 "-%02" PRId64,
+                    FloorDivide(key, 12), FloorModulo(key, 12) + 1);
+      break;
+    case Grouping::kHour:
+    case Grouping::kRemote:
+      std::snprintf(text, sizeof text, "%02" PRId64, key);
+      break;
+  }
+  return text;
+}
+
+// A report that adds the sessions up and writes the rows at the end.
+class TotalsReport : public SessionSink {
+ public:
+  TotalsReport(Grouping grouping, Format format, TimeZone zone, std::FILE *out)
+      : totals_(grouping, zone),
+        grouping_(grouping),
+        format_(format),
+        out_(out) {}
+  void Take(const Session &session) override { totals_.Add(session); }
+  void Finish() override {
+    switch (format_) {
+      case Format::kCsv:
+        WriteCsv();
+        return;
+      case Format::kJson:
+        WriteJson();
+        return;
+      case Format::kText:
+        break;
+    }
+    WriteTable();
+  }
+
+ private:
+  void WriteCsv() {
+    std::fputs(
+        "group,sessions,incoming,outgoing,online_seconds,end_first_total,"
+        "end_second_total,mean_speed,negative_durations,over_day_durations\n",
+        out_);
+    // A remote is the log's text; a time group is the lister's own.
+    const bool remotes = grouping_ == Grouping::kRemote;
+    totals_.ForEachRow([&](const TotalsRow &row) {
+      std::fprintf(out_,
+                   "%s,%" PRIu64 ",%" PRIu64 ",%" PRIu64 ",%" PRId64 ",%" PRId64
+                   ",%" PRId64 ",%" PRId64 ",%" PRIu64 ",%" PRIu64 "\n",
+                   remotes ? QuoteForCsv(row.group).c_str() : row.group.c_str(),
+                   row.sessions, row.incoming, row.outgoing, row.online_seconds,
+                   row.end_first_total, row.end_second_total, row.MeanSpeed(),
+                   row.negative_durations, row.over_day_durations);
+    });
+  }
+
+  void WriteJson() {
+    totals_.ForEachRow([&](const TotalsRow &row) {
+      std::fprintf(
+          out_,
+          "{\"group\":%s,\"sessions\":%" PRIu64 ",\"incoming\":%" PRIu64
+          ",\"outgoing\":%" PRIu64 ",\"online_seconds\":%" PRId64
+          ",\"end_first_total\":%" PRId64 ",\"end_second_total\":%" PRId64
+          ",\"mean_speed\":%" PRId64 ",\"negative_durations\":%" PRIu64
+          ",\"over_day_durations\":%" PRIu64 "}\n",
+          QuoteForJson(row.group).c_str(), row.sessions, row.incoming,
+          row.outgoing, row.online_seconds, row.end_first_total,
+          row.end_second_total, row.MeanSpeed(), row.negative_durations,
+          row.over_day_durations);
+    });
+  }
+
+  // The rows twice: once, in no order, for the widest name and the sum;
+  // once to write.
+  void WriteTable() {
+    TotalsFigures all;
+    std::size_t width = std::strlen(Heading(grouping_));
+    bool any = false;
+    totals_.ForEachRow(
+        [&](const TotalsRow &row) {
+          all.Add(row);
+          width = std::max(width, EscapeForText(row.group).size());
+          any = true;
+        },
+        false);
+    const int w = int(width);
+    std::fprintf(out_, "%-*s  %8s  %6s  %6s  %10s  %9s  %10s  %10s\n", w,
+                 Heading(grouping_), "Sessions", "In", "Out", "Online",
+                 "End first", "End second", "Mean speed");
+    totals_.ForEachRow([&](const TotalsRow &row) {
+      WriteLine(w, EscapeForText(row.group), row);
+    });
+    if (any) WriteLine(w, "All", all);
+    if (totals_.without_start() != 0) {
+      std::fprintf(out_, "(%" PRIu64 " without a start time left out)\n",
+                   totals_.without_start());
+    }
+    if (all.negative_durations != 0) {
+      std::fprintf(out_,
+                   "(%" PRIu64
+                   " with a negative duration left out of the time online)\n",
+                   all.negative_durations);
+    }
+    if (all.over_day_durations != 0) {
+      std::fprintf(out_,
+                   "(%" PRIu64 " over 24 hours left out of the time online)\n",
+                   all.over_day_durations);
+    }
+  }
+
+  void WriteLine(int width, const std::string &name, const TotalsFigures &row) {
+    std::fprintf(out_,
+                 "%-*s  %8" PRIu64 "  %6" PRIu64 "  %6" PRIu64
+                 "  %10s  %9" PRId64 "  %10" PRId64 "  %10" PRId64 "\n",
+                 width, name.c_str(), row.sessions, row.incoming, row.outgoing,
+                 FormatDuration(row.online_seconds).c_str(),
+                 row.end_first_total, row.end_second_total, row.MeanSpeed());
+  }
+
+  Totals totals_;
+  Grouping grouping_;
+  Format format_;
+  std::FILE *out_;
+};
+
+}  // namespace
+
+void TotalsFigures::Add(const Session &session) {
+  ++sessions;
+  ++(session.direction == 'I' ? incoming : outgoing);
+  if (session.duration < 0) {
+    ++negative_durations;
+  } else if (session.duration > kSecondsPerDay) {
+    ++over_day_durations;
+  } else {
+    online_seconds += session.duration;
+  }
+  end_first_total += session.end_first;
+  end_second_total += session.end_second;
+  speed_total += session.speed;
+}
+
+void TotalsFigures::Add(const TotalsFigures &row) {
+  sessions += row.sessions;
+  incoming += row.incoming;
+  outgoing += row.outgoing;
+  online_seconds += row.online_seconds;
+  negative_durations += row.negative_durations;
+  over_day_durations += row.over_day_durations;
+  end_first_total += row.end_first_total;
+  end_second_total += row.end_second_total;
+  speed_total += row.speed_total;
+}
+
+int64_t TotalsFigures::MeanSpeed() const {
+  if (sessions == 0) return 0;
+  return std::llround(double(speed_total) / double(sessions));
+}
+
+void Totals::Add(const Session &session) {
+  if (grouping_ == Grouping::kRemote) {
+    by_remote_[session.remote_name()].Add(session);
+    return;
+  }
+  if (!session.has_start) {
+    ++without_start_;
+    return;
+  }
+  const WallSeconds wall = StartReading(session, zone_);
+  if (grouping_ == Grouping::kHour) {
+    const int64_t hour = SecondOfDay(wall) / kSecondsPerHour;
+    TotalsFigures *&group = hour_groups_[std::size_t(hour)];
+    if (group == nullptr) group = &by_time_[hour];
+    group->Add(session);
+    return;
+  }
+  // Sessions come in the order of the log: most fall on the day of the one
+  // before.
+  const int64_t day = DayOf(wall);
+  if (last_group_ == nullptr || day != last_day_) {
+    const int64_t key = DayGroupKey(grouping_, day);
+    if (last_group_ == nullptr || key != last_key_) {
+      last_group_ = &by_time_[key];
+      last_key_ = key;
+    }
+    last_day_ = day;
+  }
+  last_group_->Add(session);
+}
+
+void Totals::ForEachRow(const std::function<void(const TotalsRow &)> &fn,
+                        bool in_order) const {
+  TotalsRow row;
+  if (grouping_ != Grouping::kRemote) {
+    for (const auto &[key, figures] : by_time_) {
+      static_cast<TotalsFigures &>(row) = figures;
+      row.group = TimeGroupName(grouping_, key);
+      fn(row);
+    }
+    return;
+  }
+  if (!in_order) {
+    by_remote_.ForEach([&](std::string_view name, const TotalsFigures &f) {
+      static_cast<TotalsFigures &>(row) = f;
+      row.group.assign(name);
+      fn(row);
+    });
+    return;
+  }
+  struct Group {
+    std::string_view name;
+    const TotalsFigures *figures;
+  };
+  std::vector<Group> groups;
+  groups.reserve(by_remote_.size());
+  by_remote_.ForEach([&groups](std::string_view name, const TotalsFigures &f) {
+    groups.push_back({name, &f});
+  });
+  std::sort(groups.begin(), groups.end(), [](const Group &a, const Group &b) {
+    return a.figures->sessions != b.figures->sessions
+               ? a.figures->sessions > b.figures->sessions
+               : a.name < b.name;
+  });
+  for (const Group &group : groups) {
+    static_cast<TotalsFigures &>(row) = *group.figures;
+    row.group.assign(group.name);
+    fn(row);
+  }
+}
+
+std::vector<TotalsRow> Totals::Rows() const {
+  std::vector<TotalsRow> rows;
+  ForEachRow([&rows](const TotalsRow &row) { rows.push_back(row); });
+  return rows;
+}
+
+std::unique_ptr<SessionSink> MakeTotalsReport(Grouping grouping, Format format,
+                                              TimeZone zone, std::FILE *out) {
+  return std::make_unique<TotalsReport>(grouping, format, zone, out);
+}
+
+}  // namespace kyv_lister
