@@ -7,6 +7,7 @@
 #include <ctime>
 #include <string>
 
+#include "loggen/genlog_usage.h"
 #include "loggen/log_generator.h"
 #include "loggen/standard_output.h"
 
@@ -14,40 +15,9 @@ namespace {
 
 constexpr std::size_t kMebibyte = std::size_t{1} << 20;
 
-constexpr kyv_loggen::LogKind kKinds[] = {
-    kyv_loggen::LogKind::kRealistic,      kyv_loggen::LogKind::kNoRemote,
-    kyv_loggen::LogKind::kDialWithoutBar, kyv_loggen::LogKind::kEndWithoutSlash,
-    kyv_loggen::LogKind::kNotALog,        kyv_loggen::LogKind::kEmptyLines,
-    kyv_loggen::LogKind::kOneCharLines,
-};
-
-// The usage, with every kind of the table above.
+// The usage, with every kind the command line names.
 void PrintUsage(std::FILE *out) {
-  std::fputs(
-      "usage: quenrix-genlog [--end-date YYYY-MM-DD] KIND MIB [SEED]\n"
-      "\n"
-      "Writes a synthetic Quenrix log of about MIB mebibytes to standard\n"
-      "output, for trying the lister on large logs. The log keeps a real\n"
-      "calendar (month lengths, leap years) with 20 to 60 sessions a day,\n"
-      "so its size sets how many days or years it spans; its stamps run\n"
-      "back at each New Year, as a real log's do. Its last line falls on\n"
-      "the end date. The same KIND, SEED (a number, 1 by default) and end\n"
-      "date give the same bytes on every platform.\n"
-      "\n"
-      "KIND is one of:",
-      out);
-  for (const auto &k : kKinds) {
-    std::fprintf(out, " %s", kyv_loggen::KindName(k));
-  }
-  std::fputs(
-      "\n"
-      "(realistic: calls of every sort, as a real log has them; the others\n"
-      "are the hardest cases for the lister, or not a log at all)\n"
-      "\n"
-      "  --end-date YYYY-MM-DD  the day of the log's last line (by default\n"
-      "                        today, in UTC)\n"
-      "  -h, --help            this text\n",
-      out);
+  std::fputs(kyv_loggen::GenlogUsage().c_str(), out);
 }
 
 // Reads a real day written YYYY-MM-DD.
@@ -83,9 +53,9 @@ int main(int argc, char **argv) {
     PrintUsage(stdout);
     if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
       std::perror("quenrix-genlog: cannot write the usage");
-      return 1;
+      return kyv_loggen::kGenlogWriteFailed;
     }
-    return 0;
+    return kyv_loggen::kGenlogWritten;
   }
   // KIND MIB [SEED], with the option anywhere among them.
   kyv_loggen::Date end_date = Today();
@@ -100,20 +70,17 @@ int main(int argc, char **argv) {
     if (++i == argc || !ParseDate(argv[i], &end_date)) {
       std::fputs("quenrix-genlog: --end-date wants a real day, YYYY-MM-DD\n",
                  stderr);
-      return 2;
+      return kyv_loggen::kGenlogUsage;
     }
   }
-  const kyv_loggen::LogKind *kind = nullptr;
-  if (count >= 2 && count <= 3) {
-    for (const auto &k : kKinds) {
-      if (std::strcmp(positional[0], kyv_loggen::KindName(k)) == 0) kind = &k;
-    }
-  }
+  const kyv_loggen::LogKind *kind =
+      count >= 2 && count <= 3 ? kyv_loggen::FindGenlogKind(positional[0])
+                               : nullptr;
   const long mib =
       kind != nullptr ? std::strtol(positional[1], nullptr, 10) : 0;
   if (kind == nullptr || mib <= 0) {
     PrintUsage(stderr);
-    return 2;
+    return kyv_loggen::kGenlogUsage;
   }
   const auto seed =
       count == 3
@@ -132,9 +99,10 @@ int main(int argc, char **argv) {
     }
     if (std::fwrite(chunk.data(), 1, chunk.size(), stdout) != chunk.size()) {
       std::fputs("quenrix-genlog: cannot write\n", stderr);
-      return 1;
+      return kyv_loggen::kGenlogWriteFailed;
     }
     written += chunk.size();
   }
-  return std::fflush(stdout) == 0 ? 0 : 1;
+  return std::fflush(stdout) == 0 ? kyv_loggen::kGenlogWritten
+                                  : kyv_loggen::kGenlogWriteFailed;
 }

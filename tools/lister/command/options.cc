@@ -1,6 +1,7 @@
 #include "lister/command/options.h"
 
 #include <cstring>
+#include <utility>
 
 #include "lister/command/exit_status.h"
 #include "lister/history/history.h"
@@ -374,9 +375,7 @@ std::string UsageText() {
       text += HelpLines(row);
     }
   }
-  text +=
-      "\nAn option's value may also follow it after \"=\" "
-      "(--block-size=4096).\n\nExit status:\n";
+  text += std::string("\n") + kValueAfterEquals + "\n\nExit status:\n";
   for (const ExitStatusRow &row : kExitStatuses) {
     if (row.history && !kHistoryBuilt) continue;
     const int code = row.status;
@@ -384,6 +383,38 @@ std::string UsageText() {
             row.meaning + "\n";
   }
   return text + kHistoryHelpNote;
+}
+
+const char kValueAfterEquals[] =
+    "An option's value may also follow it after \"=\" (--block-size=4096).";
+
+const char *UsageHead() { return kUsageHead; }
+
+std::vector<OptionDoc> OptionDocs() {
+  std::vector<OptionDoc> docs;
+  for (const OptionRow &row : kOptionTable) {
+    if (row.history && !kHistoryBuilt) continue;
+    OptionDoc doc{row.name, row.alias, row.value_name, row.help, {}};
+    if (row.value_name != nullptr &&
+        std::strcmp(row.value_name, "GROUP") == 0) {
+      for (const auto &g : kGroupingNames) doc.choices.emplace_back(g.name);
+    } else if (row.value_name != nullptr &&
+               std::strchr(row.value_name, '|') != nullptr) {
+      // "in|out": the alternatives themselves.
+      std::string choice;
+      for (const char *p = row.value_name;; ++p) {
+        if (*p == '|' || *p == '\0') {
+          doc.choices.push_back(choice);
+          choice.clear();
+          if (*p == '\0') break;
+        } else {
+          choice += *p;
+        }
+      }
+    }
+    docs.push_back(std::move(doc));
+  }
+  return docs;
 }
 
 bool ParseOptions(int argc, const char *const *argv, Settings *settings,

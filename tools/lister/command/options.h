@@ -4,6 +4,7 @@
 #define KYV_TOOLS_LISTER_COMMAND_OPTIONS_H
 
 #include <string>
+#include <vector>
 
 #include "lister/common/calendar.h"
 #include "lister/common/settings.h"
@@ -19,6 +20,28 @@ bool ParseOptions(int argc, const char *const *argv, Settings *settings,
 // The --help text, made from the option table and the exit statuses; the
 // history's options and statuses only in a build that has them.
 std::string UsageText();
+
+// One row of the option table as the manual page and the shell completion
+// show it; a row without a name is a heading (an empty one ends a group).
+struct OptionDoc {
+  const char *name;
+  const char *alias;       // a second name, or null
+  const char *value_name;  // null for an option without a value
+  const char *help;        // lines after the first begin with "\n"
+  // Every value the option takes, when they are few (--by's groups);
+  // otherwise empty.
+  std::vector<std::string> choices;
+};
+
+// The rows of --help, in its order, without the history's in a build
+// without it.
+std::vector<OptionDoc> OptionDocs();
+
+// The usage lines and the paragraph that --help begins with.
+const char *UsageHead();
+
+// The note after the options: a value may follow its option after "=".
+extern const char kValueAfterEquals[];
 
 // The values of the options, for their tests. Each is false for any text
 // it does not take.
