@@ -15,7 +15,7 @@ cd "$(dirname "$0")/.."
 bash scripts/ensure-packages.sh cmake ninja-build g++ clang clang-format git binutils \
   libgtest-dev googletest libbenchmark-dev libclang-rt-14-dev \
   g++-mingw-w64-i686 wine wine32:i386 libsqlite3-dev sqlite3 chromium faketime \
-  tcl dpkg-dev || exit 1
+  tcl dpkg-dev lowdown groff-base systemd || exit 1
 
 jobs=$(nproc)
 work=$(mktemp -d)

@@ -91,6 +91,8 @@ std::string ManPage(const CommandDoc &doc) {
                      "'s option table at build time: edit the table.\n";
   page += ".TH " + Upper(doc.program) + " 1 \"\" \"Kyv_Quenrix " + doc.version +
           "\" \"User Commands\"\n";
+  // Neither hyphenated nor stretched: option names stay whole.
+  page += ".nh\n.ad l\n";
   page += ".SH NAME\n" + Roff(doc.program) + " \\- " + Roff(doc.summary) +
           "\n.SH SYNOPSIS\n";
   for (std::size_t i = 0; i < doc.synopsis.size(); ++i) {
