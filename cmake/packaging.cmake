@@ -52,6 +52,7 @@ function(kyv_install_docs destination)
               -P ${PROJECT_SOURCE_DIR}/cmake/render-doc.cmake
       DEPENDS ${PROJECT_SOURCE_DIR}/${page}
               ${PROJECT_SOURCE_DIR}/cmake/render-doc.cmake
+              ${PROJECT_SOURCE_DIR}/cmake/doc-page.css
       VERBATIM)
     list(APPEND pages ${out})
   endforeach()

@@ -78,16 +78,37 @@ while(TRUE)
 endwhile()
 string(APPEND done "${text}")
 
-cmake_path(GET OUT FILENAME out_name)
 set(markdown "${OUT}.md")
 file(WRITE "${markdown}" "${done}")
-# The page's title is its first heading.
-string(REGEX MATCH "^# ([^\n]*)" heading "${done}")
 execute_process(
-  COMMAND "${LOWDOWN}" -s -thtml --out-no-smarty -M "title=${CMAKE_MATCH_1}"
-          -o "${OUT}" "${markdown}"
-  RESULT_VARIABLE status)
+  COMMAND "${LOWDOWN}" -thtml --out-no-smarty "${markdown}"
+  OUTPUT_VARIABLE body RESULT_VARIABLE status)
 file(REMOVE "${markdown}")
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "lowdown failed on ${DOC}: ${status}")
 endif()
+# A "|" in a table's code span is written "\|" in Markdown; lowdown keeps
+# the backslash, GitHub does not.
+string(REPLACE "\\|" "|" body "${body}")
+
+# One page with its style inside, titled by its first heading.
+string(REGEX MATCH "^# ([^\n]*)" heading "${done}")
+set(title "${CMAKE_MATCH_1}")
+string(REPLACE "&" "&amp;" title "${title}")
+string(REPLACE "<" "&lt;" title "${title}")
+string(REPLACE ">" "&gt;" title "${title}")
+string(REPLACE "`" "" title "${title}")
+file(READ "${CMAKE_CURRENT_LIST_DIR}/doc-page.css" style)
+file(WRITE "${OUT}" "<!DOCTYPE html>
+<html lang=\"en\">
+<head>
+<meta charset=\"utf-8\">
+<meta name=\"viewport\" content=\"width=device-width,initial-scale=1\">
+<title>${title}</title>
+<style>
+${style}</style>
+</head>
+<body>
+${body}</body>
+</html>
+")
