@@ -37,11 +37,13 @@ std::string FunctionName(const std::string &program) {
 // The case arm that completes an option's value: its choices, a file, or
 // nothing (a date or a number is typed).
 std::string ValueArm(const OptionEntry &option) {
-  std::string arm = "    " + Quoted(option.name);
-  if (!option.alias.empty()) arm += "|" + Quoted(option.alias);
+  std::string arm = "    ";
+  arm += Quoted(option.name);
+  if (!option.alias.empty()) arm.append("|").append(Quoted(option.alias));
   arm += ")\n";
   if (!option.choices.empty()) {
-    arm += "      _kyv_reply -W " + WordList(option.choices) + "\n";
+    arm.append("      _kyv_reply -W ").append(WordList(option.choices));
+    arm += "\n";
   } else if (option.value_name == kFileValue) {
     arm += "      _kyv_reply -f\n";
   }
@@ -87,7 +89,9 @@ std::string BashCompletion(const CommandDoc &doc) {
       if (option.name.empty() || option.value_name.empty()) continue;
       value_options += value_options.empty() ? "" : "|";
       value_options += Quoted(option.name);
-      if (!option.alias.empty()) value_options += "|" + Quoted(option.alias);
+      if (!option.alias.empty()) {
+        value_options.append("|").append(Quoted(option.alias));
+      }
     }
     script +=
         "  local i operands=0\n"

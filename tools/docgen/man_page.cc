@@ -34,11 +34,11 @@ std::string Joined(const std::string &lines) {
 }
 
 std::string Bold(const std::string &text) {
-  return "\\fB" + Roff(text) + "\\fR";
+  return std::string("\\fB").append(Roff(text)).append("\\fR");
 }
 
 std::string Italic(const std::string &text) {
-  return "\\fI" + Roff(text) + "\\fR";
+  return std::string("\\fI").append(Roff(text)).append("\\fR");
 }
 
 std::string Upper(const std::string &text) {
@@ -60,7 +60,8 @@ std::string OptionItem(const OptionEntry &option) {
   std::string item = ".TP\n";
   if (!option.alias.empty()) item += Bold(option.alias) + ", ";
   item += Bold(option.name);
-  if (!option.value_name.empty()) item += " " + Italic(option.value_name);
+  if (!option.value_name.empty())
+    item.append(" ").append(Italic(option.value_name));
   return item + "\n" + Roff(Joined(option.help)) + "\n";
 }
 
