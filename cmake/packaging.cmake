@@ -21,8 +21,8 @@ if(NOT KYV_LOWDOWN)
                  "manual's HTML pages")
 endif()
 
-# kyv_install_docs(DESTINATION PAGE... [FILES SOURCE=NAME...]): renders each
-# Markdown PAGE (a path in the tree) as NAME.html and installs it with the
+# kyv_install_docs(DESTINATION PAGES PAGE... FILES SOURCE=NAME...): renders each
+# Markdown PAGE (a path in the tree) as its STEM.html and installs it with the
 # FILES it links to, under their installed NAMEs.
 function(kyv_install_docs destination)
   cmake_parse_arguments(PARSE_ARGV 1 arg "" "" "PAGES;FILES")
