@@ -54,7 +54,9 @@ bool SetBound(const char *option, const char *value, bool end_of_period,
   if (!ParseDate(value, end_of_period, bound)) {
     *error = std::string("bad date for ") + option + ": " + value +
              " (YYYY-MM, YYYY-MM-DD, YYYY-MM-DDTHH:MM[:SS], perhaps with Z "
-             "or an offset such as +01:00)";
+             "or an offset such as +01:00; or today, yesterday, -Nh, -Nd, "
+             "-Nw, -Nm, this-week, last-week, this-month, last-month, "
+             "this-year, last-year)";
     return false;
   }
   *has_bound = true;
@@ -145,7 +147,10 @@ const OptionRow kOptionTable[] = {
      "sessions that start on DATE or later: YYYY-MM,\n"
      "YYYY-MM-DD, YYYY-MM-DDTHH:MM or YYYY-MM-DDTHH:MM:SS\n"
      "on the listing's clock, or a moment with Z or an\n"
-     "offset (2026-02-01T08:00:00+01:00)",
+     "offset (2026-02-01T08:00:00+01:00); or from now:\n"
+     "today, yesterday, -Nh, -Nd, -Nw, -Nm (N hours, days,\n"
+     "weeks, months ago), this-week, last-week, this-month,\n"
+     "last-month, this-year, last-year",
      [](const char *v, Settings *s, std::string *e) {
        return SetBound("--since", v, false, &s->filter.since,
                        &s->filter.has_since, e);
@@ -196,6 +201,10 @@ const OptionRow kOptionTable[] = {
        return false;
      },
      false},
+    {"--quiet", "-q", nullptr,
+     "only errors on standard error: no counts, no notes\n"
+     "on the years (for cron)",
+     SetFlag<&Settings::quiet>, false},
     {"--html", nullptr, "FILE", "writes a report with charts to FILE instead",
      [](const char *v, Settings *s, std::string *e) {
        return SetPath("--html", v, &s->html_path, e);
@@ -276,6 +285,18 @@ bool ApplyOption(int argc, const char *const *argv, int *i, Settings *s,
   return row->apply(value, s, error);
 }
 
+bool CheckBoundsInOrder(const SessionFilter &f, std::string *error) {
+  // Bounds of one clock compare; a moment and a local reading may not.
+  const bool one_clock =
+      f.since.instant == f.until.instant || f.zone == TimeZone::kUtc;
+  if (f.has_since && f.has_until && one_clock &&
+      f.since.seconds > f.until.seconds) {
+    *error = "--since is later than --until";
+    return false;
+  }
+  return true;
+}
+
 // The checks that take the whole command line.
 bool CheckCombination(const Settings &s, std::string *error) {
   if (!s.log_paths.empty() && s.auto_search) {
@@ -306,16 +327,12 @@ bool CheckCombination(const Settings &s, std::string *error) {
     *error = "this lister was built without SQLite, so it has no --db";
     return false;
   }
-  // Bounds of one clock compare; a moment and a local reading may not.
-  const SessionFilter &f = s.filter;
-  const bool one_clock =
-      f.since.instant == f.until.instant || f.zone == TimeZone::kUtc;
-  if (f.has_since && f.has_until && one_clock &&
-      f.since.seconds > f.until.seconds) {
-    *error = "--since is later than --until";
-    return false;
+  // Bounds named from now compare once they are resolved.
+  if (s.filter.since.relative != RelativeDate::kNone ||
+      s.filter.until.relative != RelativeDate::kNone) {
+    return true;
   }
-  return true;
+  return CheckBoundsInOrder(s.filter, error);
 }
 
 // One option's lines of --help: its names and value, then its help from
@@ -340,6 +357,12 @@ std::string HelpLines(const OptionRow &row) {
 
 bool ParseDate(const char *text, bool end_of_period, DateBound *bound) {
   return ParseDateBound(text, end_of_period, bound);
+}
+
+bool ResolveDates(WallSeconds now, Settings *settings, std::string *error) {
+  ResolveDateBound(now, &settings->filter.since);
+  ResolveDateBound(now, &settings->filter.until);
+  return CheckBoundsInOrder(settings->filter, error);
 }
 
 bool ParseDirection(const char *text, char *direction) {
