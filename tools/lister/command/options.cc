@@ -140,6 +140,10 @@ const OptionRow kOptionTable[] = {
        return true;
      },
      false},
+    {"--quiet", "-q", nullptr,
+     "only errors on standard error: no counts, no notes\n"
+     "on the years (for cron)",
+     SetFlag<&Settings::quiet>, false},
     {nullptr, nullptr, nullptr,
      "Reports (the filters apply to every output, the history's too):", nullptr,
      false},
@@ -158,7 +162,7 @@ const OptionRow kOptionTable[] = {
      false},
     {"--until", nullptr, "DATE",
      "sessions that start on DATE or earlier (to the last\n"
-     "second of a month, day or minute)",
+     "second of a month, day, minute, week or year)",
      [](const char *v, Settings *s, std::string *e) {
        return SetBound("--until", v, true, &s->filter.until,
                        &s->filter.has_until, e);
@@ -201,10 +205,6 @@ const OptionRow kOptionTable[] = {
        return false;
      },
      false},
-    {"--quiet", "-q", nullptr,
-     "only errors on standard error: no counts, no notes\n"
-     "on the years (for cron)",
-     SetFlag<&Settings::quiet>, false},
     {"--html", nullptr, "FILE", "writes a report with charts to FILE instead",
      [](const char *v, Settings *s, std::string *e) {
        return SetPath("--html", v, &s->html_path, e);
@@ -231,10 +231,10 @@ constexpr char kUsageHead[] =
     "\n"
     "Lists the sessions in Quenrix logs, one line each: start (UTC),\n"
     "duration, direction, connect speed, remote, the end line's two numbers;\n"
-    "then a summary of all the logs. Each LOG is read in the order given, a\n"
-    "session found in more than one of them is listed once. LOG \"-\" is\n"
-    "standard input; without LOG, standard input is read when it is not a\n"
-    "terminal.\n"
+    "then a summary of all the logs. The LOGs are listed in the order of\n"
+    "their times, whatever order they are given in (rotated copies: q.log*),\n"
+    "a session found in more than one of them once. LOG \"-\" is standard\n"
+    "input; without LOG, standard input is read when it is not a terminal.\n"
     "\n";
 
 bool Matches(const char *name, const char *arg, std::size_t length) {
