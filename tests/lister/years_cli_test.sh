@@ -180,6 +180,7 @@ if [[ -n $has_db ]]; then
   touch -d "2024-03-02 09:00:00 UTC" "$work/leap.log"
   csv_of <"$work/leap.times" >"$work/leap.csv"
   archived=$(wc -l <"$work/archive.csv")
+  sed 's/^2016/2026/' "$work/archive.csv" >"$work/archive2026.csv"
   rm -f "$work/archive.db"
   while IFS='|' read -r name added there want args; do
     # shellcheck disable=SC2086
@@ -195,6 +196,7 @@ the archive piped|0|$archived|archive|--stdin $work/archive.log -
 the archive copied|0|$archived|archive|$work/archive_copy.log
 a leap day by its date|5|0|leap|$work/leap.log
 a leap day piped|0|5|leap|--stdin $work/leap.log -
+--end-date names the years itself|$archived|0|archive2026|--stdin $work/archive.log --end-date 2026-10-28 -
 EOF
   run --stdin "$work/leap.log" --csv -
   [[ $(tail -n +2 "$work/out" | cut -c1-4 | sort -u) != 2024 ]] ||

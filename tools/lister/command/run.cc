@@ -375,7 +375,10 @@ void Listing::NoteTodaysAnchor(const LogYears &years, bool follow) {
 
 void Listing::Arrange() {
   current_.placer->Arrange(anchor_, &current_.years);
-  if (history_ != nullptr) PlaceAsInHistory(&current_);
+  // --end-date names the years itself.
+  if (history_ != nullptr && anchor_.kind != AnchorKind::kEndDate) {
+    PlaceAsInHistory(&current_);
+  }
 }
 
 bool Listing::Emit(ReadLog *log) {
@@ -426,7 +429,8 @@ void Listing::PlaceFollowed(LogFile &file) {
   Arrange();
   ListArranged(true);
   overlap_.StartFile(true);
-  if (!output_.Failed() && !Emit(&current_)) file.RequestStop();
+  if (!output_.Failed()) Emit(&current_);
+  // A reader that closed the listing wants no more.
   if (output_.Failed()) file.RequestStop();
 }
 
@@ -435,7 +439,9 @@ void Listing::Session(const SessionRecord &record, LogFile &file, bool follow) {
     current_.placer->Hold(record);
     return;
   }
-  // A followed log's sessions after its end so far, each as it comes.
+  // A followed log's sessions after its end so far, each as it comes; none
+  // once the listing cannot be written.
+  if (output_.Failed()) return;
   LogYears &years = years_.back();
   const std::size_t run_backs = years.run_backs.size();
   const kyv_lister::Session session =
