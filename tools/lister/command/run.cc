@@ -271,8 +271,10 @@ class Listing {
   // Lists a log's sessions, but those an earlier log gave. False once the
   // listing cannot be written.
   bool Emit(ReadLog *log);
-  // The years of logs counted back from today: said once, at the end.
-  void NoteTodaysAnchor(const LogYears &years, bool follow);
+  // Keeps the log's name for the note, said once at the end, when its
+  // years were counted back from today. Never for a followed log: it is
+  // being written now, so today is no assumption.
+  void NoteTodaysAnchor(const LogYears &years);
   void Say(const std::string &message) {
     if (!message.empty() && !settings_.quiet) {
       std::fprintf(io_.err, "quenrix-sessions: %s\n", message.c_str());
@@ -356,11 +358,10 @@ void Listing::PlaceAsInHistory(ReadLog *log) {
   }
 }
 
-void Listing::NoteTodaysAnchor(const LogYears &years, bool follow) {
-  // A followed log is being written now: today is no assumption. Nor is it
-  // for a log whose last session is of the last day: it was written until
-  // today, whatever the year of a copy.
-  if (follow || !years.has_start ||
+void Listing::NoteTodaysAnchor(const LogYears &years) {
+  // Nor is today an assumption for a log whose last session is of the last
+  // day: it was written until today, whatever the year of a copy.
+  if (!years.has_start ||
       years.last_start >= years.anchor.time - kSecondsPerDay) {
     return;
   }
@@ -468,7 +469,7 @@ int Listing::List(const std::string &path, bool follow) {
   const int status = Walk(file, path, follow);
   if (!follow) {
     Arrange();
-    NoteTodaysAnchor(current_.years, follow);
+    NoteTodaysAnchor(current_.years);
     arranged_.push_back(std::move(current_));
   }
   return status;
