@@ -12,3 +12,8 @@ wait_for() {  # DESCRIPTION CONDITION: polls the condition for up to 120 s
   fail "gave up waiting for $1"
   return 1
 }
+
+# The messages of a run (as text) without the note that a log's years were
+# counted back from today: the sample beside the lister has the date of the
+# build, which may be the day of the run.
+without_todays_note() { grep -v 'are counted back from today' <<<"$1"; }

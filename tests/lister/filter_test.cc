@@ -83,6 +83,87 @@ TEST(Filter, ReadsDatesAndTimes) {
   }
 }
 
+TEST(Filter, ReadsDatesNamedFromNow) {
+  // now: the run's start on the listing's clock. 2026-03-18 is a Wednesday.
+  const struct {
+    const char *now;
+    const char *text;
+    const char *since;  // the bound as --since reads it
+    const char *until;  // and as --until does
+  } cases[] = {
+      {"2026-03-18T15:30:00", "today", "2026-03-18T00:00:00",
+       "2026-03-18T23:59:59"},
+      {"2026-03-18T15:30:00", "yesterday", "2026-03-17T00:00:00",
+       "2026-03-17T23:59:59"},
+      {"2026-03-01T00:00:00", "yesterday", "2026-02-28T00:00:00",
+       "2026-02-28T23:59:59"},
+      {"2026-03-18T15:30:00", "-6h", "2026-03-18T09:30:00",
+       "2026-03-18T09:30:00"},
+      {"2026-03-18T15:30:00", "-0h", "2026-03-18T15:30:00",
+       "2026-03-18T15:30:00"},
+      {"2026-03-18T15:30:00", "-2d", "2026-03-16T15:30:00",
+       "2026-03-16T15:30:00"},
+      {"2026-03-18T15:30:00", "-1w", "2026-03-11T15:30:00",
+       "2026-03-11T15:30:00"},
+      {"2026-03-18T15:30:00", "-1m", "2026-02-18T15:30:00",
+       "2026-02-18T15:30:00"},
+      // A month back from a day the month before lacks: its last day.
+      {"2026-03-31T10:00:00", "-1m", "2026-02-28T10:00:00",
+       "2026-02-28T10:00:00"},
+      {"2024-03-31T10:00:00", "-1m", "2024-02-29T10:00:00",
+       "2024-02-29T10:00:00"},
+      {"2026-01-31T10:00:00", "-13m", "2024-12-31T10:00:00",
+       "2024-12-31T10:00:00"},
+      {"2026-03-18T15:30:00", "-9999h", "2025-01-26T00:30:00",
+       "2025-01-26T00:30:00"},
+      // ISO weeks, Monday to Sunday.
+      {"2026-03-18T15:30:00", "this-week", "2026-03-16T00:00:00",
+       "2026-03-22T23:59:59"},
+      {"2026-03-22T23:59:59", "this-week", "2026-03-16T00:00:00",
+       "2026-03-22T23:59:59"},
+      {"2026-03-16T00:00:00", "last-week", "2026-03-09T00:00:00",
+       "2026-03-15T23:59:59"},
+      {"2027-01-01T12:00:00", "last-week", "2026-12-21T00:00:00",
+       "2026-12-27T23:59:59"},
+      {"2026-03-18T15:30:00", "this-month", "2026-03-01T00:00:00",
+       "2026-03-31T23:59:59"},
+      {"2026-03-18T15:30:00", "last-month", "2026-02-01T00:00:00",
+       "2026-02-28T23:59:59"},
+      {"2026-01-15T08:00:00", "last-month", "2025-12-01T00:00:00",
+       "2025-12-31T23:59:59"},
+      {"2026-03-18T15:30:00", "this-year", "2026-01-01T00:00:00",
+       "2026-12-31T23:59:59"},
+      {"2026-03-18T15:30:00", "last-year", "2025-01-01T00:00:00",
+       "2025-12-31T23:59:59"},
+  };
+  for (const auto &c : cases) {
+    WallSeconds now = 0;
+    ASSERT_TRUE(kyv_lister::ParseReading(c.now, false, &now)) << c.now;
+    for (const bool until : {false, true}) {
+      kyv_lister::DateBound bound;
+      ASSERT_TRUE(kyv_lister::ParseDate(c.text, until, &bound)) << c.text;
+      EXPECT_NE(bound.relative, kyv_lister::RelativeDate::kNone) << c.text;
+      kyv_lister::ResolveDateBound(now, &bound);
+      EXPECT_EQ(kyv_lister::FormatReading(bound.seconds),
+                until ? c.until : c.since)
+          << c.text << " at " << c.now << (until ? " (until)" : " (since)");
+      EXPECT_FALSE(bound.instant) << c.text;
+      EXPECT_EQ(bound.relative, kyv_lister::RelativeDate::kNone) << c.text;
+    }
+  }
+  for (const char *text : {"-h", "-1", "-1x", "-12345d", "1d", "--1d", "-1D",
+                           "Today", "-1 d", "this-weeks", "last", "-+1d"}) {
+    kyv_lister::DateBound bound;
+    EXPECT_FALSE(kyv_lister::ParseDate(text, false, &bound)) << text;
+  }
+  // Resolving a bound of a given date changes nothing.
+  kyv_lister::DateBound bound;
+  ASSERT_TRUE(kyv_lister::ParseDate("2026-01-08T08:00:02Z", false, &bound));
+  kyv_lister::ResolveDateBound(0, &bound);
+  EXPECT_EQ(bound.seconds, 1767859202);
+  EXPECT_TRUE(bound.instant);
+}
+
 TEST(Filter, RemoteWithoutItsDomain) {
   const struct {
     const char *wanted;

@@ -329,6 +329,44 @@ TEST_F(HistoryKeyTest, HoldsASessionOnceWhateverTheZoneItWasListedIn) {
                 "2027-01-08T08:00:02Z,268,out,33600,2:5020/1,1234,567 0"}));
 }
 
+TEST_F(HistoryKeyTest, FindsTheYearsOfAStampsSession) {
+  // The same stamp and session in 2024 and 2026 (an hour west: the stamp
+  // counts, not the UTC start), another remote's in 2025, and 29.02.
+  constexpr int64_t kYear = 365 * 86400;
+  constexpr int64_t kLeapDay = 1709199000;  // 2024-02-29T09:30:00
+  Add({SessionAt(kJanuaryStamp - 2 * kYear - 86400 + 3600, -3600, "2:5020/1"),
+       SessionAt(kJanuaryStamp, 0, "2:5020/1"),
+       SessionAt(kJanuaryStamp - kYear, 0, "2:5020/2"),
+       SessionAt(kLeapDay, 0, "2:5020/1")});
+  auto history = Open(HistoryMode::kAdd);
+  ASSERT_TRUE(history);
+  const struct {
+    const char *month_day_time;
+    const char *remote;
+    int32_t end_first;
+    int64_t first_year, last_year;
+    std::vector<int64_t> years;
+  } cases[] = {
+      {"01-08T08:00:02", "2:5020/1", 1234, 1900, 2100, {2024, 2026}},
+      {"01-08T08:00:02", "2:5020/1", 1234, 2025, 2100, {2026}},
+      {"01-08T08:00:02", "2:5020/2", 1234, 1900, 2100, {2025}},
+      {"01-08T08:00:02", "2:5020/1", 1235, 1900, 2100, {}},
+      {"01-08T08:00:03", "2:5020/1", 1234, 1900, 2100, {}},
+      {"01-08T08:00:02", "2:5020/1@fidonet", 1234, 1900, 2100, {}},
+      {"02-29T09:30:00", "2:5020/1", 1234, 1900, 2100, {2024}},
+      {"03-01T09:30:00", "2:5020/1", 1234, 1900, 2100, {}},
+      // Text from a log is bound, never part of the statement.
+      {"01-08T08:00:02", "x' OR '1'='1", 1234, 1900, 2100, {}},
+  };
+  for (const auto &c : cases) {
+    std::vector<int64_t> years = {1};
+    EXPECT_TRUE(history->YearsOfStamp(c.month_day_time, c.remote, c.end_first,
+                                      567, c.first_year, c.last_year, &years))
+        << history->error();
+    EXPECT_EQ(years, c.years) << c.month_day_time << " " << c.remote;
+  }
+}
+
 TEST_F(HistoryKeyTest, KeepsTheStampAndTheUtcStart) {
   Add({SessionAt(kJanuaryStamp + 18000, -18000, "2:5020/1")});
   EXPECT_EQ(Rows(), std::vector<std::string>{

@@ -40,7 +40,8 @@ expect_listing() {  # NAME GOLDEN ARGS...
   shift 2
   run "$@"
   [[ $status == 0 ]] || fail "$name: exit status $status ($err)"
-  [[ -z $err ]] || fail "$name: wrote to standard error: $err"
+  [[ -z $(without_todays_note "$err") ]] ||
+    fail "$name: wrote to standard error: $err"
   local want
   want=$(sed "s/YYYY/$year/g" "$expected/$golden")
   [[ $out == "$want" ]] ||
@@ -108,7 +109,8 @@ want_sessions=$(sessions_of "$want_listing")
 [[ $status == 0 && $(sessions_of "$out") == "$(head -n 28 <<<"$want_sessions")" ]] ||
   fail "cut inside the end line: status $status, listing:
 $(sessions_of "$out" | tail -2)"
-[[ $err == *"ends inside a line"* && $(grep -c . <<<"$err") == 1 ]] ||
+[[ $err == *"ends inside a line"* &&
+  $(without_todays_note "$err" | grep -c .) == 1 ]] ||
   fail "cut inside the end line: message '$err'"
 # Cut anywhere: the sessions are a prefix of the whole log's.
 for ((cut = 700; cut < $(wc -c <"$sample"); cut += 997)); do
@@ -302,7 +304,7 @@ if [[ -z $emulator ]]; then
   script -qec "$slow_log | '$lister'" /dev/null >"$work/out" 2>&1
   ! grep -q 'MiB read' "$work/out" ||
     fail "a progress line on the terminal that shows the listing"
-  [[ $(tr -d '\r' <"$work/out") == "$want_listing" ]] ||
+  [[ $(without_todays_note "$(tr -d '\r' <"$work/out")") == "$want_listing" ]] ||
     fail "a terminal: lines other than the listing's"
 fi
 

@@ -70,6 +70,12 @@ TEST(Options, ParsesTheCommandLine) {
          o.version = true;
        }},
       {{"--", "--csv"}, [](Settings &o) { o.log_paths = {"--csv"}; }},
+      {{"-q", "a.log"},
+       [](Settings &o) {
+         o.quiet = true;
+         o.log_paths = {"a.log"};
+       }},
+      {{"--quiet"}, [](Settings &o) { o.quiet = true; }},
   };
   for (const auto &c : cases) {
     Settings expected;
@@ -84,7 +90,43 @@ TEST(Options, ParsesTheCommandLine) {
     EXPECT_EQ(options.version, expected.version) << Line(c.args);
     EXPECT_EQ(options.log_paths, expected.log_paths) << Line(c.args);
     EXPECT_EQ(options.block_size, expected.block_size) << Line(c.args);
+    EXPECT_EQ(options.quiet, expected.quiet) << Line(c.args);
   }
+}
+
+TEST(Options, ResolvesDatesNamedFromNowBeforeComparingThem) {
+  // 2026-03-18T15:30:00 on the listing's clock.
+  constexpr kyv_lister::WallSeconds kNow = 1773847800;
+  const struct {
+    std::vector<const char *> args;
+    bool ok;
+  } cases[] = {
+      {{"--since", "yesterday", "--until", "yesterday"}, true},
+      {{"--since", "-1w", "--until", "today"}, true},
+      {{"--since", "today", "--until", "-1d"}, false},
+      {{"--since", "2026-03-19", "--until", "today"}, false},
+      {{"--since", "this-month", "--until", "2026-02-28"}, false},
+      {{"--since=last-year", "--until=this-year"}, true},
+  };
+  for (const auto &c : cases) {
+    Settings options;
+    std::string error;
+    ASSERT_TRUE(Parse(c.args, &options, &error)) << Line(c.args) << error;
+    EXPECT_EQ(kyv_lister::ResolveDates(kNow, &options, &error), c.ok)
+        << Line(c.args);
+    if (!c.ok) {
+      EXPECT_EQ(error, "--since is later than --until") << Line(c.args);
+    }
+  }
+  Settings options;
+  std::string error;
+  ASSERT_TRUE(Parse({"--since", "yesterday", "--until", "yesterday"}, &options,
+                    &error));
+  ASSERT_TRUE(kyv_lister::ResolveDates(kNow, &options, &error));
+  EXPECT_EQ(kyv_lister::FormatReading(options.filter.since.seconds),
+            "2026-03-17T00:00:00");
+  EXPECT_EQ(kyv_lister::FormatReading(options.filter.until.seconds),
+            "2026-03-17T23:59:59");
 }
 
 TEST(Options, RejectsBadCommandLines) {
@@ -109,6 +151,9 @@ TEST(Options, RejectsBadCommandLines) {
       // One date is one log's: rotated copies end on different days.
       {{"--end-date", "2026-03-01", "q.log.1", "q.log"}, "one log's last line"},
       {{"q.log.1", "-", "--end-date=2026-03-01"}, "one log's last line"},
+      {{"--since", "-1y"}, "bad date for --since: -1y"},
+      {{"--until", "tomorrow"}, "or today, yesterday, -Nh"},
+      {{"--since", "2026-03-02", "--until", "2026-03-01"}, "later than"},
   };
   for (const auto &c : cases) {
     kyv_lister::Settings options;

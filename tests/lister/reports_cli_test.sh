@@ -9,8 +9,7 @@
 # empty when there is none.
 set -uo pipefail
 emulator=$1 lister=$2 genlog=$3 sqlite3=$4 work=$5
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/cli_support.sh"
 
 rm -rf "$work" && mkdir -p "$work" || exit 1
 sample=$(dirname "$lister")/sample.log
@@ -35,7 +34,7 @@ expect_ok() {
   local name=$1
   shift
   run "$@"
-  [[ $status == 0 && ! -s $work/err ]] ||
+  [[ $status == 0 && -z $(without_todays_note "$(cat "$work/err")") ]] ||
     fail "$name: status $status: $(cat "$work/err")"
 }
 expect_status() {  # NAME STATUS MESSAGE-PART ARGS...
@@ -202,7 +201,7 @@ expect_import() {
     [[ ${!i} == --db ]] && { j=$((i + 1)); db_path=${!j}; }
   done
   # (Windows ends the line with CR LF)
-  [[ $(tr -d '\r' <"$work/err") == "quenrix-sessions: $db_path: $added added, $there already there" ]] ||
+  [[ $(without_todays_note "$(tr -d '\r' <"$work/err")") == "quenrix-sessions: $db_path: $added added, $there already there" ]] ||
     fail "$name: message '$(cat "$work/err")'"
 }
 # The sample: its 29 sessions after an import, after a re-import and read

@@ -26,6 +26,23 @@ Outcome RunWith(std::vector<std::string> args) {
   return {status, out.Text(), err.Text()};
 }
 
+// The messages without the note that a log's years were counted back from
+// today: the sample beside the test has the date of the build, which may be
+// the day of the run.
+std::string WithoutTodaysNote(const std::string &err) {
+  std::string kept;
+  for (std::size_t at = 0; at < err.size();) {
+    std::size_t end = err.find('\n', at);
+    end = end == std::string::npos ? err.size() : end + 1;
+    const std::string line = err.substr(at, end - at);
+    if (line.find("are counted back from today") == std::string::npos) {
+      kept += line;
+    }
+    at = end;
+  }
+  return kept;
+}
+
 // A file of the test's own in the working folder, removed afterwards.
 class TempFile {
  public:
@@ -72,7 +89,60 @@ TEST(Run, GivesEachOutcomeItsStatusAndMessage) {
       EXPECT_EQ(o.out, "") << line;
     }
     if (*c.err_part == '\0') {
-      EXPECT_EQ(o.err, "") << line;
+      EXPECT_EQ(WithoutTodaysNote(o.err), "") << line;
+    }
+  }
+}
+
+TEST(Run, QuietSaysOnlyTheErrors) {
+  // Stamps that run back in time over New Year: a note on the years.
+  const TempFile log(
+      "run_test_new_year.log",
+      "31.12 23:50:00 Dial: 2:5020/1 (555-0100) |\r\nCONNECT 33600\r\n"
+      "31.12 23:50:05 2:5020/1@fidonet Hub\r\n"
+      "31.12 23:55:00 End EMSI session: 1/2\r\n"
+      "01.01 00:10:00 Dial: 2:5020/1 (555-0100) |\r\nCONNECT 33600\r\n"
+      "01.01 00:10:05 2:5020/1@fidonet Hub\r\n"
+      "01.01 00:15:00 End EMSI session: 3/4\r\n"
+      "01.01 00:20:00 Dial: 2:5020/1 (555-0100) |\r\nCONNECT 33600\r\n"
+      "01.01 00:20:05 2:5020/1@fidonet Hub\r\n"
+      "01.01 00:21");
+  const TempFile empty("run_test_quiet_empty.log", "");
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    std::vector<const char *> err_parts;  // each once; nothing else
+  } cases[] = {
+      {{"run_test_new_year.log"},
+       0,
+       {"its stamps run back in time", "ends inside a line"}},
+      {{"--quiet", "run_test_new_year.log"}, 0, {}},
+      {{"-q", "run_test_new_year.log", "run_test_quiet_empty.log"}, 0, {}},
+      {{"-q", "run_test_quiet_empty.log"},
+       7,
+       {"quenrix-sessions: run_test_quiet_empty.log is empty"}},
+      {{"-q", "run_test_missing.log"}, 4, {"cannot find"}},
+      {{"-q", "--since", "today", "--until", "-1d", "run_test_new_year.log"},
+       2,
+       {"--since is later than --until"}},
+  };
+  for (const auto &c : cases) {
+    const Outcome o = RunWith(c.args);
+    const std::string line = c.args.back();
+    EXPECT_EQ(o.status, c.status) << line << "\n" << o.err;
+    std::size_t lines = 0;
+    for (const char *part : c.err_parts) {
+      EXPECT_NE(o.err.find(part), std::string::npos) << line << o.err;
+    }
+    // The file is new: its last session may be days before the run.
+    const bool quiet = c.args.front()[0] == '-';
+    for (const char ch : quiet ? o.err : WithoutTodaysNote(o.err)) {
+      lines += ch == '\n' ? 1 : 0;
+    }
+    EXPECT_EQ(lines, c.err_parts.size()) << line << "\n" << o.err;
+    if (c.status == 0) {
+      EXPECT_NE(o.out.find("Sessions: 2 (2 out, 0 in)"), std::string::npos)
+          << line;
     }
   }
 }

@@ -88,7 +88,11 @@ expect_csv "a decade-old archive" "$work/archive.csv" "$work/archive.log"
 expect_csv "three years on standard input" "$work/three_years.csv" \
   --stdin "$work/three_years.log" --end-date 2026-03-31 -
 expect_csv "archive on standard input" "$work/archive.csv" \
-  --stdin "$work/archive.log" --end-date=2016-10-27
+  --stdin "$work/archive.log" --end-date=2016-10-28
+# The date of its last line is the latest one its sessions may have.
+run --stdin "$work/archive.log" --csv --end-date=2016-10-27 -
+[[ $status == 0 && $(tail -n 1 "$work/out" | cut -c1-10) == 2015-10-28 ]] ||
+  fail "archive before its last line's date: $(tail -n 1 "$work/out")"
 # Rotated copies each on their own file's date.
 head -n 300 "$work/three_years.log" >"$work/rotated.log.1"
 tail -n +301 "$work/three_years.log" >"$work/rotated.log"
@@ -96,6 +100,108 @@ touch -d "2025-05-24 00:00:00 UTC" "$work/rotated.log.1"
 touch -d "2026-04-01 00:00:00 UTC" "$work/rotated.log"
 expect_csv "rotated copies" "$work/three_years.csv" \
   "$work/rotated.log.1" "$work/rotated.log"
+
+# Rotated copies given in any order (a shell's q.log* is newest first)
+# list, total and import in the order of their times, each on its own
+# file's date; where they overlap, each session once.
+head -n 250 "$work/three_years.log" >"$work/set.log.2"
+sed -n '201,400p' "$work/three_years.log" >"$work/set.log.1"
+tail -n +351 "$work/three_years.log" >"$work/set.log"
+touch -d "2025-02-05 00:00:00 UTC" "$work/set.log.2"
+touch -d "2025-12-01 00:00:00 UTC" "$work/set.log.1"
+touch -d "2026-04-01 00:00:00 UTC" "$work/set.log"
+has_db=
+"$lister" --help | grep -q "built without SQLite" || has_db=yes
+orders=0
+for order in "set.log.2 set.log.1 set.log" "set.log set.log.1 set.log.2" \
+  "set.log.1 set.log set.log.2" "set.log.1 set.log.2 set.log"; do
+  read -ra files <<<"$order"
+  paths=("${files[@]/#/$work/}")
+  expect_csv "rotated set as $order" "$work/three_years.csv" "${paths[@]}"
+  run --by month "${paths[@]}"
+  [[ $status == 0 ]] || fail "rotated set as $order, by month: status $status"
+  cp "$work/out" "$work/by_month.$((++orders))"
+  cmp -s "$work/by_month.1" "$work/by_month.$orders" ||
+    fail "rotated set as $order: totals differ"
+  if [[ -n $has_db ]]; then
+    rm -f "$work/set.db"
+    run --db "$work/set.db" --quiet "${paths[@]}"
+    [[ $status == 0 && -z $err ]] || fail "rotated set as $order, --db --quiet: $err"
+    run --db "$work/set.db" --csv
+    diff <(tail -n +2 "$work/out" | tr -d '\r') "$work/three_years.csv" >/dev/null ||
+      fail "rotated set as $order: the history differs"
+  fi
+done
+
+# A file last written 2026-12-31 05:00 UTC whose last stamp is 01.01 00:45:
+# that New Year's Day is the one before the file's date, not a session
+# 20 hours after the file was written.
+printf '%s\n' "2025-12-31 22:00:00" "2026-01-01 00:45:00" >"$work/new_year.times"
+TZ=UTC0 write_log "$work/new_year.log" <"$work/new_year.times"
+touch -d "2026-12-31 05:00:00 UTC" "$work/new_year.log"
+csv_of <"$work/new_year.times" >"$work/new_year.csv"
+expect_csv "a file's date before its New Year's stamp" "$work/new_year.csv" \
+  "$work/new_year.log"
+
+# Today as an anchor, where it is an assumption: a stream, or a file of
+# today's date (a copy) whose last session is older than a day; said once
+# a run, with the option that places it. Not with --end-date, an older
+# file date, or --quiet.
+cp "$work/archive.log" "$work/archive_copy.log"
+note="are counted back from today"
+while IFS='|' read -r name notes args; do
+  # shellcheck disable=SC2086
+  run --stdin "$work/archive.log" $args
+  got=$(grep -c "$note" <<<"$err")
+  [[ $status == 0 && $got == "$notes" ]] ||
+    fail "the note on today, $name: status $status, $got notes ($err)"
+  if ((notes == 1)); then
+    [[ $err == *"--end-date YYYY-MM-DD"* ]] || fail "the note on today, $name: $err"
+  fi
+done <<EOF
+a stream|1|-
+a stream and a copy|1|- $work/archive_copy.log
+a stream, --quiet|0|--quiet -
+a stream, --end-date|0|--end-date 2016-10-28 -
+an older file|0|$work/archive.log
+EOF
+run --stdin "$work/archive.log" - "$work/archive_copy.log"
+[[ $err == *"the years of standard input, $work/archive_copy.log $note"* ]] ||
+  fail "the note on today names both logs: $err"
+
+# With --db, a log whose sessions the history holds is placed where they
+# are: an archive piped or copied lands in its year and adds nothing; its
+# 29.02 stays 29.02.
+if [[ -n $has_db ]]; then
+  printf '%s\n' "2024-02-28 10:00:00" "2024-02-29 09:00:00" \
+    "2024-02-29 18:00:00" "2024-03-01 08:00:00" "2024-03-02 08:00:00" \
+    >"$work/leap.times"
+  TZ=UTC0 write_log "$work/leap.log" <"$work/leap.times"
+  touch -d "2024-03-02 09:00:00 UTC" "$work/leap.log"
+  csv_of <"$work/leap.times" >"$work/leap.csv"
+  archived=$(wc -l <"$work/archive.csv")
+  sed 's/^2016/2026/' "$work/archive.csv" >"$work/archive2026.csv"
+  rm -f "$work/archive.db"
+  while IFS='|' read -r name added there want args; do
+    # shellcheck disable=SC2086
+    run $args --csv --db "$work/archive.db"
+    diff <(tail -n +2 "$work/out" | tr -d '\r') "$work/$want.csv" >"$work/diff" ||
+      fail "$name: starts differ: $(head -4 "$work/diff")"
+    [[ $status == 0 && $err == *"archive.db: $added added, $there already there" ]] ||
+      fail "$name: status $status ($err)"
+    [[ $err != *"$note"* ]] || fail "$name: today noted, though the history placed it"
+  done <<EOF
+the archive by its date|$archived|0|archive|$work/archive.log
+the archive piped|0|$archived|archive|--stdin $work/archive.log -
+the archive copied|0|$archived|archive|$work/archive_copy.log
+a leap day by its date|5|0|leap|$work/leap.log
+a leap day piped|0|5|leap|--stdin $work/leap.log -
+--end-date names the years itself|$archived|0|archive2026|--stdin $work/archive.log --end-date 2026-10-28 -
+EOF
+  run --stdin "$work/leap.log" --csv -
+  [[ $(tail -n +2 "$work/out" | cut -c1-4 | sort -u) != 2024 ]] ||
+    fail "the leap day piped without --db lands in 2024 already: the test shows nothing"
+fi
 
 # A log of 2039, past the library's 32-bit time.
 for ((i = 0; i < 120; i += 4)); do
@@ -219,6 +325,46 @@ if [[ -z $emulator && -n $faketime ]]; then
     out=$(tr -d '\r' <"$work/out")
     err=$(tr -d '\r' <"$work/err")
   }
+  # --since and --until named from now, on the listing's clock, with the
+  # clock at Wednesday 2026-03-18 15:30 UTC: each keeps what a selection
+  # of the whole listing keeps; with --local in Tokyo, where it is 00:30 on
+  # the 19th. A session every five hours since 2025.
+  for ((i = 0; i < 2200; ++i)); do
+    date -u -d "2025-01-01 00:10:00 UTC + $((i * 5)) hours" +'%Y-%m-%d %H:%M:%S'
+  done | awk '$0 < "2026-03-18 15"' >"$work/hourly.times"
+  TZ=UTC0 write_log "$work/hourly.log" <"$work/hourly.times"
+  touch -d "2026-03-18 15:20:00 UTC" "$work/hourly.log"
+  now='2026-03-18 15:30:00 UTC'
+  while IFS='|' read -r zone name selection args; do
+    TZ=$zone run_at "$now" --csv ${zone:+--local} "$work/hourly.log"
+    tail -n +2 "$work/out" | tr -d '\r' | awk -F, "$selection" >"$work/want"
+    [[ -s $work/want ]] || fail "$name: the selection keeps nothing"
+    # shellcheck disable=SC2086
+    TZ=$zone run_at "$now" --csv ${zone:+--local} $args "$work/hourly.log"
+    [[ $status == 0 ]] || fail "$name: status $status ($err)"
+    diff <(tail -n +2 "$work/out" | tr -d '\r') "$work/want" >"$work/diff" ||
+      fail "$name: starts differ: $(head -4 "$work/diff")"
+  done <<EOF
+|today|substr(\$1, 1, 10) == "2026-03-18"|--since today --until today
+|yesterday|substr(\$1, 1, 10) == "2026-03-17"|--since yesterday --until yesterday
+|six hours|\$1 >= "2026-03-18T09:30:00Z"|--since -6h
+|two days to one|\$1 >= "2026-03-16T15:30:00Z" && \$1 <= "2026-03-17T15:30:00Z"|--since -2d --until -1d
+|a week|\$1 >= "2026-03-11T15:30:00Z"|--since=-1w
+|a month|\$1 >= "2026-02-18T15:30:00Z"|--since -1m
+|before three months|\$1 <= "2025-12-18T15:30:00Z"|--until -3m
+|this week|\$1 >= "2026-03-16"|--since this-week --until this-week
+|last week|\$1 >= "2026-03-09" && \$1 < "2026-03-16"|--since last-week --until last-week
+|this month|substr(\$1, 1, 7) == "2026-03"|--since this-month
+|last month|substr(\$1, 1, 7) == "2026-02"|--since last-month --until last-month
+|this year|substr(\$1, 1, 4) == "2026"|--since this-year --until this-year
+|last year|substr(\$1, 1, 4) == "2025"|--since last-year --until last-year
+JST-9|yesterday in Tokyo, already the 19th|substr(\$1, 1, 10) == "2026-03-18"|--since yesterday --until yesterday
+JST-9|eighteen hours in Tokyo|\$1 >= "2026-03-18T06:30:00+09:00"|--since -18h
+EOF
+  run_at "$now" --since today --until yesterday "$work/hourly.log"
+  [[ $status == 2 && $err == *"--since is later than --until"* ]] ||
+    fail "--since today --until yesterday: status $status ($err)"
+
   # The library's today is the moved one: its January stamp is of 2039
   # (15.01 12:00:00 as the 32-bit time of 2039-01-15T12:00:00Z, wrapped).
   at '2039-02-01 12:00:00' "$probe" "$work/probe.out" ||

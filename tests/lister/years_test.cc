@@ -251,20 +251,25 @@ TEST_F(Years, EachRunBackStartsAnEarlierYearFromTheAnchor) {
             "last at or before the file's date (2026-03-31T10:00:00Z)");
 }
 
-TEST_F(Years, TheLastSessionLiesAtOrADayAfterTheAnchor) {
+TEST_F(Years, TheLastSessionLiesNoLaterThanTheFarthestZoneAtTheAnchor) {
   const std::vector<std::string> log = {"10.03 08:00:00", "20.03 08:00:00"};
   const struct {
     Anchor anchor;
     const char *last;
   } cases[] = {
-      // 2026-03-19T12:00:00Z: the 20th's morning is within a day.
-      {{AnchorKind::kFileDate, 1773921600}, "2026-03-20T08:00:00Z+0"},
-      // 2026-03-18T12:00:00Z: more than a day before, so a year earlier.
-      {{AnchorKind::kFileDate, 1773835200}, "2025-03-20T08:00:00Z+0"},
+      // 2026-03-19T18:00:00Z: a clock at UTC+14:00 read 20.03 08:00.
+      {{AnchorKind::kFileDate, 1773943200}, "2026-03-20T08:00:00Z+0"},
+      // A second earlier no clock had reached it: a year earlier.
+      {{AnchorKind::kFileDate, 1773943199}, "2025-03-20T08:00:00Z+0"},
+      // 2026-03-19T12:00:00Z, within the day's slack of old: a year back.
+      {{AnchorKind::kFileDate, 1773921600}, "2025-03-20T08:00:00Z+0"},
+      {{AnchorKind::kToday, 1773943200}, "2026-03-20T08:00:00Z+0"},
       // A decade old archive, from its file's date 2016-04-01T00:00:00Z.
       {{AnchorKind::kFileDate, 1459468800}, "2016-03-20T08:00:00Z+0"},
       // --end-date 2019-03-20: the last second of that day.
       {{AnchorKind::kEndDate, 1553126399}, "2019-03-20T08:00:00Z+0"},
+      // --end-date 2019-03-19 names the day before the last line's.
+      {{AnchorKind::kEndDate, 1553039999}, "2018-03-20T08:00:00Z+0"},
   };
   for (const auto &c : cases) {
     const std::vector<std::string> starts = Place(log, c.anchor, k20260331T10);
@@ -272,6 +277,63 @@ TEST_F(Years, TheLastSessionLiesAtOrADayAfterTheAnchor) {
     EXPECT_EQ(starts[1], c.last) << c.anchor.time;
     EXPECT_TRUE(years_.run_backs.empty());
   }
+  // A file last written 2026-12-31T05:00:00Z whose last stamp is 01.01
+  // 00:45: that is the New Year before, not a session 20 hours after the
+  // file was written; in a zone west of UTC too.
+  g_today = {2026, 12};
+  const int64_t now = 1798693200;
+  const struct {
+    int32_t west;
+    const char *last;
+  } zones[] = {{0, "2026-01-01T00:45:00Z+0"},
+               {5 * 3600, "2026-01-01T05:45:00Z+-18000"}};
+  for (const auto &zone : zones) {
+    g_zone = {zone.west, false};
+    const std::vector<std::string> starts =
+        Place({"31.12 22:00:00", "01.01 00:45:00"},
+              {AnchorKind::kFileDate, 1798693200}, now);
+    ASSERT_EQ(starts.size(), 2u);
+    EXPECT_EQ(starts[1], zone.last);
+    EXPECT_EQ(years_.first_year, 2025) << zone.west;
+  }
+}
+
+TEST_F(Years, ArrangedYearsMoveAsAWhole) {
+  // Where a history holds the log's sessions: its probes, its first and
+  // last starts, then the years moved back two, 29.02 kept in a leap year.
+  LibraryClock clock(FakeGetDateTime, k20260331T10);
+  YearPlacer placer(&clock);
+  for (const char *stamp : {"", "20.12 10:00:00", "29.02 10:00:00",
+                            "01.03 09:00:00", "02.03 08:00:00", ""}) {
+    placer.Hold(Record(stamp));
+  }
+  LogYears years;
+  placer.Arrange({AnchorKind::kFileDate, k20260331T10}, &years);
+  EXPECT_EQ(kyv_lister::FormatReading(years.first_start),
+            "2025-12-20T10:00:00");
+  EXPECT_EQ(kyv_lister::FormatReading(years.last_start), "2026-03-02T08:00:00");
+  const std::vector<YearPlacer::Probe> probes = placer.Probes();
+  ASSERT_EQ(probes.size(), 2u);
+  EXPECT_EQ(kyv_lister::FormatReading(probes[0].stamp), "2026-03-02T08:00:00");
+  EXPECT_EQ(kyv_lister::FormatReading(probes[1].stamp), "2025-12-20T10:00:00");
+  EXPECT_EQ(probes[0].remote, "2:5020/1@fidonet");
+  placer.ShiftYears(-2, &years);
+  EXPECT_EQ(years.first_year, 2023);
+  EXPECT_EQ(years.last_year, 2024);
+  EXPECT_EQ(kyv_lister::FormatReading(years.first_start),
+            "2023-12-20T10:00:00");
+  ASSERT_EQ(years.run_backs.size(), 1u);
+  EXPECT_EQ(kyv_lister::FormatReading(years.run_backs[0].after),
+            "2024-03-01T10:00:00");
+  std::vector<std::string> starts;
+  placer.Emit([&](const Session &s) {
+    starts.push_back(Shown(s));
+    return true;
+  });
+  EXPECT_EQ(starts,
+            (std::vector<std::string>{
+                "-", "2023-12-20T10:00:00Z+0", "2024-02-29T10:00:00Z+0",
+                "2024-03-01T09:00:00Z+0", "2024-03-02T08:00:00Z+0", "-"}));
 }
 
 TEST_F(Years, AMovedStampKeepsItsOffsetAndItsDate) {

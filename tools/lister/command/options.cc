@@ -55,7 +55,9 @@ bool SetBound(const char *option, const char *value, bool end_of_period,
   if (!ParseDate(value, end_of_period, bound)) {
     *error = std::string("bad date for ") + option + ": " + value +
              " (YYYY-MM, YYYY-MM-DD, YYYY-MM-DDTHH:MM[:SS], perhaps with Z "
-             "or an offset such as +01:00)";
+             "or an offset such as +01:00; or today, yesterday, -Nh, -Nd, "
+             "-Nw, -Nm, this-week, last-week, this-month, last-month, "
+             "this-year, last-year)";
     return false;
   }
   *has_bound = true;
@@ -139,6 +141,10 @@ const OptionRow kOptionTable[] = {
        return true;
      },
      false},
+    {"--quiet", "-q", nullptr,
+     "only errors on standard error: no counts, no notes\n"
+     "on the years (for cron)",
+     SetFlag<&Settings::quiet>, false},
     {nullptr, nullptr, nullptr,
      "Reports (the filters apply to every output, the history's too):", nullptr,
      false},
@@ -146,7 +152,10 @@ const OptionRow kOptionTable[] = {
      "sessions that start on DATE or later: YYYY-MM,\n"
      "YYYY-MM-DD, YYYY-MM-DDTHH:MM or YYYY-MM-DDTHH:MM:SS\n"
      "on the listing's clock, or a moment with Z or an\n"
-     "offset (2026-02-01T08:00:00+01:00)",
+     "offset (2026-02-01T08:00:00+01:00); or from now:\n"
+     "today, yesterday, -Nh, -Nd, -Nw, -Nm (N hours, days,\n"
+     "weeks, months ago), this-week, last-week, this-month,\n"
+     "last-month, this-year, last-year",
      [](const char *v, Settings *s, std::string *e) {
        return SetBound("--since", v, false, &s->filter.since,
                        &s->filter.has_since, e);
@@ -154,7 +163,7 @@ const OptionRow kOptionTable[] = {
      false},
     {"--until", nullptr, "DATE",
      "sessions that start on DATE or earlier (to the last\n"
-     "second of a month, day or minute)",
+     "second of a month, day, minute, week or year)",
      [](const char *v, Settings *s, std::string *e) {
        return SetBound("--until", v, true, &s->filter.until,
                        &s->filter.has_until, e);
@@ -223,10 +232,10 @@ constexpr char kUsageHead[] =
     "\n"
     "Lists the sessions in Quenrix logs, one line each: start (UTC),\n"
     "duration, direction, connect speed, remote, the end line's two numbers;\n"
-    "then a summary of all the logs. Each LOG is read in the order given, a\n"
-    "session found in more than one of them is listed once. LOG \"-\" is\n"
-    "standard input; without LOG, standard input is read when it is not a\n"
-    "terminal.\n"
+    "then a summary of all the logs. The LOGs are listed in the order of\n"
+    "their times, whatever order they are given in (rotated copies: q.log*),\n"
+    "a session found in more than one of them once. LOG \"-\" is standard\n"
+    "input; without LOG, standard input is read when it is not a terminal.\n"
     "\n";
 
 bool Matches(const char *name, const char *arg, std::size_t length) {
@@ -277,6 +286,18 @@ bool ApplyOption(int argc, const char *const *argv, int *i, Settings *s,
   return row->apply(value, s, error);
 }
 
+bool CheckBoundsInOrder(const SessionFilter &f, std::string *error) {
+  // Bounds of one clock compare; a moment and a local reading may not.
+  const bool one_clock =
+      f.since.instant == f.until.instant || f.zone == TimeZone::kUtc;
+  if (f.has_since && f.has_until && one_clock &&
+      f.since.seconds > f.until.seconds) {
+    *error = "--since is later than --until";
+    return false;
+  }
+  return true;
+}
+
 // The checks that take the whole command line.
 bool CheckCombination(const Settings &s, std::string *error) {
   if (!s.log_paths.empty() && s.auto_search) {
@@ -307,16 +328,12 @@ bool CheckCombination(const Settings &s, std::string *error) {
     *error = "this lister was built without SQLite, so it has no --db";
     return false;
   }
-  // Bounds of one clock compare; a moment and a local reading may not.
-  const SessionFilter &f = s.filter;
-  const bool one_clock =
-      f.since.instant == f.until.instant || f.zone == TimeZone::kUtc;
-  if (f.has_since && f.has_until && one_clock &&
-      f.since.seconds > f.until.seconds) {
-    *error = "--since is later than --until";
-    return false;
+  // Bounds named from now compare once they are resolved.
+  if (s.filter.since.relative != RelativeDate::kNone ||
+      s.filter.until.relative != RelativeDate::kNone) {
+    return true;
   }
-  return true;
+  return CheckBoundsInOrder(s.filter, error);
 }
 
 // One option's lines of --help: its names and value, then its help from
@@ -341,6 +358,12 @@ std::string HelpLines(const OptionRow &row) {
 
 bool ParseDate(const char *text, bool end_of_period, DateBound *bound) {
   return ParseDateBound(text, end_of_period, bound);
+}
+
+bool ResolveDates(WallSeconds now, Settings *settings, std::string *error) {
+  ResolveDateBound(now, &settings->filter.since);
+  ResolveDateBound(now, &settings->filter.until);
+  return CheckBoundsInOrder(settings->filter, error);
 }
 
 bool ParseDirection(const char *text, char *direction) {

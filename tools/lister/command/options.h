@@ -17,6 +17,11 @@ namespace kyv_lister {
 bool ParseOptions(int argc, const char *const *argv, Settings *settings,
                   std::string *error);
 
+// Resolves the bounds named from now ("yesterday", "-3d"), now being the
+// run's start read on the listing's clock (UTC, or the log's with --local),
+// and checks that --since is not later than --until; false with *error.
+bool ResolveDates(WallSeconds now, Settings *settings, std::string *error);
+
 // The --help text, made from the option table and the exit statuses; the
 // history's options and statuses only in a build that has them.
 std::string UsageText();

@@ -134,7 +134,7 @@ std::string VersionText(const kyv_host::PluginApi &api,
 
 // Asks the library where the log is, and says where it looked.
 int FindLogWithAutoSearch(const Streams &io, const kyv_host::PluginApi &api,
-                          std::string *path) {
+                          bool quiet, std::string *path) {
   InstallationRecord records[2] = {};
   api.AutoSearch(records);
   if (records[0].Found == 0) {
@@ -143,6 +143,7 @@ int FindLogWithAutoSearch(const Streams &io, const kyv_host::PluginApi &api,
                     RegistryKeySource(kRegistryKey) + ", value HomeDir)");
   }
   *path = Field(records[0].LogPath);
+  if (quiet) return kExitListed;
   std::fprintf(
       io.err,
       "quenrix-sessions: found %s through %s: configuration %s, log %s (%s)\n",
@@ -214,7 +215,9 @@ class SourceWithEnd : public ByteSource {
   std::function<void()> at_end_;
 };
 
-// The logs of one run, walked one after the other into one report.
+// The logs of one run, walked one after the other; each log's sessions are
+// held until its years are placed, and the logs are listed into one report
+// in the order of their placed times, whatever order they were given in.
 class Listing {
  public:
   // history: where --db adds the sessions, or null.
@@ -231,24 +234,49 @@ class Listing {
         now_(now),
         clock_(clock) {}
 
-  // Lists one log; follow: wait for it to grow at its end. Returns the exit
-  // status of this log.
-  int List(const std::string &path, bool last, bool follow);
-  // The summary, after the last log; the status of the whole run.
+  // Reads one log; follow: wait for it to grow at its end (the last log).
+  // Returns the exit status of this log.
+  int List(const std::string &path, bool follow);
+  // Lists the logs read, then the summary; the status of the whole run.
   int Finish(int status);
   bool output_failed() { return output_.Failed(); }
   // The years each log's sessions were placed in, in the order listed.
   const std::vector<LogYears> &years() const { return years_; }
+  // The logs that were empty, for a quiet run's one message.
+  const std::string &empty_logs() const { return empty_logs_; }
 
  private:
+  // A log read whose years are worked out, waiting for its turn.
+  struct ReadLog {
+    std::unique_ptr<YearPlacer> placer;
+    LogYears years;
+  };
+
   int Walk(LogFile &file, const std::string &path, bool follow);
   void Session(const SessionRecord &record, LogFile &file, bool follow);
   // Where the log's years are counted back from.
   Anchor AnchorOf(const LogFile &file, bool follow) const;
-  // Places the years of the sessions held, once, and lists them.
-  void PlaceHeld(LogFile &file);
+  // Works out the years of the log just read, perhaps from the history,
+  // and sets it aside for its turn.
+  void Arrange();
+  // Moves the log's years to where the history holds its sessions, when it
+  // holds one of those Probes gives.
+  void PlaceAsInHistory(ReadLog *log);
+  // Lists the logs set aside, in the order of their placed times; a
+  // followed log comes after them.
+  void ListArranged(bool more_follow);
+  // A followed log, once it is read to its current end: the others, then
+  // its sessions so far.
+  void PlaceFollowed(LogFile &file);
+  // Lists a log's sessions, but those an earlier log gave. False once the
+  // listing cannot be written.
+  bool Emit(ReadLog *log);
+  // Keeps the log's name for the note, said once at the end, when its
+  // years were counted back from today. Never for a followed log: it is
+  // being written now, so today is no assumption.
+  void NoteTodaysAnchor(const LogYears &years);
   void Say(const std::string &message) {
-    if (!message.empty()) {
+    if (!message.empty() && !settings_.quiet) {
       std::fprintf(io_.err, "quenrix-sessions: %s\n", message.c_str());
     }
   }
@@ -264,16 +292,19 @@ class Listing {
   const kyv_host::PluginApi &api_;
   const Settings &settings_;
   History *history_;
-  ReportContext context_;                // a source per log opened
+  ReportContext context_;                // a source per log listed
   std::unique_ptr<ReportChain> report_;  // made once a log has been judged
   OverlapFilter overlap_;
   OutputCheck output_;
   int64_t now_;
   LibraryClock *clock_;
   std::vector<LogYears> years_;
-  // The log being listed: its sessions' years, and whether those held have
-  // been placed.
-  std::unique_ptr<YearPlacer> placer_;
+  std::vector<ReadLog> arranged_;  // read, not yet listed
+  std::string todays_logs_;        // anchored on today, for the note
+  std::string empty_logs_;
+  // The log being read: its sessions and years, whether they have been
+  // placed (a followed log's), and its anchor.
+  ReadLog current_;
   Anchor anchor_;
   bool placed_ = false;
 };
@@ -287,57 +318,167 @@ Anchor Listing::AnchorOf(const LogFile &file, bool follow) const {
   return {AnchorKind::kToday, now_};
 }
 
-void Listing::PlaceHeld(LogFile &file) {
+void Listing::PlaceAsInHistory(ReadLog *log) {
+  // Earlier imports may have placed a stream or a copy in other years than
+  // today or its file's date imply; their years are the ones to keep.
+  constexpr int64_t kYearsLookedAt = 120;
+  for (const YearPlacer::Probe &probe : log->placer->Probes()) {
+    const std::string reading = FormatReading(probe.stamp);
+    const int64_t year = DateOfDay(DayOf(probe.stamp)).year;
+    std::vector<int64_t> found;
+    std::vector<int64_t> leap_days;
+    if (!history_->YearsOfStamp(std::string_view(reading).substr(5),
+                                probe.remote, probe.end_first, probe.end_second,
+                                year - kYearsLookedAt, year + 1, &found)) {
+      return;  // the import that follows says why
+    }
+    // A library year without 29 February reads that day's stamps as 01.03.
+    if (reading.compare(5, 5, "03-01") == 0) {
+      if (!history_->YearsOfStamp(
+              "02-29" + reading.substr(10), probe.remote, probe.end_first,
+              probe.end_second, year - kYearsLookedAt, year + 1, &leap_days)) {
+        return;
+      }
+      found.insert(found.end(), leap_days.begin(), leap_days.end());
+    }
+    if (found.empty()) continue;
+    // The nearest to the year placed, the earlier of two as near.
+    int64_t best = found.front();
+    for (const int64_t y : found) {
+      const int64_t distance = y > year ? y - year : year - y;
+      const int64_t best_distance = best > year ? best - year : year - best;
+      if (distance < best_distance || (distance == best_distance && y < best)) {
+        best = y;
+      }
+    }
+    if (best == year) return;
+    log->placer->ShiftYears(best - year, &log->years);
+    log->years.anchor = {AnchorKind::kHistory, InYear(probe.stamp, best)};
+    return;
+  }
+}
+
+void Listing::NoteTodaysAnchor(const LogYears &years) {
+  // Nor is today an assumption for a log whose last session is of the last
+  // day: it was written until today, whatever the year of a copy.
+  if (!years.has_start ||
+      years.last_start >= years.anchor.time - kSecondsPerDay) {
+    return;
+  }
+  const int32_t offset = clock_->standard_offset();
+  const bool today =
+      years.anchor.kind == AnchorKind::kToday ||
+      (years.anchor.kind == AnchorKind::kFileDate &&
+       DayOf(years.anchor.time + offset) == DayOf(now_ + offset));
+  if (!today) return;
+  todays_logs_ += (todays_logs_.empty() ? "" : ", ") + years.log;
+}
+
+void Listing::Arrange() {
+  current_.placer->Arrange(anchor_, &current_.years);
+  // --end-date names the years itself.
+  if (history_ != nullptr && anchor_.kind != AnchorKind::kEndDate) {
+    PlaceAsInHistory(&current_);
+  }
+}
+
+bool Listing::Emit(ReadLog *log) {
+  context_.sources.push_back(
+      {log->years.log,
+       "years counted back from " + DescribeAnchor(log->years.anchor)});
+  bool written = true;
+  log->placer->Emit([&](const kyv_lister::Session &s) {
+    if (overlap_.SeenBefore(s)) return true;
+    report().Take(s);
+    written = !output_.Failed();
+    return written;
+  });
+  years_.push_back(log->years);
+  // A followed log's first sessions are seen before it grows, and the word
+  // on the years comes after them. A reader that closed the listing wanted
+  // no more.
+  if (!output_.Flushed()) return false;
+  Say(RunBackMessage(log->years));
+  return written;
+}
+
+void Listing::ListArranged(bool more_follow) {
+  // In the order of their first placed start (then their last): rotated
+  // copies given newest first (a shell's q.log*) list oldest first. A log
+  // without a start keeps its place after them.
+  std::stable_sort(arranged_.begin(), arranged_.end(),
+                   [](const ReadLog &a, const ReadLog &b) {
+                     if (a.years.has_start != b.years.has_start) {
+                       return a.years.has_start;
+                     }
+                     if (!a.years.has_start) return false;
+                     if (a.years.first_start != b.years.first_start) {
+                       return a.years.first_start < b.years.first_start;
+                     }
+                     return a.years.last_start < b.years.last_start;
+                   });
+  for (std::size_t i = 0; i < arranged_.size(); ++i) {
+    overlap_.StartFile(!more_follow && i + 1 == arranged_.size());
+    if (!Emit(&arranged_[i])) break;
+  }
+  arranged_.clear();
+}
+
+void Listing::PlaceFollowed(LogFile &file) {
   if (placed_) return;
   placed_ = true;
-  placer_->Place(anchor_, &years_.back(), [&](const kyv_lister::Session &s) {
-    report().Take(s);
-    if (!output_.Failed()) return true;
-    file.RequestStop();
-    return false;
-  });
-  // A followed log's first sessions are seen before it grows, and the
-  // word on the years comes after them. A reader that closed the listing
-  // wanted no more.
-  if (output_.Flushed()) Say(RunBackMessage(years_.back()));
+  Arrange();
+  ListArranged(true);
+  overlap_.StartFile(true);
+  if (!output_.Failed()) Emit(&current_);
+  // A reader that closed the listing wants no more.
+  if (output_.Failed()) file.RequestStop();
 }
 
 void Listing::Session(const SessionRecord &record, LogFile &file, bool follow) {
-  if (overlap_.SeenBefore(record)) return;
   if (!placed_) {
-    placer_->Hold(record);
+    current_.placer->Hold(record);
     return;
   }
+  // A followed log's sessions after its end so far, each as it comes; none
+  // once the listing cannot be written.
+  if (output_.Failed()) return;
   LogYears &years = years_.back();
   const std::size_t run_backs = years.run_backs.size();
-  report().Take(placer_->Next(record, anchor_, &years));
+  const kyv_lister::Session session =
+      current_.placer->Next(record, anchor_, &years);
+  if (overlap_.SeenBefore(session)) return;
+  report().Take(session);
   if (years.run_backs.size() != run_backs) Say(YearTurnMessage(years));
   if (follow) std::fflush(io_.out);
   if (output_.Failed()) file.RequestStop();
 }
 
-int Listing::List(const std::string &path, bool last, bool follow) {
+int Listing::List(const std::string &path, bool follow) {
   LogFile file;
   if (const int status = OpenLog(io_, path, &file); status != kExitListed) {
     if (status != kExitStopped) return status;
     report();  // the summary, of no session
     return kExitListed;
   }
-  overlap_.StartFile(last);
   if (follow) file.Follow(&g_stop_following);
-  placer_ = std::make_unique<YearPlacer>(clock_);
+  current_ = ReadLog{std::make_unique<YearPlacer>(clock_), LogYears{}};
+  current_.years.log = ShownName(path);
   placed_ = false;
   anchor_ = AnchorOf(file, follow);
-  context_.sources.push_back(
-      {ShownName(path), "years counted back from " + DescribeAnchor(anchor_)});
-  years_.push_back(LogYears{});
-  years_.back().log = ShownName(path);
-  return Walk(file, path, follow);
+  const int status = Walk(file, path, follow);
+  if (!follow) {
+    Arrange();
+    NoteTodaysAnchor(current_.years);
+    arranged_.push_back(std::move(current_));
+  }
+  return status;
 }
 
 int Listing::Walk(LogFile &file, const std::string &path, bool follow) {
   // The progress line never shares a terminal with the listing.
-  Progress progress(StandardErrorIsTerminal() && !StandardOutputIsTerminal(),
+  Progress progress(!settings_.quiet && StandardErrorIsTerminal() &&
+                        !StandardOutputIsTerminal(),
                     file.size());
   file.set_on_progress(
       [&progress](std::uintmax_t done) { progress.Update(done); });
@@ -352,7 +493,7 @@ int Listing::Walk(LogFile &file, const std::string &path, bool follow) {
   // the year of the one before).
   SourceWithEnd source(file, [&] {
     progress.Finish();
-    PlaceHeld(file);
+    if (follow) PlaceFollowed(file);
   });
   for (;;) {
     status = WalkLog(
@@ -363,16 +504,14 @@ int Listing::Walk(LogFile &file, const std::string &path, bool follow) {
     // A rotated log starts empty or with a line being written: only the
     // first file is judged by TestBlock. Its sessions are today's.
     test_block = nullptr;
-    placer_->Restart();
+    current_.placer->Restart();
     anchor_ = {AnchorKind::kToday, int64_t(std::time(nullptr))};
-    std::fprintf(io_.err,
-                 "quenrix-sessions: %s %s; reading it from the start\n",
-                 name.c_str(), file.change().c_str());
+    Say(name + " " + file.change() + "; reading it from the start");
   }
   progress.Finish();
   // A walk that ends without reaching the end (a read error) lists what it
   // found.
-  PlaceHeld(file);
+  if (follow) PlaceFollowed(file);
   switch (status) {
     case WalkStatus::kDone:
     case WalkStatus::kRestarted:
@@ -381,6 +520,11 @@ int Listing::Walk(LogFile &file, const std::string &path, bool follow) {
       return kExitOutputFailed;
     case WalkStatus::kEmpty:
       if (follow) break;
+      // A quiet run says so only when every log was empty.
+      if (settings_.quiet) {
+        empty_logs_ += (empty_logs_.empty() ? "" : ", ") + name;
+        return kExitEmpty;
+      }
       return Fail(io_, kExitEmpty, name + " is empty");
     case WalkStatus::kNotALog:
       return Fail(io_, kExitNotALog,
@@ -402,15 +546,21 @@ int Listing::Walk(LogFile &file, const std::string &path, bool follow) {
   }
   report();
   if (stats.incomplete != 0 && !follow) {
-    std::fprintf(io_.err,
-                 "quenrix-sessions: %s ends inside a line (%zu bytes "
-                 "without a line feed), left out until it is complete\n",
-                 name.c_str(), stats.incomplete);
+    Say(name + " ends inside a line (" + std::to_string(stats.incomplete) +
+        " bytes without a line feed), left out until it is complete");
   }
   return kExitListed;
 }
 
 int Listing::Finish(int status) {
+  if (!output_.Failed()) ListArranged(false);
+  if (!todays_logs_.empty() && !output_.Failed()) {
+    Say("the years of " + todays_logs_ + " are counted back from today, " +
+        FormatReading(now_).substr(0, 10) +
+        " (a stream's date, or the file's); for a log that ended earlier (a "
+        "copy, an archive), give the date of its last line with --end-date "
+        "YYYY-MM-DD");
+  }
   if (report_ && !output_.Failed()) report_->Finish();
   if (!output_.Flushed()) return output_.Report();
   std::string message;
@@ -419,6 +569,14 @@ int Listing::Finish(int status) {
     return Fail(io_, failure, message);
   }
   return status;
+}
+
+// The run's start as the listing's clock reads it: UTC, or with --local the
+// log's own clock (the library's zone; UTC without the library).
+WallSeconds NowOnListingClock(const Settings &settings, LibraryClock *clock,
+                              int64_t now) {
+  if (settings.filter.zone != TimeZone::kLocal || clock == nullptr) return now;
+  return clock->StampOf(now).wall;
 }
 
 int HistoryFailure(const Streams &io, HistoryStatus status,
@@ -433,13 +591,18 @@ int HistoryFailure(const Streams &io, HistoryStatus status,
 // filters and reports. The library is needed only for the stamps of a
 // history of version 1; without it such a history is refused.
 int ListHistory(const Streams &io, const Settings &settings) {
+  const int64_t now = int64_t(std::time(nullptr));
   kyv_host::PluginApi api;
   std::string library;
   std::string error;
   std::unique_ptr<LibraryClock> clock;
   if (kyv_host::LoadPluginBesideProgram(&api, &library, &error)) {
-    clock = std::make_unique<LibraryClock>(api.GetDateTime,
-                                           int64_t(std::time(nullptr)));
+    clock = std::make_unique<LibraryClock>(api.GetDateTime, now);
+  }
+  Settings resolved = settings;
+  if (!ResolveDates(NowOnListingClock(settings, clock.get(), now), &resolved,
+                    &error)) {
+    return Fail(io, kExitUsage, error + " (see --help)");
   }
   std::unique_ptr<History> history;
   const HistoryStatus opened =
@@ -450,7 +613,7 @@ int ListHistory(const Streams &io, const Settings &settings) {
   }
   ReportContext context = ContextOfRun(settings);
   context.sources.push_back({"the history " + settings.db_path, ""});
-  ReportChain report(settings, nullptr, io.out, &context);
+  ReportChain report(resolved, nullptr, io.out, &context);
   OutputCheck output(io);
   if (!history->ReadAll(&report)) {
     return Fail(io, kExitHistoryFailed, history->error());
@@ -467,7 +630,7 @@ int ChooseLogs(const Streams &io, const kyv_host::PluginApi &api,
   *paths = settings.log_paths;
   if (settings.auto_search) {
     std::string path;
-    const int status = FindLogWithAutoSearch(io, api, &path);
+    const int status = FindLogWithAutoSearch(io, api, settings.quiet, &path);
     paths->assign(1, path);
     return status;
   }
@@ -515,6 +678,10 @@ int RunLister(const std::vector<std::string> &args, std::FILE *out,
   if (follow_last) StopOnSignals(&g_stop_following);
   const int64_t now = int64_t(std::time(nullptr));
   LibraryClock clock(api.GetDateTime, now);
+  if (!ResolveDates(NowOnListingClock(settings, &clock, now), &settings,
+                    &error)) {
+    return Fail(io, kExitUsage, error + " (see --help)");
+  }
   std::unique_ptr<History> history;
   if (!settings.db_path.empty()) {
     // A followed log's sessions go in as they come.
@@ -525,7 +692,7 @@ int RunLister(const std::vector<std::string> &args, std::FILE *out,
     if (opened != HistoryStatus::kOpened) {
       return HistoryFailure(io, opened, error);
     }
-    if (history->upgraded() != 0) {
+    if (history->upgraded() != 0 && !settings.quiet) {
       std::fprintf(io.err,
                    "quenrix-sessions: %s: upgraded the history to schema %d "
                    "(%llu sessions), each stamp read from its UTC start in "
@@ -540,10 +707,15 @@ int RunLister(const std::vector<std::string> &args, std::FILE *out,
   bool empty_only = true;  // no log so far had a byte
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const bool last = i + 1 == paths.size();
-    const int file_status = listing.List(paths[i], last, last && follow_last);
+    const int file_status = listing.List(paths[i], last && follow_last);
     if (listing.output_failed() || g_stop_following != 0) break;
-    // A library that misbehaves is not asked about the other logs.
-    if (file_status == kExitLibrary) return file_status;
+    // A library that misbehaves is not asked about the other logs; those
+    // read before are listed.
+    if (file_status == kExitLibrary) {
+      status = file_status;
+      empty_only = false;
+      break;
+    }
     // An empty log (the current one just after a rotation, say) is told
     // but fails the run only when no log had anything.
     if (file_status == kExitEmpty) continue;
@@ -552,9 +724,11 @@ int RunLister(const std::vector<std::string> &args, std::FILE *out,
   }
   if (empty_only && status == kExitListed && g_stop_following == 0) {
     status = kExitEmpty;
+    // A quiet run told no empty log so far.
+    if (settings.quiet) Fail(io, status, listing.empty_logs() + " is empty");
   }
   status = listing.Finish(status);
-  if (history) {
+  if (history && !settings.quiet) {
     std::fprintf(io.err,
                  "quenrix-sessions: %s: %llu added, %llu already there\n",
                  settings.db_path.c_str(),

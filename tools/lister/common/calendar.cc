@@ -1,5 +1,6 @@
 #include "lister/common/calendar.h"
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 
@@ -156,8 +157,150 @@ bool ReadZone(const char *p, const char *end, int64_t *east) {
 
 }  // namespace
 
+namespace {
+
+constexpr struct {
+  const char *word;
+  RelativeDate relative;
+} kRelativeWords[] = {
+    {"today", RelativeDate::kToday},
+    {"yesterday", RelativeDate::kYesterday},
+    {"this-week", RelativeDate::kThisWeek},
+    {"last-week", RelativeDate::kLastWeek},
+    {"this-month", RelativeDate::kThisMonth},
+    {"last-month", RelativeDate::kLastMonth},
+    {"this-year", RelativeDate::kThisYear},
+    {"last-year", RelativeDate::kLastYear},
+};
+
+// "-Nh", "-Nd", "-Nw" or "-Nm", N of one to four digits.
+bool ReadTimeBack(std::string_view text, DateBound *bound) {
+  if (text.size() < 3 || text.size() > 6 || text[0] != '-') return false;
+  int64_t count = 0;
+  for (std::size_t i = 1; i + 1 < text.size(); ++i) {
+    if (text[i] < '0' || text[i] > '9') return false;
+    count = count * 10 + (text[i] - '0');
+  }
+  switch (text.back()) {
+    case 'h':
+      bound->relative = RelativeDate::kHoursBack;
+      break;
+    case 'd':
+      bound->relative = RelativeDate::kDaysBack;
+      break;
+    case 'w':
+      bound->relative = RelativeDate::kWeeksBack;
+      break;
+    case 'm':
+      bound->relative = RelativeDate::kMonthsBack;
+      break;
+    default:
+      return false;
+  }
+  bound->count = count;
+  return true;
+}
+
+// A bound named from now, left to resolve.
+bool ReadRelativeBound(std::string_view text, bool end_of_period,
+                       DateBound *bound) {
+  DateBound relative;
+  relative.end_of_period = end_of_period;
+  bool known = ReadTimeBack(text, &relative);
+  for (const auto &word : kRelativeWords) {
+    if (text == word.word) {
+      relative.relative = word.relative;
+      known = true;
+    }
+  }
+  if (known) *bound = relative;
+  return known;
+}
+
+// The first second of a day, a month or a year; with last, its last.
+WallSeconds DayBounds(int64_t day, bool last) {
+  return (last ? day + 1 : day) * kSecondsPerDay - (last ? 1 : 0);
+}
+WallSeconds MonthBounds(int64_t year, int64_t month0, bool last) {
+  // month0 counts months from January of year, perhaps past December.
+  const int64_t months = year * 12 + month0;
+  const int64_t y = FloorDivide(months, 12);
+  const auto m = unsigned(FloorModulo(months, 12) + 1);
+  const int64_t first = DaysFromCivil(y, m, 1);
+  return last ? DayBounds(first + DaysInMonth(y, m) - 1, true)
+              : DayBounds(first, false);
+}
+WallSeconds YearBounds(int64_t year, bool last) {
+  return last ? DaysFromCivil(year + 1, 1, 1) * kSecondsPerDay - 1
+              : DaysFromCivil(year, 1, 1) * kSecondsPerDay;
+}
+
+// The same day of the month and time of day, months earlier; the month's
+// last day where it is shorter.
+WallSeconds MonthsBack(WallSeconds now, int64_t count) {
+  const Date date = DateOfDay(DayOf(now));
+  const int64_t months = date.year * 12 + (date.month - 1) - count;
+  const int64_t year = FloorDivide(months, 12);
+  const auto month = unsigned(FloorModulo(months, 12) + 1);
+  const unsigned day = std::min(date.day, DaysInMonth(year, month));
+  return DaysFromCivil(year, month, day) * kSecondsPerDay + SecondOfDay(now);
+}
+
+}  // namespace
+
+void ResolveDateBound(WallSeconds now, DateBound *bound) {
+  const bool last = bound->end_of_period;
+  const int64_t today = DayOf(now);
+  const Date date = DateOfDay(today);
+  const int64_t monday =
+      today - FloorModulo(today + kEpochWeekday, kDaysPerWeek);
+  int64_t seconds = bound->seconds;
+  switch (bound->relative) {
+    case RelativeDate::kNone:
+      return;
+    case RelativeDate::kToday:
+      seconds = DayBounds(today, last);
+      break;
+    case RelativeDate::kYesterday:
+      seconds = DayBounds(today - 1, last);
+      break;
+    case RelativeDate::kHoursBack:
+      seconds = now - bound->count * 3600;
+      break;
+    case RelativeDate::kDaysBack:
+      seconds = now - bound->count * kSecondsPerDay;
+      break;
+    case RelativeDate::kWeeksBack:
+      seconds = now - bound->count * kDaysPerWeek * kSecondsPerDay;
+      break;
+    case RelativeDate::kMonthsBack:
+      seconds = MonthsBack(now, bound->count);
+      break;
+    case RelativeDate::kThisWeek:
+      seconds = DayBounds(last ? monday + 6 : monday, last);
+      break;
+    case RelativeDate::kLastWeek:
+      seconds = DayBounds(last ? monday - 1 : monday - 7, last);
+      break;
+    case RelativeDate::kThisMonth:
+      seconds = MonthBounds(date.year, date.month - 1, last);
+      break;
+    case RelativeDate::kLastMonth:
+      seconds = MonthBounds(date.year, int64_t(date.month) - 2, last);
+      break;
+    case RelativeDate::kThisYear:
+      seconds = YearBounds(date.year, last);
+      break;
+    case RelativeDate::kLastYear:
+      seconds = YearBounds(date.year - 1, last);
+      break;
+  }
+  *bound = {seconds, false};
+}
+
 bool ParseDateBound(std::string_view text, bool end_of_period,
                     DateBound *bound) {
+  if (ReadRelativeBound(text, end_of_period, bound)) return true;
   const char *p = text.data();
   const char *const end = p + text.size();
   unsigned year = 0, month = 0, day = 1;

@@ -71,11 +71,33 @@ std::size_t WriteReading(WallSeconds wall, char (&text)[kReadingSize]);
 // any other text or an impossible date or time.
 bool ParseReading(std::string_view text, bool end_of_day, WallSeconds *wall);
 
+// A bound named from now ("yesterday", "-3d", "last-month"): a cron job's
+// words, read on the listing's clock when the run starts.
+enum class RelativeDate : uint8_t {
+  kNone,
+  kToday,
+  kYesterday,
+  kHoursBack,  // -Nh, -Nd, -Nw, -Nm: now, N of them earlier
+  kDaysBack,
+  kWeeksBack,
+  kMonthsBack,
+  kThisWeek,  // ISO weeks, from Monday
+  kLastWeek,
+  kThisMonth,
+  kLastMonth,
+  kThisYear,
+  kLastYear,
+};
+
 // A bound of a range of starts: a reading on the listing's clock, or a
 // moment when the text names its zone.
 struct DateBound {
   int64_t seconds = 0;   // a reading, or seconds since 1970 UTC (instant)
   bool instant = false;  // the text ended in "Z" or an offset
+  // Named from now: seconds is 0 until ResolveDateBound.
+  RelativeDate relative = RelativeDate::kNone;
+  int64_t count = 0;           // the N of -Nh, -Nd, -Nw, -Nm
+  bool end_of_period = false;  // a period stands for its last second
 };
 
 // Reads "YYYY-MM", "YYYY-MM-DD", "YYYY-MM-DDTHH:MM" or "YYYY-MM-DDTHH:MM:SS";
@@ -83,8 +105,20 @@ struct DateBound {
 // "-05:00"), as the listing writes its times. The month, day or minute
 // stands for its first second, or with end_of_period for its last. False for
 // any other text or an impossible date, time or offset.
+// Also reads the words named from now: "today", "yesterday", "-Nh",
+// "-Nd", "-Nw", "-Nm" (N from 0 to 9999), "this-week", "last-week",
+// "this-month", "last-month", "this-year", "last-year"; they are resolved
+// later (ResolveDateBound).
 bool ParseDateBound(std::string_view text, bool end_of_period,
                     DateBound *bound);
+
+// A bound named from now as the reading it stands for, now being the
+// reading of the run's start on the listing's clock: a day or a period
+// from its first second, or with end_of_period to its last; -Nh and the
+// like the reading that many hours, days, weeks or months (to the same day,
+// or the month's last) earlier. A bound not named from now is left as it
+// is.
+void ResolveDateBound(WallSeconds now, DateBound *bound);
 
 }  // namespace kyv_lister
 

@@ -37,6 +37,7 @@ struct Settings {
   bool follow = false;
   bool help = false;
   bool version = false;
+  bool quiet = false;  // --quiet: only errors on standard error
   // In the order given; "-" reads standard input. Empty: standard input
   // when it is not a terminal.
   std::vector<std::string> log_paths;

@@ -19,6 +19,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "lister/common/session.h"
 #include "lister/common/sink.h"
@@ -81,6 +83,14 @@ class History {
   // The sessions that opening for adds moved from a version-1 table into
   // this version's (0 when the history had this version already).
   virtual uint64_t upgraded() const = 0;
+  // The years from first_year to last_year in which the history holds a
+  // session of this stamp ("MM-DDTHH:MM:SS", the date and time a line
+  // stamps), remote and end numbers, in order: where an earlier import
+  // placed a log's session. False on failure.
+  virtual bool YearsOfStamp(std::string_view month_day_time,
+                            std::string_view remote, int32_t end_first,
+                            int32_t end_second, int64_t first_year,
+                            int64_t last_year, std::vector<int64_t> *years) = 0;
 };
 
 // Opens the database at path, a file name (never an SQLite URI); adds never

@@ -2,6 +2,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <mutex>
@@ -68,6 +69,11 @@ std::string SelectSql(int version, const char *table) {
   return "SELECT " + (version == 1 ? JoinFieldNames(", ") : ColumnNames()) +
          " FROM " + table;
 }
+
+// A session of a stamp, remote and end numbers: where a log's session is.
+constexpr char kFindStampSql[] =
+    "SELECT 1 FROM sessions WHERE stamp = ?1 AND remote = ?2 AND "
+    "end_first = ?3 AND end_second = ?4 LIMIT 1";
 
 // Pages of 16 KiB take a large history's adds with fewer splits than the
 // default 4 KiB. The size counts only for a database not yet written.
@@ -335,6 +341,39 @@ class SqliteHistory : public History {
   uint64_t added() const override { return added_; }
   uint64_t already_there() const override { return already_there_; }
   uint64_t upgraded() const override { return upgraded_; }
+
+  bool YearsOfStamp(std::string_view month_day_time, std::string_view remote,
+                    int32_t end_first, int32_t end_second, int64_t first_year,
+                    int64_t last_year, std::vector<int64_t> *years) override {
+    years->clear();
+    if (version_ == 1 || month_day_time.size() != 14) return true;
+    // The stamp leads the key: one look-up a year.
+    Statement find;
+    if (find.Prepare(db_, kFindStampSql) != SQLITE_OK) {
+      Failed("cannot read", &error_);
+      return false;
+    }
+    sqlite3_stmt *s = find.get();
+    sqlite3_bind_text(s, 2, remote.data(), int(remote.size()), SQLITE_STATIC);
+    sqlite3_bind_int64(s, 3, end_first);
+    sqlite3_bind_int64(s, 4, end_second);
+    for (int64_t year = std::max<int64_t>(first_year, 0);
+         year <= std::min<int64_t>(last_year, 9999); ++year) {
+      char stamp[24];
+      std::snprintf(stamp, sizeof stamp, "%04d-%.14s", int(year),
+                    month_day_time.data());
+      sqlite3_bind_text(s, 1, stamp, -1, SQLITE_TRANSIENT);
+      const int rc = sqlite3_step(s);
+      sqlite3_reset(s);
+      if (rc == SQLITE_ROW) {
+        years->push_back(year);
+      } else if (rc != SQLITE_DONE) {
+        Failed("cannot read", &error_);
+        return false;
+      }
+    }
+    return true;
+  }
 
  private:
   HistoryStatus OpenFile(HistoryMode mode, std::string *error) {

@@ -4,21 +4,16 @@
 
 namespace kyv_lister {
 
-SessionKey KeyOf(const SessionRecord &record) {
-  std::size_t n = 0;
-  while (n < sizeof record.Remote && record.Remote[n] != '\0') ++n;
-  return {record.StartTime,
-          record.Duration,
-          record.Direction,
-          record.ConnectSpeed,
-          std::string(record.Remote, n),
-          record.EndFirstNumber,
-          record.EndSecondNumber};
+SessionKey KeyOf(const Session &session) {
+  return {session.has_start, session.has_start ? session.start : 0,
+          session.duration,  session.direction,
+          session.speed,     std::string(session.remote_name()),
+          session.end_first, session.end_second};
 }
 
-bool OverlapFilter::SeenBefore(const SessionRecord &record) {
+bool OverlapFilter::SeenBefore(const Session &session) {
   if (earlier_.empty() && !keep_) return false;
-  SessionKey key = KeyOf(record);
+  SessionKey key = KeyOf(session);
   if (earlier_.count(key) != 0) return true;
   if (keep_) current_.push_back(std::move(key));
   return false;

@@ -9,33 +9,34 @@
 #include <string>
 #include <vector>
 
-#include "Kyv_Quenrix.h"
+#include "lister/common/session.h"
 
 namespace kyv_lister {
 
-// A record's fields as one comparable value: two records are the same
-// session when their keys are equal (copies of a log that overlap give the
-// same record twice).
+// A placed session's fields as one comparable value: two sessions are the
+// same when their keys are equal (copies of a log that overlap give the
+// same session twice, placed alike).
 struct SessionKey {
-  LogTime start_time;
+  bool has_start;
+  int64_t start;
   int32_t duration;
   char direction;
-  int32_t connect_speed;
-  std::string remote;  // the Remote field's bytes, up to its terminator
-  int32_t end_first_number;
-  int32_t end_second_number;
+  int32_t speed;
+  std::string remote;  // the word
+  int32_t end_first;
+  int32_t end_second;
 
   auto operator<=>(const SessionKey &) const = default;
 };
 
-SessionKey KeyOf(const SessionRecord &record);
+SessionKey KeyOf(const Session &session);
 
 class OverlapFilter {
  public:
-  // True when an earlier file gave this record; else it is kept for the
+  // True when an earlier file gave this session; else it is kept for the
   // files after this one (when there are any: see StartFile).
-  bool SeenBefore(const SessionRecord &record);
-  // Begins the next file; last says no file follows, so that its records
+  bool SeenBefore(const Session &session);
+  // Begins the next file; last says no file follows, so that its sessions
   // need not be kept.
   void StartFile(bool last);
 

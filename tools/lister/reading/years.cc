@@ -9,9 +9,6 @@ namespace {
 constexpr int64_t kSecondsPerHour = 3600;
 // The daylight rule of the library takes off one hour.
 constexpr int32_t kDaylightShift = 3600;
-// The last session may lie this much after its anchor: the anchor's zone
-// and the log's may differ.
-constexpr int64_t kAnchorSlack = kSecondsPerDay;
 // A session earlier in the year than the one before it by more than this
 // starts a new year; less is a clock set back a little.
 constexpr int64_t kRunBackMargin = kSecondsPerDay;
@@ -155,6 +152,8 @@ std::string DescribeAnchor(const Anchor &anchor) {
       return "the file's date (" + FormatReading(anchor.time) + "Z)";
     case AnchorKind::kToday:
       return "today (" + FormatReading(anchor.time) + "Z)";
+    case AnchorKind::kHistory:
+      return "the history's own sessions (" + FormatReading(anchor.time) + ")";
     case AnchorKind::kEndDate:
       break;
   }
@@ -216,12 +215,14 @@ int64_t YearAtOrBefore(WallSeconds wall, WallSeconds limit) {
 
 namespace {
 
-// The limit the first (or last) placed session must not pass: the anchor on
-// the log's clock, with the slack.
-WallSeconds AnchorLimit(const Anchor &anchor, int32_t offset) {
-  const WallSeconds wall =
-      anchor.kind == AnchorKind::kEndDate ? anchor.time : anchor.time + offset;
-  return wall + kAnchorSlack;
+// The reading the first (or last) placed session must not pass: a date's
+// or a found session's own, or what the clock farthest ahead read at the
+// anchor's moment.
+WallSeconds AnchorLimit(const Anchor &anchor) {
+  return anchor.kind == AnchorKind::kEndDate ||
+                 anchor.kind == AnchorKind::kHistory
+             ? anchor.time
+             : anchor.time + kFarthestZoneAhead;
 }
 
 }  // namespace
@@ -252,6 +253,11 @@ Session YearPlacer::SessionIn(const Held &held, WallSeconds placed,
 
 void YearPlacer::Place(const Anchor &anchor, LogYears *years,
                        const std::function<bool(const Session &)> &emit) {
+  Arrange(anchor, years);
+  Emit(emit);
+}
+
+void YearPlacer::Arrange(const Anchor &anchor, LogYears *years) {
   years->anchor = anchor;
   // The last session with a start time, placed at or before the anchor.
   std::size_t last = held_.size();
@@ -261,7 +267,7 @@ void YearPlacer::Place(const Anchor &anchor, LogYears *years,
   int64_t year = 0;
   if (last > 0) {
     const StampReading reading = clock_->Read(held_[last - 1].start);
-    year = YearAtOrBefore(reading.wall, AnchorLimit(anchor, reading.offset));
+    year = YearAtOrBefore(reading.wall, AnchorLimit(anchor));
     placed_any_ = true;
     last_year_ = year;
     last_in_year_ = PlaceInYear(reading.wall);
@@ -289,13 +295,61 @@ void YearPlacer::Place(const Anchor &anchor, LogYears *years,
     years->has_start = true;
     years->first_year = year - int64_t(year_starts.size());
     years->last_year = year;
+    years->last_start = last_wall_ - reading.offset;
+    std::size_t first = 0;
+    while (held_[first].start == 0) ++first;
+    const StampReading first_reading = clock_->Read(held_[first].start);
+    years->first_start =
+        InYear(first_reading.wall, years->first_year) - first_reading.offset;
   }
   std::reverse(run_backs.begin(), run_backs.end());
   years->run_backs.insert(years->run_backs.end(), run_backs.begin(),
                           run_backs.end());
   std::reverse(year_starts.begin(), year_starts.end());
+  first_year_ = year - int64_t(year_starts.size());
+  year_starts_ = std::move(year_starts);
+}
+
+void YearPlacer::ShiftYears(int64_t shift, LogYears *years) {
+  if (shift == 0 || !years->has_start) return;
+  const auto moved = [shift](WallSeconds wall) {
+    return InYear(wall, DateOfDay(DayOf(wall)).year + shift);
+  };
+  first_year_ += shift;
+  last_year_ += shift;
+  last_wall_ = moved(last_wall_);
+  years->first_year += shift;
+  years->last_year += shift;
+  years->first_start = moved(years->first_start);
+  years->last_start = moved(years->last_start);
+  for (RunBack &place : years->run_backs) {
+    place.before = moved(place.before);
+    place.after = moved(place.after);
+  }
+}
+
+std::vector<YearPlacer::Probe> YearPlacer::Probes() const {
+  std::vector<Probe> probes;
+  std::size_t first = 0;
+  while (first < held_.size() && held_[first].start == 0) ++first;
+  std::size_t last = held_.size();
+  while (last > first && held_[last - 1].start == 0) --last;
+  if (first == last) return probes;
+  const auto probe = [this](std::size_t i, int64_t year) {
+    const Held &held = held_[i];
+    return Probe{InYear(clock_->Read(held.start).wall, year),
+                 std::string(remotes_.Word(held.remote)), held.end_first,
+                 held.end_second};
+  };
+  probes.push_back(probe(last - 1, last_year_));
+  if (last - 1 != first) probes.push_back(probe(first, first_year_));
+  return probes;
+}
+
+void YearPlacer::Emit(const std::function<bool(const Session &)> &emit) {
+  const std::vector<std::size_t> &year_starts = year_starts_;
   // Forwards, each session in its year.
-  int64_t session_year = year - int64_t(year_starts.size());
+  int64_t session_year = first_year_;
   std::size_t next_start = 0;
   bool on_first_of_march = false;
   std::size_t leap_days = 0;  // sessions still to move back to 29.02
@@ -327,6 +381,7 @@ void YearPlacer::Place(const Anchor &anchor, LogYears *years,
   }
   count_ += held_.size();
   held_ = {};
+  year_starts_.clear();
 }
 
 bool YearPlacer::ReadsLeapDay(const Date &date, int64_t year) {
@@ -362,8 +417,7 @@ Session YearPlacer::Next(const SessionRecord &record, const Anchor &anchor,
   const StampReading reading = clock_->Read(held.start);
   const int64_t place = PlaceInYear(reading.wall);
   if (!placed_any_) {
-    last_year_ =
-        YearAtOrBefore(reading.wall, AnchorLimit(anchor, reading.offset));
+    last_year_ = YearAtOrBefore(reading.wall, AnchorLimit(anchor));
     years->has_start = true;
     years->first_year = last_year_;
     placed_any_ = true;

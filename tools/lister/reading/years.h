@@ -82,14 +82,22 @@ enum class AnchorKind {
   kFileDate,  // the file's modification time
   kToday,     // standard input, a pipe, a followed log
   kEndDate,   // --end-date: the date of the log's last line
+  kHistory,   // where the history holds the log's sessions (--db)
 };
 
 struct Anchor {
   AnchorKind kind = AnchorKind::kToday;
   // kFileDate, kToday: the moment (UTC). kEndDate: the last second of the
-  // date on the log's own clock.
+  // date on the log's own clock. kHistory: the stamp of the session found
+  // there, placed.
   int64_t time = 0;
 };
+
+// No zone's clock is further ahead of UTC than this (UTC+14:00): at its
+// anchor's moment no log's clock read later, so the last session of a log
+// anchored on a moment has a stamp at most this far past the anchor's UTC
+// reading.
+inline constexpr int64_t kFarthestZoneAhead = 14 * 3600;
 
 // The words for an anchor: "the file's date, 2026-03-31T10:00:00Z".
 std::string DescribeAnchor(const Anchor &anchor);
@@ -110,6 +118,8 @@ struct LogYears {
   bool has_start = false;  // false: no session had a start time
   int64_t first_year = 0;  // of the first and the last session placed
   int64_t last_year = 0;
+  int64_t first_start = 0;  // their UTC starts, as placed
+  int64_t last_start = 0;
   std::vector<RunBack> run_backs;
 };
 
@@ -132,11 +142,31 @@ class YearPlacer {
   void Hold(const SessionRecord &record);
   std::size_t held() const { return held_.size(); }
 
-  // Places the held sessions, the last at or just before the anchor (a
-  // day's slack for zones), gives them to emit in order until it returns
-  // false, and forgets them. years->log is left as it was.
+  // Places the held sessions, the last at or just before the anchor (see
+  // kFarthestZoneAhead), gives them to emit in order until it returns
+  // false, and forgets them. years->log is left as it was. The same as
+  // Arrange, then Emit.
   void Place(const Anchor &anchor, LogYears *years,
              const std::function<bool(const Session &)> &emit);
+
+  // The first half of Place: works out the years of the held sessions and
+  // fills *years (but its log), keeping the sessions.
+  void Arrange(const Anchor &anchor, LogYears *years);
+  // After Arrange: every session moved by whole years (a history that holds
+  // the log's sessions in other years), *years with them.
+  void ShiftYears(int64_t shift, LogYears *years);
+  // After Arrange: the first and the last session with a start, as a
+  // history would hold them (none when no session had a start).
+  struct Probe {
+    WallSeconds stamp = 0;  // its reading, placed in its year
+    std::string remote;
+    int32_t end_first = 0;
+    int32_t end_second = 0;
+  };
+  std::vector<Probe> Probes() const;
+  // After Arrange: gives the sessions to emit in order, in their years,
+  // until it returns false, and forgets them.
+  void Emit(const std::function<bool(const Session &)> &emit);
 
   // A followed log began anew (rotated, truncated): its next session is
   // placed at or before the anchor given to Next again, and counted from 1.
@@ -196,6 +226,10 @@ class YearPlacer {
 
   LibraryClock *clock_;
   HeldList held_;
+  // What Arrange found: the year of the first session with a start, and
+  // the sessions that begin each later year.
+  int64_t first_year_ = 0;
+  std::vector<std::size_t> year_starts_;
   // The remotes' words, each once: a held session keeps its number.
   RemoteTable<bool> remotes_;
   // The last session placed: its year and its place in the year.
