@@ -179,13 +179,8 @@ if [[ -z $emulator ]]; then
       fail "the service runs: $exec_start"
     read -r -a words <<<"$exec_start"
     lister=$root/usr/bin/quenrix-sessions
-    # --quiet comes with the nightly import's other options; a lister
-    # without it yet runs the rest of the command.
-    quiet=yes
-    "$lister" --help | grep -q -- --quiet || quiet=
     command=("$lister")
     for word in "${words[@]:1}"; do
-      [[ $word == --quiet && -z $quiet ]] && continue
       [[ $word == /var/lib/quenrix-sessions/history.db ]] && word=$work/history.db
       command+=("$word")
     done
@@ -197,7 +192,7 @@ if [[ -z $emulator ]]; then
     printf '[PathNames]\nLogFileName=%s/mail.log\n' "$home" >"$home/quenrix.ini"
     KYV_REGISTRY_FILE=$work/registry.reg "${command[@]}" >"$work/service.out" \
       2>"$work/service.err" || fail "the service's command: $(cat "$work/service.err")"
-    [[ -z $quiet || ! -s $work/service.err ]] ||
+    [[ ! -s $work/service.err ]] ||
       fail "the service's command is not quiet: $(cat "$work/service.err")"
     rows=$("$root/usr/bin/quenrix-sessions" --db "$work/history.db" --csv | wc -l)
     [[ $rows == 30 ]] || fail "the service's history holds $((rows - 1)) sessions"
