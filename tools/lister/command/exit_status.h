@@ -19,6 +19,7 @@ enum ExitStatus : int {
   kExitLogChanged = 10,
   kExitHistoryFailed = 11,
   kExitNotAHistory = 12,
+  kExitAlerts = 14,  // not a failure: the run went well, and alerts fired
   // 128 + SIGPIPE, as a shell reports a program that a closed pipe ended.
   kExitOutputClosed = 141,
 };
@@ -46,6 +47,8 @@ inline constexpr ExitStatusRow kExitStatuses[] = {
      true},
     {kExitNotAHistory,
      "--db: not such a history, or a newer schema (left as it was)", true},
+    {kExitAlerts,
+     "--alert: a condition held (its lines are on standard output)", false},
     {kExitOutputClosed,
      "the reader of the output closed it early (head -n 1): quietly", false},
 };

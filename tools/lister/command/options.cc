@@ -1,10 +1,13 @@
 #include "lister/command/options.h"
 
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
 #include "lister/command/exit_status.h"
+#include "lister/common/spans.h"
 #include "lister/history/history.h"
+#include "lister/reports/alerts.h"
 
 namespace kyv_lister {
 namespace {
@@ -206,9 +209,49 @@ const OptionRow kOptionTable[] = {
        return false;
      },
      false},
+    {"--links", nullptr, nullptr,
+     "each remote's first and last session, days since\n"
+     "the last, calls, time online and mean speed, the\n"
+     "longest silent first, instead of the sessions",
+     SetFlag<&Settings::links>, false},
+    {"--silent-for", nullptr, "SPAN",
+     "the links silent for longer than SPAN alone (30d,\n"
+     "12h, 1d12h, 2w); with --html, the span of its\n"
+     "\"gone quiet\" list (default 30d)",
+     [](const char *v, Settings *s, std::string *e) {
+       if (ParseSpan(v, &s->silent_for)) return true;
+       *e = std::string("bad span for --silent-for: ") + v +
+            " (a number and w, d, h, m or s: 30d, 1d12h)";
+       return false;
+     },
+     false},
     {"--html", nullptr, "FILE", "writes a report with charts to FILE instead",
      [](const char *v, Settings *s, std::string *e) {
        return SetPath("--html", v, &s->html_path, e);
+     },
+     false},
+    {"--metrics", nullptr, "FILE",
+     "also writes the totals to FILE for monitoring\n"
+     "(OpenMetrics text, as node_exporter reads it)",
+     [](const char *v, Settings *s, std::string *e) {
+       return SetPath("--metrics", v, &s->metrics_path, e);
+     },
+     false},
+    {"--alert", nullptr, "COND",
+     "after the run, a line on standard output (instead\n"
+     "of the listing) for each condition that holds, and\n"
+     "status 14: silent:SPAN[:REMOTE], no-session:SPAN,\n"
+     "online-day:SPAN, online-week:SPAN, online-month:SPAN",
+     [](const char *v, Settings *s, std::string *e) {
+       AlertCondition condition;
+       if (ParseAlertCondition(v, &condition)) {
+         s->alerts.push_back(condition);
+         return true;
+       }
+       *e = std::string("bad condition for --alert: ") + v +
+            " (silent:SPAN[:REMOTE], no-session:SPAN, online-day:SPAN, "
+            "online-week:SPAN or online-month:SPAN)";
+       return false;
      },
      false},
     {"--db", nullptr, "FILE",
@@ -318,10 +361,26 @@ bool CheckCombination(const Settings &s, std::string *error) {
       return false;
     }
   }
-  if (!s.html_path.empty() && (s.format != Format::kText || s.totals)) {
+  if (!s.html_path.empty() &&
+      (s.format != Format::kText || s.totals || s.links)) {
     *error =
-        "--html writes a report of its own; give no --csv, --json or "
-        "--by with it";
+        "--html writes a report of its own; give no --csv, --json, --by or "
+        "--links with it";
+    return false;
+  }
+  if (s.totals && s.links) {
+    *error = "--by and --links (or --silent-for) exclude each other";
+    return false;
+  }
+  if (!s.alerts.empty() && (s.format != Format::kText || s.totals || s.links)) {
+    *error =
+        "--alert writes its lines on standard output; give no --csv, --json, "
+        "--by, --links or --silent-for with it";
+    return false;
+  }
+  if ((s.help || s.version) && !s.log_paths.empty()) {
+    *error = std::string(s.help ? "--help" : "--version") +
+             " takes no other word (" + s.log_paths.front() + ")";
     return false;
   }
   if (!s.db_path.empty() && !kHistoryBuilt) {
@@ -401,9 +460,9 @@ std::string UsageText() {
   text += std::string("\n") + kValueAfterEquals + "\n\nExit status:\n";
   for (const ExitStatusRow &row : kExitStatuses) {
     if (row.history && !kHistoryBuilt) continue;
-    const int code = row.status;
-    text += (code < 10 ? "   " : "  ") + std::to_string(code) + "  " +
-            row.meaning + "\n";
+    char code[16];
+    std::snprintf(code, sizeof code, "%5d  ", int(row.status));
+    text += code + std::string(row.meaning) + "\n";
   }
   return text + kHistoryHelpNote;
 }
@@ -452,6 +511,11 @@ bool ParseOptions(int argc, const char *const *argv, Settings *settings,
     } else if (!ApplyOption(argc, argv, &i, settings, error)) {
       return false;
     }
+  }
+  // --silent-for asks for the links, unless it sets the HTML report's list
+  // (or an --alert, which is refused with it).
+  if (settings->silent_for != 0 && settings->html_path.empty()) {
+    settings->links = true;
   }
   return CheckCombination(*settings, error);
 }

@@ -1,11 +1,17 @@
 #include "lister/command/report_chain.h"
 
+#include <ctime>
 #include <utility>
+#include <vector>
 
 #include "lister/command/exit_status.h"
+#include "lister/reports/alerts.h"
 #include "lister/reports/filter.h"
 #include "lister/reports/html_report.h"
+#include "lister/reports/links.h"
 #include "lister/reports/listing.h"
+#include "lister/reports/metrics.h"
+#include "lister/reports/report_file.h"
 #include "lister/reports/totals.h"
 
 namespace kyv_lister {
@@ -33,22 +39,86 @@ std::string Scope(const SessionFilter &f) {
   return scope.empty() ? "All sessions." : scope + ".";
 }
 
+// Hands each session to every sink, in order.
+class Tee : public SessionSink {
+ public:
+  explicit Tee(std::vector<std::unique_ptr<SessionSink>> sinks)
+      : sinks_(std::move(sinks)) {}
+  void Take(const Session &session) override {
+    for (const auto &sink : sinks_) sink->Take(session);
+  }
+  void Finish() override {
+    for (const auto &sink : sinks_) sink->Finish();
+  }
+
+ private:
+  std::vector<std::unique_ptr<SessionSink>> sinks_;
+};
+
 }  // namespace
 
 ReportChain::ReportChain(const Settings &settings, History *history,
                          std::FILE *out, const ReportContext *context)
     : history_(history) {
   const TimeZone zone = settings.filter.zone;
+  // The moment that the links and the alerts count the silence to.
+  const int64_t now = context != nullptr && context->has_made_at
+                          ? context->made_at
+                          : int64_t(std::time(nullptr));
+  std::vector<std::unique_ptr<SessionSink>> sinks;
   if (!settings.html_path.empty()) {
-    sink_ = MakeHtmlReport(settings.html_path, zone, Scope(settings.filter),
-                           context, &html_error_);
+    sinks.push_back(MakeHtmlReport(settings.html_path, zone,
+                                   Scope(settings.filter), context,
+                                   &html_error_));
   } else if (settings.totals) {
-    sink_ = MakeTotalsReport(settings.grouping, settings.format, zone, out);
-  } else {
-    sink_ = MakeListing(settings.format, out, zone);
+    sinks.push_back(
+        MakeTotalsReport(settings.grouping, settings.format, zone, out));
+  } else if (settings.links) {
+    sinks.push_back(
+        MakeLinksReport(settings.format, zone, now, settings.silent_for, out));
+  } else if (settings.alerts.empty()) {
+    sinks.push_back(MakeListing(settings.format, out, zone));
   }
+  if (!settings.metrics_path.empty()) {
+    sinks.push_back(MakeMetricsFile(settings.metrics_path, &metrics_error_));
+  }
+  if (!settings.alerts.empty()) {
+    sinks.push_back(
+        MakeAlertCheck(settings.alerts, zone, now, out, &alerts_fired_));
+  }
+  sink_ = sinks.size() == 1 ? std::move(sinks.front())
+                            : std::make_unique<Tee>(std::move(sinks));
   if (history_ != nullptr) sink_ = MakeHistorySink(history_, std::move(sink_));
   sink_ = MakeFilter(settings.filter, std::move(sink_));
+}
+
+bool OutputFilesReplaceable(const Settings &settings, std::string *message) {
+  const struct {
+    const char *option;
+    const std::string &path;
+    const char *mark;
+    const char *earlier;
+  } files[] = {
+      {"--html", settings.html_path, kHtmlReportMark, kEarlierHtmlReportHead},
+      {"--metrics", settings.metrics_path, kMetricsMark, ""},
+  };
+  for (const auto &file : files) {
+    std::string reason;
+    if (file.path.empty() ||
+        MayReplaceReport(file.path, file.mark, file.earlier, &reason)) {
+      continue;
+    }
+    *message = std::string(file.option) + " " + file.path + ": " + reason +
+               ", so it is left as it is";
+    if (LooksLikeLogName(file.path)) {
+      *message += std::string(
+                      " (its name looks like a log's: name the "
+                      "report's file after ") +
+                  file.option + ", then the logs)";
+    }
+    return false;
+  }
+  return true;
 }
 
 int ReportChain::Failure(std::string *message) const {
@@ -56,9 +126,11 @@ int ReportChain::Failure(std::string *message) const {
     *message = history_->error();
     return kExitHistoryFailed;
   }
-  if (!html_error_.empty()) {
-    *message = html_error_;
-    return kExitOutputFailed;
+  for (const std::string *error : {&html_error_, &metrics_error_}) {
+    if (!error->empty()) {
+      *message = *error;
+      return kExitOutputFailed;
+    }
   }
   return kExitListed;
 }

@@ -1,7 +1,8 @@
 // The sinks of a run, as the settings ask: the filters first, then the
-// history (--db), then the HTML report (--html), the totals (--by) or the
-// listing. The history and the HTML file fail apart from standard output;
-// Failure() tells after Finish().
+// history (--db), then the HTML report (--html), the totals (--by), the
+// links (--links) or the listing (none with --alert), beside them the
+// metrics file (--metrics) and the alerts (--alert). The history and the
+// files fail apart from standard output; Failure() tells after Finish().
 #ifndef KYV_TOOLS_LISTER_COMMAND_REPORT_CHAIN_H
 #define KYV_TOOLS_LISTER_COMMAND_REPORT_CHAIN_H
 
@@ -26,14 +27,23 @@ class ReportChain : public SessionSink {
   void Take(const Session &session) override { sink_->Take(session); }
   void Finish() override { sink_->Finish(); }
   // After Finish(): kExitListed, or the status of the failure of the
-  // history or the HTML file, with a one-line *message.
+  // history, the HTML file or the metrics file, with a one-line *message.
   int Failure(std::string *message) const;
+  // After Finish(): how many --alert lines were written.
+  std::size_t alerts_fired() const { return alerts_fired_; }
 
  private:
   History *history_;
   std::string html_error_;
+  std::string metrics_error_;
+  std::size_t alerts_fired_ = 0;
   std::unique_ptr<SessionSink> sink_;
 };
+
+// Before any log is read: --html and --metrics replace only a file that is
+// missing, empty or one they wrote. False with a one-line *message that
+// names the file and says why.
+bool OutputFilesReplaceable(const Settings &settings, std::string *message);
 
 }  // namespace kyv_lister
 

@@ -8,6 +8,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "host/plugin_host.h"
 #include "lister/command/exit_status.h"
@@ -23,6 +24,7 @@
 #include "lister/reading/overlap.h"
 #include "lister/reading/years.h"
 #include "lister/reports/report_context.h"
+#include "lister/reports/report_file.h"
 
 #ifndef KYV_VERSION
 #error "the build gives the project's version as KYV_VERSION"
@@ -165,6 +167,7 @@ ReportContext ContextOfRun(const Settings &settings) {
   context.has_made_at = true;
   context.made_at = int64_t(std::time(nullptr));
   context.zone = "UTC";
+  context.silent_for = settings.silent_for;
   if (settings.filter.zone == TimeZone::kLocal) {
     const char *tz = std::getenv("TZ");
     context.zone = tz != nullptr && *tz != '\0'
@@ -568,6 +571,9 @@ int Listing::Finish(int status) {
       failure != kExitListed) {
     return Fail(io_, failure, message);
   }
+  if (status == kExitListed && report_ && report_->alerts_fired() != 0) {
+    return kExitAlerts;
+  }
   return status;
 }
 
@@ -621,7 +627,26 @@ int ListHistory(const Streams &io, const Settings &settings) {
   report.Finish();
   if (!output.Flushed()) return output.Report();
   const int failure = report.Failure(&error);
-  return failure == kExitListed ? kExitListed : Fail(io, failure, error);
+  if (failure != kExitListed) return Fail(io, failure, error);
+  return report.alerts_fired() != 0 ? kExitAlerts : kExitListed;
+}
+
+// No LOG, and standard input a terminal: one line, which names an option
+// that took what looks like the log.
+std::string NoLogMessage(const Settings &settings) {
+  std::string message = "no LOG given, and standard input is a terminal";
+  for (const auto &[option, path] :
+       {std::pair<const char *, const std::string &>{"--html",
+                                                     settings.html_path},
+        {"--metrics", settings.metrics_path}}) {
+    if (LooksLikeLogName(path)) {
+      message += std::string("; ") + option + " took " + path +
+                 ", which looks like a log: name the file after " + option +
+                 ", then the log";
+      break;
+    }
+  }
+  return message + " (see --help)";
 }
 
 // The logs to list, or an exit status other than kExitListed.
@@ -635,10 +660,8 @@ int ChooseLogs(const Streams &io, const kyv_host::PluginApi &api,
     return status;
   }
   if (paths->empty()) {
-    if (StandardInputIsTerminal()) {
-      std::fputs(UsageText().c_str(), io.err);
-      return kExitUsage;
-    }
+    if (StandardInputIsTerminal())
+      return Fail(io, kExitUsage, NoLogMessage(settings));
     paths->assign(1, kStandardInput);
   }
   return kExitListed;
@@ -657,6 +680,9 @@ int RunLister(const std::vector<std::string> &args, std::FILE *out,
     return Fail(io, kExitUsage, error + " (see --help)");
   }
   if (settings.help) return WriteAll(io, UsageText());
+  if (!OutputFilesReplaceable(settings, &error)) {
+    return Fail(io, kExitUsage, error + " (see --help)");
+  }
   const bool history_alone = !settings.db_path.empty() &&
                              settings.log_paths.empty() &&
                              !settings.auto_search;

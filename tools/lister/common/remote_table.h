@@ -52,6 +52,16 @@ class RemoteTable {
     return slot == 0 ? nullptr : &entries_[slot - 1].value;
   }
 
+  const Value *Find(std::string_view word) const {
+    if (slots_.empty()) return nullptr;
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t at = Hash(word) & mask;; at = (at + 1) & mask) {
+      const uint32_t slot = slots_[at];
+      if (slot == 0) return nullptr;
+      if (WordOf(entries_[slot - 1]) == word) return &entries_[slot - 1].value;
+    }
+  }
+
   std::size_t size() const { return entries_.size(); }
   bool empty() const { return entries_.empty(); }
 

@@ -4,6 +4,7 @@
 #define KYV_TOOLS_LISTER_COMMON_SETTINGS_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,23 @@ struct SessionFilter {
   TimeZone zone = TimeZone::kUtc;
 };
 
+// A condition --alert checks after the run, against the moment it ran.
+enum class AlertKind {
+  kRemoteSilent,  // a remote's last session is older than seconds
+  kNoSession,     // the last session of all is older than seconds
+  kOnlineDay,     // the time online in the day, week or month that holds
+  kOnlineWeek,    // the run's moment is above seconds
+  kOnlineMonth,
+};
+
+struct AlertCondition {
+  AlertKind kind = AlertKind::kNoSession;
+  int64_t seconds = 0;
+  // kRemoteSilent: the remote, matched as --remote matches; empty for
+  // every remote that the run saw.
+  std::string remote;
+};
+
 struct Settings {
   Format format = Format::kText;
   bool auto_search = false;
@@ -52,6 +70,12 @@ struct Settings {
   Grouping grouping = Grouping::kDay;
   std::string html_path;  // --html: empty for none
   std::string db_path;    // --db: empty for none
+  // The links (--links): each remote's first and last session; with
+  // --silent-for only those whose last session is older than silent_for.
+  bool links = false;
+  int64_t silent_for = 0;              // seconds; 0 for every remote
+  std::vector<AlertCondition> alerts;  // --alert, in the order given
+  std::string metrics_path;            // --metrics: empty for none
 };
 
 }  // namespace kyv_lister

@@ -26,12 +26,35 @@ bool KeepsAll(const SessionFilter &filter) {
          filter.remotes.empty();
 }
 
+namespace {
+
+char LowerAscii(char c) {
+  return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+}
+
+// FTN domains are names, written in any case: "@FIDONET" is "@fidonet".
+bool SameDomain(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (LowerAscii(a[i]) != LowerAscii(b[i])) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 bool RemoteMatches(std::string_view wanted, std::string_view remote) {
   if (remote == wanted) return true;
+  const std::size_t at = wanted.find('@');
   // "2:5020/1" stands for "2:5020/1@fidonet", not for "2:5020/10@fidonet".
-  return wanted.find('@') == std::string_view::npos &&
-         remote.size() > wanted.size() && remote[wanted.size()] == '@' &&
-         remote.substr(0, wanted.size()) == wanted;
+  if (at == std::string_view::npos) {
+    return remote.size() > wanted.size() && remote[wanted.size()] == '@' &&
+           remote.substr(0, wanted.size()) == wanted;
+  }
+  // The address before the "@" as it is; the domain in any case.
+  return remote.size() == wanted.size() && remote[at] == '@' &&
+         remote.substr(0, at) == wanted.substr(0, at) &&
+         SameDomain(remote.substr(at), wanted.substr(at));
 }
 
 namespace {

@@ -16,7 +16,7 @@ namespace kyv_lister {
 bool KeepsAll(const SessionFilter &filter);
 
 // Whether a session's remote is the one wanted, or, for a word without
-// "@", that word with a domain.
+// "@", that word with a domain; the domain after "@" in any case.
 bool RemoteMatches(std::string_view wanted, std::string_view remote);
 
 // A session without a start time is kept by no date bound.

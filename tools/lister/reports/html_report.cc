@@ -11,6 +11,7 @@
 #include "lister/common/formatting.h"
 #include "lister/common/settings.h"
 #include "lister/platform/file_system.h"
+#include "lister/reports/links.h"
 #include "lister/reports/totals.h"
 
 namespace kyv_lister {
@@ -41,6 +42,10 @@ constexpr int64_t kMaxDaysFilled = 3700;
 // A report over more days than this (about three months) charts the weeks
 // and months, and the days of this last stretch only.
 constexpr int64_t kLongSpanDays = 92;
+// The "gone quiet" list: remotes silent this long (unless the run names a
+// span), at most this many of them.
+constexpr int64_t kGoneQuietSeconds = 30 * kSecondsPerDay;
+constexpr std::size_t kGoneQuietListed = 10;
 
 constexpr char kStyle[] = R"(
 :root { color-scheme: light; }
@@ -313,30 +318,50 @@ std::size_t UnitAt(std::string_view text, std::size_t at, std::size_t *shown) {
   return n;
 }
 
+// A column a table has for its groups alone: its heading, and each
+// group's cell as markup.
+struct ExtraColumn {
+  const char *heading;
+  std::function<std::string(const std::string &group)> cell;
+};
+
 // A table row per group, a row for the rest when there is one, and the
-// row of them all.
+// row of them all. The end line's two numbers are the kilobytes sent and
+// received.
 std::string Table(const char *caption, const char *heading,
-                  const std::vector<TotalsRow> &rows, const TotalsRow *rest) {
-  std::string t = std::string("<div class=\"scroll\"><table><caption>") +
-                  caption + "</caption>\n<thead><tr><th>" + heading +
-                  "</th><th>Sessions</th><th>In</th><th>Out</th>"
-                  "<th>Online</th><th>End first</th><th>End second</th>"
-                  "<th>Mean speed</th></tr></thead>\n<tbody>\n";
+                  const std::vector<TotalsRow> &rows, const TotalsRow *rest,
+                  const ExtraColumn *extra = nullptr) {
+  std::string t =
+      std::string("<div class=\"scroll\"><table><caption>") + caption +
+      "</caption>\n<thead><tr><th>" + heading +
+      "</th><th>Sessions</th><th>In</th><th>Out</th>"
+      "<th>Online</th><th>KB sent</th><th>KB received</th>"
+      "<th>Mean speed</th>" +
+      (extra != nullptr ? std::string("<th>") + extra->heading + "</th>"
+                        : std::string()) +
+      "</tr></thead>\n<tbody>\n";
   TotalsRow all;
   all.group = "All";
-  const auto line = [&t](const TotalsRow &row) {
+  bool in_rows = true;
+  const auto line = [&t, &in_rows, extra](const TotalsRow &row) {
     t += "<tr><td>" + EscapeForHtml(row.group) + "</td><td>" +
          Count(row.sessions) + "</td><td>" + Count(row.incoming) + "</td><td>" +
          Count(row.outgoing) + "</td><td>" +
          FormatDuration(row.online_seconds) + "</td><td>" +
          std::to_string(row.end_first_total) + "</td><td>" +
          std::to_string(row.end_second_total) + "</td><td>" +
-         std::to_string(row.MeanSpeed()) + "</td></tr>\n";
+         std::to_string(row.MeanSpeed()) + "</td>";
+    if (extra != nullptr) {
+      t +=
+          "<td>" + (in_rows ? extra->cell(row.group) : std::string()) + "</td>";
+    }
+    t += "</tr>\n";
   };
   for (const TotalsRow &row : rows) {
     line(row);
     all.Add(row);
   }
+  in_rows = false;
   if (rest != nullptr) {
     line(*rest);
     all.Add(*rest);
@@ -412,6 +437,7 @@ class HtmlReport : public SessionSink {
     by_hour_.Add(session);
     by_month_.Add(session);
     by_remote_.Add(session);
+    links_.Add(session);
     if (!session.has_start) return;
     const WallSeconds start = StartReading(session, zone_);
     if (!has_start_ || start < first_) {
@@ -445,14 +471,17 @@ class HtmlReport : public SessionSink {
 
     std::string d =
         "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta "
-        "charset=\"utf-8\">\n<meta name=\"viewport\" "
-        "content=\"width=device-width, initial-scale=1\">\n"
-        "<title>Quenrix sessions</title>\n<style>";
+        "charset=\"utf-8\">\n";
+    d += kHtmlReportMark;
+    d += "\n<meta name=\"viewport\" "
+         "content=\"width=device-width, initial-scale=1\">\n"
+         "<title>Quenrix sessions</title>\n<style>";
     d += kStyle;
     d += "</style>\n</head>\n<body>\n<main>\n<h1>Quenrix sessions</h1>\n";
     d += About();
     d += Section("summary", "Summary", Summary(all, remotes.size()));
     if (all.sessions != 0) d += Charts(remotes);
+    d += GoneQuiet();
     d += Section("tables", "Totals", Tables(remotes));
     return d + "</main>\n</body>\n</html>\n";
   }
@@ -634,8 +663,29 @@ class HtmlReport : public SessionSink {
     const std::string caption =
         listed < remotes.size() ? "By remote, the " + Count(listed) + " busiest"
                                 : std::string("By remote");
+    const ExtraColumn last_seen = {
+        "Last seen", [this](const std::string &remote) {
+          const LinkFigures *f = links_.Find(remote);
+          return f != nullptr ? LastSeenText(*f, zone_) : std::string("-");
+        }};
     return t + Table(caption.c_str(), "Remote", busiest,
-                     listed < remotes.size() ? &others : nullptr);
+                     listed < remotes.size() ? &others : nullptr, &last_seen);
+  }
+
+  // The remotes that stopped calling: silent for longer than the run's
+  // span, or kGoneQuietSeconds, before the report was made (or its last
+  // start, when it does not say).
+  std::string GoneQuiet() const {
+    if (!has_start_) return "";
+    int64_t now = zone_ == TimeZone::kUtc ? last_ : last_ - last_offset_;
+    int64_t silent_for = kGoneQuietSeconds;
+    if (context_ != nullptr && context_->has_made_at) now = context_->made_at;
+    if (context_ != nullptr && context_->silent_for != 0) {
+      silent_for = context_->silent_for;
+    }
+    const std::string list =
+        GoneQuietHtml(links_, zone_, now, silent_for, kGoneQuietListed);
+    return list.empty() ? "" : Section("gone-quiet", "Gone quiet", list);
   }
 
   TimeZone zone_;
@@ -643,6 +693,7 @@ class HtmlReport : public SessionSink {
   const ReportContext *context_;  // may be null
   std::function<void(const std::string &)> write_;
   Totals by_day_, by_week_, by_hour_, by_month_, by_remote_;
+  Links links_;  // each remote's last session
   bool has_start_ = false;
   WallSeconds first_ = 0;  // readings of the earliest and latest start
   WallSeconds last_ = 0;

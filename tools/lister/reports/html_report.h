@@ -18,6 +18,16 @@
 
 namespace kyv_lister {
 
+// The mark each report carries in its head, by which a later run knows the
+// file for one of its own and may replace it.
+inline constexpr char kHtmlReportMark[] =
+    "<meta name=\"generator\" content=\"quenrix-sessions\">";
+// How the reports of earlier listers, made before the mark, begin.
+inline constexpr char kEarlierHtmlReportHead[] =
+    "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
+    "<meta name=\"viewport\" content=\"width=device-width, "
+    "initial-scale=1\">\n<title>Quenrix sessions</title>\n";
+
 // Text from a log as HTML character data or an attribute value: markup
 // characters as references, controls as C escapes, bytes from 128 up read as
 // Latin-1 and written as UTF-8.

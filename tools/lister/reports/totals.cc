@@ -143,9 +143,10 @@ class TotalsReport : public SessionSink {
         },
         false);
     const int w = int(width);
-    std::fprintf(out_, "%-*s  %8s  %6s  %6s  %10s  %9s  %10s  %10s\n", w,
+    // The end line's two numbers are the kilobytes sent and received.
+    std::fprintf(out_, "%-*s  %8s  %6s  %6s  %10s  %9s  %11s  %10s\n", w,
                  Heading(grouping_), "Sessions", "In", "Out", "Online",
-                 "End first", "End second", "Mean speed");
+                 "KB sent", "KB received", "Mean speed");
     totals_.ForEachRow([&](const TotalsRow &row) {
       WriteLine(w, EscapeForText(row.group), row);
     });
@@ -170,7 +171,7 @@ class TotalsReport : public SessionSink {
   void WriteLine(int width, const std::string &name, const TotalsFigures &row) {
     std::fprintf(out_,
                  "%-*s  %8" PRIu64 "  %6" PRIu64 "  %6" PRIu64
-                 "  %10s  %9" PRId64 "  %10" PRId64 "  %10" PRId64 "\n",
+                 "  %10s  %9" PRId64 "  %11" PRId64 "  %10" PRId64 "\n",
                  width, name.c_str(), row.sessions, row.incoming, row.outgoing,
                  FormatDuration(row.online_seconds).c_str(),
                  row.end_first_total, row.end_second_total, row.MeanSpeed());

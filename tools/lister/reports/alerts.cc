@@ -1,0 +1,245 @@
+#include "lister/reports/alerts.h"
+
+#include <cinttypes>
+#include <utility>
+
+#include "lister/common/calendar.h"
+#include "lister/common/formatting.h"
+#include "lister/common/spans.h"
+#include "lister/reports/filter.h"
+#include "lister/reports/links.h"
+
+namespace kyv_lister {
+namespace {
+
+constexpr struct {
+  const char *name;
+  AlertKind kind;
+} kAlertNames[] = {
+    {"silent", AlertKind::kRemoteSilent},
+    {"no-session", AlertKind::kNoSession},
+    {"online-day", AlertKind::kOnlineDay},
+    {"online-week", AlertKind::kOnlineWeek},
+    {"online-month", AlertKind::kOnlineMonth},
+};
+
+const char *NameOf(AlertKind kind) {
+  for (const auto &entry : kAlertNames) {
+    if (entry.kind == kind) return entry.name;
+  }
+  return "?";
+}
+
+bool IsOnline(AlertKind kind) {
+  return kind == AlertKind::kOnlineDay || kind == AlertKind::kOnlineWeek ||
+         kind == AlertKind::kOnlineMonth;
+}
+
+// The key of the day, ISO week or month that holds a day, and its name:
+// "2026-12-31", "2026-W53", "2026-12".
+int64_t PeriodKey(AlertKind kind, int64_t day) {
+  if (kind == AlertKind::kOnlineWeek) return IsoWeekKey(day);
+  if (kind == AlertKind::kOnlineMonth) {
+    const Date date = DateOfDay(day);
+    return date.year * 12 + date.month - 1;
+  }
+  return day;
+}
+
+std::string PeriodName(AlertKind kind, int64_t day) {
+  char text[48];
+  if (kind == AlertKind::kOnlineWeek) {
+    const int64_t key = IsoWeekKey(day);
+    std::snprintf(text, sizeof text, "%04" PRId64 "-W%02" PRId64,
+                  FloorDivide(key, 100), FloorModulo(key, 100));
+    return text;
+  }
+  return FormatReading(day * kSecondsPerDay)
+      .substr(0, kind == AlertKind::kOnlineMonth ? 7 : 10);
+}
+
+// What one condition has seen of the sessions.
+struct Watch {
+  AlertCondition condition;
+  bool seen = false;  // a session it counts, with a start time
+  int64_t last = 0;   // kRemoteSilent, named: the remote's last start
+  int32_t last_offset = 0;
+  int64_t online = 0;  // online kinds: the seconds in now's period
+};
+
+class AlertCheck : public SessionSink {
+ public:
+  AlertCheck(const std::vector<AlertCondition> &conditions, TimeZone zone,
+             int64_t now, std::FILE *out, std::size_t *fired)
+      : zone_(zone), now_(now), out_(out), fired_(fired) {
+    for (const AlertCondition &c : conditions) {
+      watches_.push_back(Watch{c});
+      if (c.kind == AlertKind::kRemoteSilent && c.remote.empty()) {
+        every_remote_ = true;
+      }
+      if (IsOnline(c.kind)) has_online_ = true;
+    }
+  }
+
+  void Take(const Session &session) override {
+    if (every_remote_) links_.Add(session);
+    if (!session.has_start) return;
+    if (!has_last_ || session.start > last_) {
+      last_ = session.start;
+      last_offset_ = session.offset;
+    }
+    has_last_ = true;
+    // In UTC now's periods are known from the start; on the log's own
+    // clock only once the latest session has given now's offset.
+    const Brief brief{session.start, session.offset, session.duration};
+    if (has_online_ && zone_ == TimeZone::kUtc) {
+      AddOnline(brief, DayOf(now_));
+    } else if (has_online_) {
+      held_.push_back(brief);
+    }
+    for (Watch &w : watches_) {
+      if (w.condition.kind != AlertKind::kRemoteSilent ||
+          w.condition.remote.empty() ||
+          !RemoteMatches(w.condition.remote, session.remote_name())) {
+        continue;
+      }
+      if (!w.seen || session.start > w.last) {
+        w.last = session.start;
+        w.last_offset = session.offset;
+      }
+      w.seen = true;
+    }
+  }
+
+  void Finish() override {
+    // Now on the listing's clock: the log's own clock is read with the
+    // offset of its latest session.
+    const WallSeconds now_wall =
+        zone_ == TimeZone::kUtc ? now_ : now_ + last_offset_;
+    for (const Brief &brief : held_) AddOnline(brief, DayOf(now_wall));
+    for (const Watch &w : watches_) Check(w, DayOf(now_wall));
+  }
+
+ private:
+  // A session's start and duration, for the online periods.
+  struct Brief {
+    int64_t start;
+    int32_t offset;
+    int32_t duration;
+  };
+
+  // Adds the duration to each online watch whose period of today holds
+  // the start; a negative or over-a-day one is counted in none.
+  void AddOnline(const Brief &b, int64_t today) {
+    if (b.duration < 0 || b.duration > kSecondsPerDay) return;
+    const WallSeconds wall =
+        zone_ == TimeZone::kUtc ? b.start : b.start + b.offset;
+    for (Watch &w : watches_) {
+      if (IsOnline(w.condition.kind) &&
+          PeriodKey(w.condition.kind, DayOf(wall)) ==
+              PeriodKey(w.condition.kind, today)) {
+        w.online += b.duration;
+      }
+    }
+  }
+
+  std::string Seen(int64_t start, int32_t offset) const {
+    return FormatWall(zone_ == TimeZone::kUtc ? start : start + offset, offset,
+                      zone_);
+  }
+
+  // "last=... for=... limit=..." of a last start, or "last=never".
+  std::string Silence(bool seen, int64_t last, int32_t offset,
+                      int64_t limit) const {
+    std::string text = "last=";
+    text += seen ? Seen(last, offset) + " for=" + FormatSpan(now_ - last)
+                 : std::string("never");
+    return text + " limit=" + FormatSpan(limit);
+  }
+
+  void Fire(const std::string &line) {
+    std::fprintf(out_, "ALERT %s\n", line.c_str());
+    ++*fired_;
+  }
+
+  void Check(const Watch &w, int64_t today) {
+    const AlertCondition &c = w.condition;
+    const std::string kind = NameOf(c.kind);
+    switch (c.kind) {
+      case AlertKind::kRemoteSilent:
+        if (c.remote.empty()) {
+          links_.ForEachRow([&](std::string_view remote, const LinkFigures &f) {
+            if (!SilentFor(f, now_, c.seconds)) return;
+            Fire(kind + " remote=" + EscapeForText(remote) + " " +
+                 Silence(true, f.last, f.last_offset, c.seconds));
+          });
+        } else if (!w.seen || now_ - w.last > c.seconds) {
+          Fire(kind + " remote=" + EscapeForText(c.remote) + " " +
+               Silence(w.seen, w.last, w.last_offset, c.seconds));
+        }
+        return;
+      case AlertKind::kNoSession:
+        if (!has_last_ || now_ - last_ > c.seconds) {
+          Fire(kind + " " + Silence(has_last_, last_, last_offset_, c.seconds));
+        }
+        return;
+      case AlertKind::kOnlineDay:
+      case AlertKind::kOnlineWeek:
+      case AlertKind::kOnlineMonth:
+        if (w.online > c.seconds) {
+          Fire(kind + " period=" + PeriodName(c.kind, today) + " online=" +
+               FormatSpan(w.online) + " limit=" + FormatSpan(c.seconds));
+        }
+        return;
+    }
+  }
+
+  TimeZone zone_;
+  int64_t now_;
+  std::FILE *out_;
+  std::size_t *fired_;
+  std::vector<Watch> watches_;
+  bool every_remote_ = false;  // a silent condition for every remote
+  Links links_;                // then each remote's last session
+  bool has_last_ = false;      // the latest start of all, and its offset
+  int64_t last_ = 0;
+  int32_t last_offset_ = 0;
+  bool has_online_ = false;  // an online condition
+  std::vector<Brief> held_;  // on the log's own clock, till the end
+};
+
+}  // namespace
+
+bool ParseAlertCondition(std::string_view text, AlertCondition *condition) {
+  const std::size_t colon = text.find(':');
+  if (colon == std::string_view::npos) return false;
+  const std::string_view name = text.substr(0, colon);
+  std::string_view rest = text.substr(colon + 1);
+  for (const auto &entry : kAlertNames) {
+    if (name != entry.name) continue;
+    AlertCondition c;
+    c.kind = entry.kind;
+    // Only a silent remote names one, after the span; an address has
+    // colons of its own ("2:5020/1").
+    const std::size_t next = rest.find(':');
+    if (next != std::string_view::npos) {
+      if (c.kind != AlertKind::kRemoteSilent || next + 1 == rest.size()) {
+        return false;
+      }
+      c.remote = std::string(rest.substr(next + 1));
+      rest = rest.substr(0, next);
+    }
+    if (!ParseSpan(rest, &c.seconds)) return false;
+    *condition = std::move(c);
+    return true;
+  }
+  return false;
+}
+
+std::unique_ptr<SessionSink> MakeAlertCheck(
+    const std::vector<AlertCondition> &conditions, TimeZone zone, int64_t now,
+    std::FILE *out, std::size_t *fired) {
+  return std::make_unique<AlertCheck>(conditions, zone, now, out, fired);
+}
+
+}  // namespace kyv_lister

@@ -1,0 +1,129 @@
+#include "lister/reports/metrics.h"
+
+#include <cstdint>
+#include <functional>
+#include <utility>
+
+#include "lister/common/calendar.h"
+#include "lister/common/remote_table.h"
+#include "lister/platform/file_system.h"
+
+namespace kyv_lister {
+namespace {
+
+// The start of a remote's latest session.
+struct LastStart {
+  bool has_start = false;
+  int64_t start = 0;
+};
+
+// The descriptor lines of a gauge family; unit, when not null, is also the
+// end of its name, as the format asks.
+std::string Family(const char *name, const char *unit, const char *help) {
+  std::string text = std::string("# TYPE ") + name + " gauge\n";
+  if (unit != nullptr)
+    text += std::string("# UNIT ") + name + " " + unit + "\n";
+  return text + "# HELP " + name + " " + help + "\n";
+}
+
+class Metrics : public SessionSink {
+ public:
+  explicit Metrics(std::function<void(const std::string &)> write)
+      : write_(std::move(write)) {}
+
+  void Take(const Session &session) override {
+    const int way = session.direction == 'I' ? 0 : 1;
+    ++sessions_[way];
+    if (session.duration >= 0 && session.duration <= kSecondsPerDay) {
+      online_[way] += session.duration;
+    }
+    if (!session.has_start) return;
+    Later(session.start, &last_);
+    Later(session.start, &by_remote_[session.remote_name()]);
+  }
+
+  void Finish() override { write_(Text()); }
+
+ private:
+  static void Later(int64_t start, LastStart *last) {
+    if (!last->has_start || start > last->start) last->start = start;
+    last->has_start = true;
+  }
+
+  std::string Text() const {
+    static const char *const kWays[] = {"in", "out"};
+    std::string t = kMetricsMark;
+    t += "# TYPE quenrix_sessions gauge\n";
+    for (int way = 0; way < 2; ++way) {
+      t += std::string("quenrix_sessions{direction=\"") + kWays[way] + "\"} " +
+           std::to_string(sessions_[way]) + "\n";
+    }
+    t += Family("quenrix_online_seconds", "seconds",
+                "Time online in those sessions, by direction (each of 0 to "
+                "24 hours).");
+    for (int way = 0; way < 2; ++way) {
+      t += std::string("quenrix_online_seconds{direction=\"") + kWays[way] +
+           "\"} " + std::to_string(online_[way]) + "\n";
+    }
+    t += Family("quenrix_last_session_timestamp_seconds", "seconds",
+                "Start of the latest session, in seconds since 1970 (UTC).");
+    if (last_.has_start) {
+      t += "quenrix_last_session_timestamp_seconds " +
+           std::to_string(last_.start) + "\n";
+    }
+    t += Family("quenrix_remote_last_session_timestamp_seconds", "seconds",
+                "Start of each remote's latest session, in seconds since "
+                "1970 (UTC).");
+    by_remote_.ForEach([&t](std::string_view remote, const LastStart &last) {
+      if (!last.has_start) return;
+      t += "quenrix_remote_last_session_timestamp_seconds{remote=\"" +
+           EscapeForMetricLabel(remote) + "\"} " + std::to_string(last.start) +
+           "\n";
+    });
+    return t + "# EOF\n";
+  }
+
+  std::function<void(const std::string &)> write_;
+  uint64_t sessions_[2] = {0, 0};  // in, out
+  int64_t online_[2] = {0, 0};
+  LastStart last_;
+  RemoteTable<LastStart> by_remote_;
+};
+
+}  // namespace
+
+std::string EscapeForMetricLabel(std::string_view s) {
+  std::string out;
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    if (ch == '\\' || ch == '"') {
+      out += '\\';
+      out += ch;
+    } else if (ch == '\n') {
+      out += "\\n";
+    } else if (c < 0x80) {
+      out += ch;
+    } else {  // Latin-1 as UTF-8: two bytes
+      out += static_cast<char>(0xc0 | (c >> 6));
+      out += static_cast<char>(0x80 | (c & 0x3f));
+    }
+  }
+  return out;
+}
+
+std::unique_ptr<SessionSink> MakeMetricsFile(const std::string &path,
+                                             std::string *error) {
+  return std::make_unique<Metrics>([path, error](const std::string &text) {
+    std::string reason;
+    if (!ReplaceFileWhole(path, text, &reason)) {
+      *error = "cannot write " + path + ": " + reason;
+    }
+  });
+}
+
+std::unique_ptr<SessionSink> MakeMetricsText(std::string *text) {
+  return std::make_unique<Metrics>(
+      [text](const std::string &written) { *text = written; });
+}
+
+}  // namespace kyv_lister
