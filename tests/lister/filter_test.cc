@@ -178,6 +178,12 @@ TEST(Filter, RemoteWithoutItsDomain) {
       {"2:5020/1@fido", "2:5020/1@fidonet", false},
       {"2:5020/1@fidonet", "2:5020/1", false},
       {"2:5020/1", "2:5020/", false},
+      // The domain is a name in any case; the address is as it is.
+      {"2:5020/1@FIDONET", "2:5020/1@fidonet", true},
+      {"2:5020/1@FidoNet", "2:5020/1@FIDONET", true},
+      {"2:5020/1@FIDONET", "2:5020/10@fidonet", false},
+      {"2:5020/1@FIDO", "2:5020/1@fidonet", false},
+      {"node1@fidonet", "NODE1@fidonet", false},
   };
   for (const auto &c : cases) {
     EXPECT_EQ(kyv_lister::RemoteMatches(c.wanted, c.remote), c.matches)

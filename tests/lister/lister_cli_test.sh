@@ -284,11 +284,24 @@ run -h
 [[ $status == 0 && $out == *"--follow"* ]] || fail "-h: status $status"
 
 if [[ -z $emulator ]]; then
-  # No LOG, and standard input a terminal: the usage, status 2.
-  script -qec "$lister" /dev/null >"$work/out" 2>&1
-  status=$?
-  [[ $status == 2 && $(cat "$work/out") == *"usage:"* ]] ||
-    fail "no LOG at a terminal: status $status"
+  # No LOG, and standard input a terminal: one line that points to
+  # --help, status 2; it names an option that took what looks like the log,
+  # and a log given as the report's name is never replaced.
+  cp "$sample" "$work/copy.log"
+  while IFS='|' read -r name args message; do
+    script -qec "$lister $args" /dev/null </dev/null >"$work/out" 2>&1
+    status=$?
+    tr -d '\r' <"$work/out" >"$work/out.lf"
+    [[ $status == 2 && $(wc -l <"$work/out.lf") == 1 &&
+      $(cat "$work/out.lf") == *"$message"*"(see --help)" ]] ||
+      fail "$name at a terminal: status $status: $(head -3 "$work/out.lf")"
+  done <<EOF
+no LOG||no LOG given, and standard input is a terminal
+the log's name taken by --html|--html $work/new.log|--html took $work/new.log, which looks like a log
+a log given as the report|--html $work/copy.log|--html $work/copy.log: is not a report of this lister
+EOF
+  cmp -s "$sample" "$work/copy.log" || fail "--html replaced a log"
+  [[ ! -e $work/new.log ]] || fail "--html wrote a report without a log"
   # The progress line: the log comes through a pipe with a pause of a
   # second in it, longer than the lister keeps quiet, so the read after it
   # draws the line whenever it may be drawn. Standard error a terminal and

@@ -139,16 +139,43 @@ same "--html after a failed run" "$work/kept.html" "$work/report.html"
 expect_status "--html unwritable" 1 "cannot write $work/no/such/dir/r.html: " --html "$work/no/such/dir/r.html" "$sample"
 [[ -z $emulator ]] && ! grep -q ': No such file or directory$' "$work/err" &&
   fail "--html unwritable: no reason in '$(cat "$work/err")'"
-# A symbolic link planted at FILE is replaced by the report; what it points
-# at is left as it was.
+# A symbolic link planted at FILE is no report: it is refused, before any
+# log is read, and neither it nor what it points at is touched.
 printf 'private\n' >"$work/secret" && chmod 600 "$work/secret"
 cp -p "$work/secret" "$work/secret.before"
 ln -s secret "$work/linked.html"
-expect_ok "--html over a symbolic link" --html "$work/linked.html" "$sample"
+expect_status "--html over a symbolic link" 2 "--html $work/linked.html: " --html "$work/linked.html" "$sample"
 same "the link's target" "$work/secret.before" "$work/secret"
 [[ $(stat -c %a "$work/secret") == 600 ]] || fail "the link's target lost its mode"
-[[ ! -L $work/linked.html ]] || fail "the link is still there"
-same_report "the report in the link's place" "$work/report.html" "$work/linked.html"
+[[ -L $work/linked.html ]] || fail "the link was replaced"
+# A report replaces only what is missing, empty, or a report of its own
+# (this lister's mark, or the head of an earlier lister's report); anything
+# else is refused with one line, status 2, before any log is read (the
+# missing log would be status 4), and kept byte for byte.
+: >"$work/empty.html"
+expect_ok "--html over an empty file" --html "$work/empty.html" "$sample"
+same_report "the report over an empty file" "$work/report.html" "$work/empty.html"
+sed '/<meta name="generator"/d' "$work/report.html" >"$work/earlier.html"
+expect_ok "--html over an earlier lister's report" --html "$work/earlier.html" "$sample"
+same_report "the report over an earlier one" "$work/report.html" "$work/earlier.html"
+printf '<!DOCTYPE html>\n<html><head><title>Quenrix sessions</title></head></html>\n' >"$work/page.html"
+cp "$sample" "$work/copy.log"
+mkdir -p "$work/folder.html"
+expect_ok "--metrics beside --by" --metrics "$work/m.prom" --by day "$sample"
+while IFS='|' read -r name file option why; do
+  cp -p "$file" "$work/before" 2>/dev/null
+  run "$option" "$file" "$work/no-such.log"
+  [[ $status == 2 && $(wc -l <"$work/err") == 1 ]] ||
+    fail "$name: status $status: $(cat "$work/err")"
+  grep -q -- "$option $file: $why" "$work/err" || fail "$name: message $(cat "$work/err")"
+  [[ -d $file ]] || same "$name, kept" "$work/before" "$file"
+done <<EOF
+another page|$work/page.html|--html|is not a report of this lister, so it is left as it is (see --help)
+a log|$work/copy.log|--html|is not a report of this lister, so it is left as it is (its name looks like a log's
+a folder|$work/folder.html|--html|is a directory
+a report as metrics|$work/report.html|--metrics|is not a report of this lister
+metrics as a report|$work/m.prom|--html|is not a report of this lister
+EOF
 # A full disk (a file size limit): status 1 with the system's reason, the
 # earlier report as it was, and no new file left beside it. (Native only:
 # the emulator runs more than the lister under the limit.)

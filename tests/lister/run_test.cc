@@ -153,7 +153,10 @@ TEST(Run, HelpIsMadeFromTheOptionsAndStatuses) {
   EXPECT_EQ(o.err, "");
   for (const char *part :
        {"  --csv ", "  --block-size BYTES read the file", "  -h, --help ",
-        "\n   0  the logs were listed", "\n  10  a log shrank"}) {
+        "\n    0  the logs were listed", "\n   10  a log shrank",
+        "\n   14  --alert: a condition held",
+        // Three digits stand in the same column as one.
+        "\n  141  the reader of the output"}) {
     EXPECT_NE(o.out.find(part), std::string::npos) << part;
   }
 }

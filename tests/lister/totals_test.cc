@@ -179,25 +179,25 @@ TEST(Totals, WritesEachFormat) {
        header + "2:5020/1@fidonet,3,1,2,328,30,600,16800,1,0\n"
                 "\"a,\"\"b\x01\",1,1,0,337,10,200,28800,0,0\n"},
       {"hour table", Grouping::kHour, Format::kText,
-       "Hour  Sessions      In     Out      Online  End first  End second  "
+       "Hour  Sessions      In     Out      Online    KB sent  KB received  "
        "Mean speed\n"
-       "08           2       1       1     0:10:05         20         400  "
+       "08           2       1       1     0:10:05         20          400  "
        "     31200\n"
-       "09           1       0       1     0:00:00         10         200  "
+       "09           1       0       1     0:00:00         10          200  "
        "     14401\n"
-       "All          3       1       2     0:10:05         30         600  "
+       "All          3       1       2     0:10:05         30          600  "
        "     25600\n"
        "(1 without a start time left out)\n"
        "(1 with a negative duration left out of the time online)\n"},
       {"remote table escapes", Grouping::kRemote, Format::kText,
-       "Remote            Sessions      In     Out      Online  End first  "
-       "End second  Mean speed\n"
+       "Remote            Sessions      In     Out      Online    KB sent  "
+       "KB received  Mean speed\n"
        "2:5020/1@fidonet         3       1       2     0:05:28         30  "
-       "       600       16800\n"
+       "        600       16800\n"
        "a,\"b\\x01                 1       1       0     0:05:37         10  "
-       "       200       28800\n"
+       "        200       28800\n"
        "All                      4       2       2     0:11:05         40  "
-       "       800       19800\n"
+       "        800       19800\n"
        "(1 with a negative duration left out of the time online)\n"},
   };
   for (const auto &c : cases) {
@@ -230,16 +230,16 @@ TEST(Totals, WritesTheLogsTextSafely) {
        "'=HYPERLINK(1),1,0,1,10,10,200,2400,0,0\n"
        "x\x1b[2J\x9b,1,0,1,10,10,200,2400,0,0\n"},
       {Format::kText,
-       "Remote         Sessions      In     Out      Online  End first  "
-       "End second  Mean speed\n"
+       "Remote         Sessions      In     Out      Online    KB sent  "
+       "KB received  Mean speed\n"
        "-1,2                  1       0       1     0:00:10         10  "
-       "       200        2400\n"
+       "        200        2400\n"
        "=HYPERLINK(1)         1       0       1     0:00:10         10  "
-       "       200        2400\n"
+       "        200        2400\n"
        "x\\x1b[2J\\x9b          1       0       1     0:00:10         10  "
-       "       200        2400\n"
+       "        200        2400\n"
        "All                   3       0       3     0:00:30         30  "
-       "       600        2400\n"},
+       "        600        2400\n"},
   };
   for (const auto &c : cases) {
     kyv_test::Captured out;
