@@ -268,3 +268,48 @@ TEST(HtmlReport, SaysWhatItWasMadeFrom) {
 }
 
 }  // namespace
+
+namespace {
+
+// The remotes table says when each remote was last seen, and the "gone
+// quiet" list names those silent for longer than the run's span (30 days
+// by default) before the report was made, the latest to go quiet first; a
+// remote whose name is markup is escaped there too.
+TEST(HtmlReport, ShowsWhenEachRemoteWasLastSeen) {
+  constexpr int64_t kNow = 1798718400;  // 2026-12-31T12:00:00Z
+  constexpr int64_t kDay = 86400;
+  const std::vector<Session> sessions = {
+      SessionAt(kNow - 100 * kDay, 60, "<old>"),
+      SessionAt(kNow - 40 * kDay, 60, "point"),
+      SessionAt(kNow - 50 * kDay, 60, "point"),
+      SessionAt(kNow - 3600, 60, "hub"),
+  };
+  kyv_lister::ReportContext context;
+  context.has_made_at = true;
+  context.made_at = kNow;
+  const std::string document = Document(sessions, &context);
+  EXPECT_EQ(CountOf(document, kyv_lister::kHtmlReportMark), 1u);
+  EXPECT_EQ(CountOf(document, "<th>KB sent</th><th>KB received</th>"), 5u);
+  const std::string tables = SectionOf(document, "tables");
+  EXPECT_EQ(CountOf(tables, "<th>Last seen</th>"), 1u);
+  EXPECT_EQ(CountOf(tables, "<td>point</td>"), 1u);
+  EXPECT_EQ(CountOf(tables, "<td>2026-11-21T12:00:00Z</td></tr>"), 1u)
+      << tables;
+  EXPECT_EQ(CountOf(tables, "<td>2026-12-31T11:00:00Z</td></tr>"), 1u);
+  const std::string quiet = SectionOf(document, "gone-quiet");
+  EXPECT_NE(quiet.find("<li>point: last seen 2026-11-21T12:00:00Z, 40 days "
+                       "ago (2 sessions)</li>\n<li>&lt;old&gt;: last seen "
+                       "2026-09-22T12:00:00Z, 100 days ago (1 session)</li>"),
+            quiet.npos)
+      << quiet;
+  EXPECT_EQ(CountOf(quiet, "hub"), 0u);
+  context.silent_for = 60 * kDay;
+  const std::string longer =
+      SectionOf(Document(sessions, &context), "gone-quiet");
+  EXPECT_EQ(CountOf(longer, "<li>"), 1u) << longer;
+  EXPECT_EQ(CountOf(longer, "more than 60d before 2026-12-31T12:00:00Z"), 1u);
+  context.silent_for = 200 * kDay;
+  EXPECT_EQ(SectionOf(Document(sessions, &context), "gone-quiet"), "");
+}
+
+}  // namespace

@@ -227,7 +227,8 @@ std::string GoneQuietHtml(const Links &links, TimeZone zone, int64_t now,
     list += "<li>" + EscapeForHtml(quiet[i].remote) + ": last seen " +
             LastSeenText(f, zone) + ", " +
             std::to_string(f.DaysSinceLast(now)) + " days ago (" +
-            std::to_string(f.sessions()) + " sessions)</li>\n";
+            std::to_string(f.sessions()) +
+            (f.sessions() == 1 ? " session)</li>\n" : " sessions)</li>\n");
   }
   if (listed < quiet.size()) {
     list += "<li>and " + std::to_string(quiet.size() - listed) +
