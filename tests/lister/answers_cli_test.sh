@@ -103,7 +103,8 @@ for args in "--alert silent:1d --csv" "--alert silent:1d --by day" \
   "--version extra" "--help x.log"; do
   # shellcheck disable=SC2086
   run $args "$work/q.log"
-  [[ $status == 2 && $(wc -l <"$work/err") == 1 ]] && grep -q '(see --help)$' "$work/err" ||
+  tr -d '\r' <"$work/err" >"$work/err.lf"
+  [[ $status == 2 && $(wc -l <"$work/err.lf") == 1 ]] && grep -q '(see --help)$' "$work/err.lf" ||
     fail "$args: status $status: $(cat "$work/err")"
 done
 

@@ -307,7 +307,7 @@ TEST(HtmlReport, ShowsWhenEachRemoteWasLastSeen) {
   const std::string longer =
       SectionOf(Document(sessions, &context), "gone-quiet");
   EXPECT_EQ(CountOf(longer, "<li>"), 1u) << longer;
-  EXPECT_EQ(CountOf(longer, "more than 60d before 2026-12-31T12:00:00Z"), 1u);
+  EXPECT_EQ(CountOf(longer, "more than 60d before the report was made"), 1u);
   context.silent_for = 200 * kDay;
   EXPECT_EQ(SectionOf(Document(sessions, &context), "gone-quiet"), "");
 }

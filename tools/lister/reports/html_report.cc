@@ -56,6 +56,7 @@ h1 { font-size: 1.4rem; margin: 1rem 0 0.25rem; }
 h2 { font-size: 1.1rem; margin: 1.6rem 0 0.3rem; }
 p { margin: 0.2rem 0; }
 .scope { color: #555; overflow-wrap: anywhere; }
+ul.quiet { overflow-wrap: anywhere; padding-left: 1.2rem; }
 dl.summary { display: grid; margin: 0.5rem 0; gap: 0.3rem 1rem;
   grid-template-columns: repeat(auto-fill, minmax(14rem, 1fr)); }
 dl.summary dt { color: #555; }

@@ -78,9 +78,9 @@ class LinksReport : public SessionSink {
     links_.ForEachRow([&](std::string_view remote, const LinkFigures &f) {
       if (!Shown(f)) return;
       const std::string first =
-          f.has_start ? "\"" + Seen(f.first, f.first_offset) + "\"" : "null";
+          f.has_start ? QuoteForJson(Seen(f.first, f.first_offset)) : "null";
       const std::string last =
-          f.has_start ? "\"" + Seen(f.last, f.last_offset) + "\"" : "null";
+          f.has_start ? QuoteForJson(Seen(f.last, f.last_offset)) : "null";
       const std::string days =
           f.has_start ? std::to_string(f.DaysSinceLast(now_)) : "null";
       std::fprintf(out_,
@@ -219,8 +219,8 @@ std::string GoneQuietHtml(const Links &links, TimeZone zone, int64_t now,
   std::reverse(quiet.begin(), quiet.end());
   std::string list =
       "<p>Remotes whose last session is more than " + FormatSpan(silent_for) +
-      " before " + FormatWall(now, 0, TimeZone::kUtc) +
-      ", the latest to go quiet first:</p>\n<ul class=\"quiet\">\n";
+      " before the report was made, the latest to go quiet first:</p>\n"
+      "<ul class=\"quiet\">\n";
   const std::size_t listed = std::min(max, quiet.size());
   for (std::size_t i = 0; i < listed; ++i) {
     const LinkFigures &f = *quiet[i].figures;
