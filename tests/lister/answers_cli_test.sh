@@ -111,7 +111,7 @@ done
 # The HTML report: the remotes' last starts, and those gone quiet.
 run --html "$work/r.html" "$work/q.log"
 [[ $status == 0 ]] || fail "--html: status $status: $(cat "$work/err")"
-grep -q "<li>2:5020/52@fidonet: last seen $(utc $point), 40 days ago (2 sessions)</li>" "$work/r.html" ||
+grep -q "<li>2:5020/52@fidonet: last seen $(utc $point), 40 days ago</li>" "$work/r.html" ||
   fail "--html: no gone quiet list: $(grep -A3 'gone-quiet' "$work/r.html")"
 grep -q "<td>$(utc $hub)</td></tr>" "$work/r.html" || fail "--html: no last seen"
 run --html "$work/r.html" --silent-for 41d "$work/q.log"

@@ -298,8 +298,8 @@ TEST(HtmlReport, ShowsWhenEachRemoteWasLastSeen) {
   EXPECT_EQ(CountOf(tables, "<td>2026-12-31T11:00:00Z</td></tr>"), 1u);
   const std::string quiet = SectionOf(document, "gone-quiet");
   EXPECT_NE(quiet.find("<li>point: last seen 2026-11-21T12:00:00Z, 40 days "
-                       "ago (2 sessions)</li>\n<li>&lt;old&gt;: last seen "
-                       "2026-09-22T12:00:00Z, 100 days ago (1 session)</li>"),
+                       "ago</li>\n<li>&lt;old&gt;: last seen "
+                       "2026-09-22T12:00:00Z, 100 days ago</li>"),
             quiet.npos)
       << quiet;
   EXPECT_EQ(CountOf(quiet, "hub"), 0u);

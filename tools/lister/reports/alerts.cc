@@ -82,7 +82,7 @@ class AlertCheck : public SessionSink {
   }
 
   void Take(const Session &session) override {
-    if (every_remote_) links_.Add(session);
+    if (every_remote_) last_starts_.Add(session);
     if (!session.has_start) return;
     if (!has_last_ || session.start > last_) {
       last_ = session.start;
@@ -168,11 +168,11 @@ class AlertCheck : public SessionSink {
     switch (c.kind) {
       case AlertKind::kRemoteSilent:
         if (c.remote.empty()) {
-          links_.ForEachRow([&](std::string_view remote, const LinkFigures &f) {
-            if (!SilentFor(f, now_, c.seconds)) return;
+          for (const auto &[remote, last] :
+               last_starts_.Silent(now_, c.seconds)) {
             Fire(kind + " remote=" + EscapeForText(remote) + " " +
-                 Silence(true, f.last, f.last_offset, c.seconds));
-          });
+                 Silence(true, last.start, last.offset, c.seconds));
+          }
         } else if (!w.seen || now_ - w.last > c.seconds) {
           Fire(kind + " remote=" + EscapeForText(c.remote) + " " +
                Silence(w.seen, w.last, w.last_offset, c.seconds));
@@ -200,7 +200,7 @@ class AlertCheck : public SessionSink {
   std::size_t *fired_;
   std::vector<Watch> watches_;
   bool every_remote_ = false;  // a silent condition for every remote
-  Links links_;                // then each remote's last session
+  LastStarts last_starts_;     // then each remote's last session
   bool has_last_ = false;      // the latest start of all, and its offset
   int64_t last_ = 0;
   int32_t last_offset_ = 0;

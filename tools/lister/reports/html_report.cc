@@ -438,7 +438,7 @@ class HtmlReport : public SessionSink {
     by_hour_.Add(session);
     by_month_.Add(session);
     by_remote_.Add(session);
-    links_.Add(session);
+    last_starts_.Add(session);
     if (!session.has_start) return;
     const WallSeconds start = StartReading(session, zone_);
     if (!has_start_ || start < first_) {
@@ -666,8 +666,9 @@ class HtmlReport : public SessionSink {
                                 : std::string("By remote");
     const ExtraColumn last_seen = {
         "Last seen", [this](const std::string &remote) {
-          const LinkFigures *f = links_.Find(remote);
-          return f != nullptr ? LastSeenText(*f, zone_) : std::string("-");
+          const LastStart *last = last_starts_.Find(remote);
+          return last != nullptr ? LastSeenText(*last, zone_)
+                                 : std::string("-");
         }};
     return t + Table(caption.c_str(), "Remote", busiest,
                      listed < remotes.size() ? &others : nullptr, &last_seen);
@@ -685,7 +686,7 @@ class HtmlReport : public SessionSink {
       silent_for = context_->silent_for;
     }
     const std::string list =
-        GoneQuietHtml(links_, zone_, now, silent_for, kGoneQuietListed);
+        GoneQuietHtml(last_starts_, zone_, now, silent_for, kGoneQuietListed);
     return list.empty() ? "" : Section("gone-quiet", "Gone quiet", list);
   }
 
@@ -694,7 +695,7 @@ class HtmlReport : public SessionSink {
   const ReportContext *context_;  // may be null
   std::function<void(const std::string &)> write_;
   Totals by_day_, by_week_, by_hour_, by_month_, by_remote_;
-  Links links_;  // each remote's last session
+  LastStarts last_starts_;  // each remote's last session
   bool has_start_ = false;
   WallSeconds first_ = 0;  // readings of the earliest and latest start
   WallSeconds last_ = 0;

@@ -202,20 +202,39 @@ std::unique_ptr<SessionSink> MakeLinksReport(Format format, TimeZone zone,
   return std::make_unique<LinksReport>(format, zone, now, silent_for, out);
 }
 
-std::string LastSeenText(const LinkFigures &figures, TimeZone zone) {
-  if (!figures.has_start) return "-";
-  return SeenText(figures.last, figures.last_offset, zone);
+void LastStart::Add(const Session &session) {
+  if (!session.has_start || (known && session.start <= start)) return;
+  start = session.start;
+  offset = session.offset;
+  known = true;
 }
 
-std::string GoneQuietHtml(const Links &links, TimeZone zone, int64_t now,
-                          int64_t silent_for, std::size_t max) {
-  std::vector<LinkRef> quiet;
-  links.ForEachRow([&](std::string_view remote, const LinkFigures &f) {
-    if (SilentFor(f, now, silent_for)) quiet.push_back({remote, &f});
+std::vector<std::pair<std::string_view, LastStart>> LastStarts::Silent(
+    int64_t now, int64_t silent_for) const {
+  std::vector<std::pair<std::string_view, LastStart>> silent;
+  table_.ForEach([&](std::string_view remote, const LastStart &last) {
+    if (last.known && now - last.start > silent_for) {
+      silent.emplace_back(remote, last);
+    }
   });
+  std::sort(silent.begin(), silent.end(), [](const auto &a, const auto &b) {
+    return a.second.start != b.second.start ? a.second.start < b.second.start
+                                            : a.first < b.first;
+  });
+  return silent;
+}
+
+std::string LastSeenText(const LastStart &last, TimeZone zone) {
+  if (!last.known) return "-";
+  return SeenText(last.start, last.offset, zone);
+}
+
+std::string GoneQuietHtml(const LastStarts &starts, TimeZone zone, int64_t now,
+                          int64_t silent_for, std::size_t max) {
+  auto quiet = starts.Silent(now, silent_for);
   if (quiet.empty()) return "";
-  // ForEachRow gives the longest silent first; the list leads with the
-  // links that went quiet last, the news of the day.
+  // The list leads with the links that went quiet last, the news of the
+  // day.
   std::reverse(quiet.begin(), quiet.end());
   std::string list =
       "<p>Remotes whose last session is more than " + FormatSpan(silent_for) +
@@ -223,12 +242,11 @@ std::string GoneQuietHtml(const Links &links, TimeZone zone, int64_t now,
       "<ul class=\"quiet\">\n";
   const std::size_t listed = std::min(max, quiet.size());
   for (std::size_t i = 0; i < listed; ++i) {
-    const LinkFigures &f = *quiet[i].figures;
-    list += "<li>" + EscapeForHtml(quiet[i].remote) + ": last seen " +
-            LastSeenText(f, zone) + ", " +
-            std::to_string(f.DaysSinceLast(now)) + " days ago (" +
-            std::to_string(f.sessions()) +
-            (f.sessions() == 1 ? " session)</li>\n" : " sessions)</li>\n");
+    const LastStart &last = quiet[i].second;
+    list += "<li>" + EscapeForHtml(quiet[i].first) + ": last seen " +
+            LastSeenText(last, zone) + ", " +
+            std::to_string(FloorDivide(now - last.start, kSecondsPerDay)) +
+            " days ago</li>\n";
   }
   if (listed < quiet.size()) {
     list += "<li>and " + std::to_string(quiet.size() - listed) +

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "lister/common/remote_table.h"
 #include "lister/common/session.h"
@@ -63,6 +65,39 @@ class Links {
 // without a start time is never counted as silent.
 bool SilentFor(const LinkFigures &figures, int64_t now, int64_t silent_for);
 
+// A remote's latest start alone, and the offset its stamp was read with:
+// what the HTML report, the alerts and the metrics keep of each remote.
+struct LastStart {
+  bool known = false;  // false: none of its sessions has a start time
+  int32_t offset = 0;
+  int64_t start = 0;  // UTC
+
+  void Add(const Session &session);
+};
+
+// Each remote's latest start, compactly (some 50 bytes a remote).
+class LastStarts {
+ public:
+  void Add(const Session &session) {
+    table_[session.remote_name()].Add(session);
+  }
+  const LastStart *Find(std::string_view remote) const {
+    return table_.Find(remote);
+  }
+  // Calls fn(remote, last) in the order the remotes came.
+  template <typename Fn>
+  void ForEach(Fn fn) const {
+    table_.ForEach(fn);
+  }
+  // The remotes whose latest start is more than silent_for before now, the
+  // longest silent first (equal starts by name), as --links orders them.
+  std::vector<std::pair<std::string_view, LastStart>> Silent(
+      int64_t now, int64_t silent_for) const;
+
+ private:
+  RemoteTable<LastStart> table_;
+};
+
 // One line per remote instead of the sessions: a table, CSV or JSON lines,
 // its starts on the zone's clock. now: the run's moment, UTC. silent_for:
 // only the remotes silent for longer (seconds), or 0 for all.
@@ -73,11 +108,12 @@ std::unique_ptr<SessionSink> MakeLinksReport(Format format, TimeZone zone,
 // The HTML report's "gone quiet" list: the remotes silent for longer than
 // silent_for at now, the most recently silent first, at most max of them
 // and a line for the rest; empty when none is.
-std::string GoneQuietHtml(const Links &links, TimeZone zone, int64_t now,
+std::string GoneQuietHtml(const LastStarts &starts, TimeZone zone, int64_t now,
                           int64_t silent_for, std::size_t max);
 
-// A remote's last start as the HTML report's remotes table shows it.
-std::string LastSeenText(const LinkFigures &figures, TimeZone zone);
+// A start on the zone's clock as the listing writes it, or "-" when none
+// is known.
+std::string LastSeenText(const LastStart &last, TimeZone zone);
 
 }  // namespace kyv_lister
 

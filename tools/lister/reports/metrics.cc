@@ -5,17 +5,11 @@
 #include <utility>
 
 #include "lister/common/calendar.h"
-#include "lister/common/remote_table.h"
 #include "lister/platform/file_system.h"
+#include "lister/reports/links.h"
 
 namespace kyv_lister {
 namespace {
-
-// The start of a remote's latest session.
-struct LastStart {
-  bool has_start = false;
-  int64_t start = 0;
-};
 
 // The descriptor lines of a gauge family; unit, when not null, is also the
 // end of its name, as the format asks.
@@ -37,19 +31,13 @@ class Metrics : public SessionSink {
     if (session.duration >= 0 && session.duration <= kSecondsPerDay) {
       online_[way] += session.duration;
     }
-    if (!session.has_start) return;
-    Later(session.start, &last_);
-    Later(session.start, &by_remote_[session.remote_name()]);
+    last_.Add(session);
+    by_remote_.Add(session);
   }
 
   void Finish() override { write_(Text()); }
 
  private:
-  static void Later(int64_t start, LastStart *last) {
-    if (!last->has_start || start > last->start) last->start = start;
-    last->has_start = true;
-  }
-
   std::string Text() const {
     static const char *const kWays[] = {"in", "out"};
     std::string t = kMetricsMark;
@@ -67,7 +55,7 @@ class Metrics : public SessionSink {
     }
     t += Family("quenrix_last_session_timestamp_seconds", "seconds",
                 "Start of the latest session, in seconds since 1970 (UTC).");
-    if (last_.has_start) {
+    if (last_.known) {
       t += "quenrix_last_session_timestamp_seconds " +
            std::to_string(last_.start) + "\n";
     }
@@ -75,7 +63,7 @@ class Metrics : public SessionSink {
                 "Start of each remote's latest session, in seconds since "
                 "1970 (UTC).");
     by_remote_.ForEach([&t](std::string_view remote, const LastStart &last) {
-      if (!last.has_start) return;
+      if (!last.known) return;
       t += "quenrix_remote_last_session_timestamp_seconds{remote=\"" +
            EscapeForMetricLabel(remote) + "\"} " + std::to_string(last.start) +
            "\n";
@@ -87,7 +75,7 @@ class Metrics : public SessionSink {
   uint64_t sessions_[2] = {0, 0};  // in, out
   int64_t online_[2] = {0, 0};
   LastStart last_;
-  RemoteTable<LastStart> by_remote_;
+  LastStarts by_remote_;
 };
 
 }  // namespace
