@@ -225,7 +225,9 @@ const OptionRow kOptionTable[] = {
        return false;
      },
      false},
-    {"--html", nullptr, "FILE", "writes a report with charts to FILE instead",
+    {"--html", nullptr, "FILE",
+     "writes a report with charts to FILE instead; FILE\n"
+     "is replaced only when missing, empty or a report",
      [](const char *v, Settings *s, std::string *e) {
        return SetPath("--html", v, &s->html_path, e);
      },
