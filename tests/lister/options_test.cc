@@ -151,6 +151,17 @@ TEST(Options, RejectsBadCommandLines) {
       // One date is one log's: rotated copies end on different days.
       {{"--end-date", "2026-03-01", "q.log.1", "q.log"}, "one log's last line"},
       {{"q.log.1", "-", "--end-date=2026-03-01"}, "one log's last line"},
+      // Standard output carries one of the listing, the totals, the links
+      // and the alerts.
+      {{"--alert", "silent:1d", "--csv", "q.log"}, "--alert writes its lines"},
+      {{"--alert", "no-session:1d", "--by", "day"}, "--alert writes its lines"},
+      {{"--silent-for", "3d", "--alert", "silent:1d"}, "--silent-for with it"},
+      {{"--links", "--by", "remote"}, "--by and --links"},
+      {{"--html", "r.html", "--links"}, "--links with it"},
+      {{"--alert", "silent:1d:"}, "bad condition for --alert: silent:1d:"},
+      {{"--silent-for", "30"}, "bad span for --silent-for: 30"},
+      {{"--version", "extra"}, "--version takes no other word (extra)"},
+      {{"--help", "q.log"}, "--help takes no other word (q.log)"},
       {{"--since", "-1y"}, "bad date for --since: -1y"},
       {{"--until", "tomorrow"}, "or today, yesterday, -Nh"},
       {{"--since", "2026-03-02", "--until", "2026-03-01"}, "later than"},
