@@ -157,6 +157,7 @@ TEST(Options, RejectsBadCommandLines) {
       {{"--alert", "no-session:1d", "--by", "day"}, "--alert writes its lines"},
       {{"--silent-for", "3d", "--alert", "silent:1d"}, "--silent-for with it"},
       {{"--links", "--by", "remote"}, "--by and --links"},
+      {{"--html", "r", "--metrics", "r"}, "name the same file"},
       {{"--html", "r.html", "--links"}, "--links with it"},
       {{"--alert", "silent:1d:"}, "bad condition for --alert: silent:1d:"},
       {{"--silent-for", "30"}, "bad span for --silent-for: 30"},

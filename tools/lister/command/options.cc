@@ -370,6 +370,10 @@ bool CheckCombination(const Settings &s, std::string *error) {
         "--links with it";
     return false;
   }
+  if (!s.html_path.empty() && s.html_path == s.metrics_path) {
+    *error = "--html and --metrics name the same file";
+    return false;
+  }
   if (s.totals && s.links) {
     *error = "--by and --links (or --silent-for) exclude each other";
     return false;
