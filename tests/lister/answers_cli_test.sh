@@ -89,7 +89,8 @@ expect "every remote silent" 14 \
   "ALERT silent remote=2:5020/52@fidonet last=$(utc $point) for=40d* limit=9d
 ALERT silent remote=2:463/68@fidonet last=$(utc $node) for=10d* limit=9d" \
   --alert silent:9d "$work/q.log"
-expect "none fires" 0 "" --alert silent:1d:2:5020/1 --alert no-session:2h \
+# --quiet, as a cron job runs it: no note of a New Year in the log either.
+expect "none fires" 0 "" --quiet --alert silent:1d:2:5020/1 --alert no-session:2h \
   --alert silent:41d "$work/q.log"
 [[ ! -s $work/err ]] || fail "none fires: $(cat "$work/err")"
 expect "a remote never seen, and no session lately" 14 \
@@ -107,6 +108,19 @@ for args in "--alert silent:1d --csv" "--alert silent:1d --by day" \
   [[ $status == 2 && $(wc -l <"$work/err.lf") == 1 ]] && grep -q '(see --help)$' "$work/err.lf" ||
     fail "$args: status $status: $(cat "$work/err")"
 done
+
+# Over the history alone, as over the logs.
+run --help
+if ! grep -q "built without SQLite" "$work/out"; then
+  run --quiet --db "$work/h.db" "$work/q.log"
+  [[ $status == 0 ]] || fail "--db: status $status: $(cat "$work/err")"
+  expect "alerts over the history" 14 \
+    "ALERT silent remote=2:5020/52 last=$(utc $point) for=40d* limit=30d" \
+    --db "$work/h.db" --alert silent:30d:2:5020/52
+  expect "links of the history" 0 "$header
+2:5020/52@fidonet,$(utc $point_first),$(utc $point),40,2,0,2,900,33600" \
+    --db "$work/h.db" --links --csv --silent-for 30d
+fi
 
 # The HTML report: the remotes' last starts, and those gone quiet.
 run --html "$work/r.html" "$work/q.log"
