@@ -61,9 +61,7 @@ std::string PeriodName(AlertKind kind, int64_t day) {
 // What one condition has seen of the sessions.
 struct Watch {
   AlertCondition condition;
-  bool seen = false;  // a session it counts, with a start time
-  int64_t last = 0;   // kRemoteSilent, named: the remote's last start
-  int32_t last_offset = 0;
+  LastStart last;      // kRemoteSilent, named: the remote's last start
   int64_t online = 0;  // online kinds: the seconds in now's period
 };
 
@@ -73,7 +71,7 @@ class AlertCheck : public SessionSink {
              int64_t now, std::FILE *out, std::size_t *fired)
       : zone_(zone), now_(now), out_(out), fired_(fired) {
     for (const AlertCondition &c : conditions) {
-      watches_.push_back(Watch{c});
+      watches_.push_back(Watch{c, LastStart{}, 0});
       if (c.kind == AlertKind::kRemoteSilent && c.remote.empty()) {
         every_remote_ = true;
       }
@@ -84,11 +82,7 @@ class AlertCheck : public SessionSink {
   void Take(const Session &session) override {
     if (every_remote_) last_starts_.Add(session);
     if (!session.has_start) return;
-    if (!has_last_ || session.start > last_) {
-      last_ = session.start;
-      last_offset_ = session.offset;
-    }
-    has_last_ = true;
+    last_.Add(session);
     // In UTC now's periods are known from the start; on the log's own
     // clock only once the latest session has given now's offset.
     const Brief brief{session.start, session.offset, session.duration};
@@ -98,16 +92,11 @@ class AlertCheck : public SessionSink {
       held_.push_back(brief);
     }
     for (Watch &w : watches_) {
-      if (w.condition.kind != AlertKind::kRemoteSilent ||
-          w.condition.remote.empty() ||
-          !RemoteMatches(w.condition.remote, session.remote_name())) {
-        continue;
+      if (w.condition.kind == AlertKind::kRemoteSilent &&
+          !w.condition.remote.empty() &&
+          RemoteMatches(w.condition.remote, session.remote_name())) {
+        w.last.Add(session);
       }
-      if (!w.seen || session.start > w.last) {
-        w.last = session.start;
-        w.last_offset = session.offset;
-      }
-      w.seen = true;
     }
   }
 
@@ -115,7 +104,7 @@ class AlertCheck : public SessionSink {
     // Now on the listing's clock: the log's own clock is read with the
     // offset of its latest session.
     const WallSeconds now_wall =
-        zone_ == TimeZone::kUtc ? now_ : now_ + last_offset_;
+        zone_ == TimeZone::kUtc ? now_ : now_ + last_.offset;
     for (const Brief &brief : held_) AddOnline(brief, DayOf(now_wall));
     for (const Watch &w : watches_) Check(w, DayOf(now_wall));
   }
@@ -143,17 +132,12 @@ class AlertCheck : public SessionSink {
     }
   }
 
-  std::string Seen(int64_t start, int32_t offset) const {
-    return FormatWall(zone_ == TimeZone::kUtc ? start : start + offset, offset,
-                      zone_);
-  }
-
   // "last=... for=... limit=..." of a last start, or "last=never".
-  std::string Silence(bool seen, int64_t last, int32_t offset,
-                      int64_t limit) const {
+  std::string Silence(const LastStart &last, int64_t limit) const {
     std::string text = "last=";
-    text += seen ? Seen(last, offset) + " for=" + FormatSpan(now_ - last)
-                 : std::string("never");
+    text += last.known ? LastSeenText(last, zone_) +
+                             " for=" + FormatSpan(now_ - last.start)
+                       : std::string("never");
     return text + " limit=" + FormatSpan(limit);
   }
 
@@ -171,16 +155,16 @@ class AlertCheck : public SessionSink {
           for (const auto &[remote, last] :
                last_starts_.Silent(now_, c.seconds)) {
             Fire(kind + " remote=" + EscapeForText(remote) + " " +
-                 Silence(true, last.start, last.offset, c.seconds));
+                 Silence(last, c.seconds));
           }
-        } else if (!w.seen || now_ - w.last > c.seconds) {
+        } else if (!w.last.known || now_ - w.last.start > c.seconds) {
           Fire(kind + " remote=" + EscapeForText(c.remote) + " " +
-               Silence(w.seen, w.last, w.last_offset, c.seconds));
+               Silence(w.last, c.seconds));
         }
         return;
       case AlertKind::kNoSession:
-        if (!has_last_ || now_ - last_ > c.seconds) {
-          Fire(kind + " " + Silence(has_last_, last_, last_offset_, c.seconds));
+        if (!last_.known || now_ - last_.start > c.seconds) {
+          Fire(kind + " " + Silence(last_, c.seconds));
         }
         return;
       case AlertKind::kOnlineDay:
@@ -201,11 +185,9 @@ class AlertCheck : public SessionSink {
   std::vector<Watch> watches_;
   bool every_remote_ = false;  // a silent condition for every remote
   LastStarts last_starts_;     // then each remote's last session
-  bool has_last_ = false;      // the latest start of all, and its offset
-  int64_t last_ = 0;
-  int32_t last_offset_ = 0;
-  bool has_online_ = false;  // an online condition
-  std::vector<Brief> held_;  // on the log's own clock, till the end
+  LastStart last_;             // the latest start of all
+  bool has_online_ = false;    // an online condition
+  std::vector<Brief> held_;    // on the log's own clock, till the end
 };
 
 }  // namespace
