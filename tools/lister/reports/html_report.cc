@@ -674,9 +674,9 @@ class HtmlReport : public SessionSink {
                      listed < remotes.size() ? &others : nullptr, &last_seen);
   }
 
-  // The remotes that stopped calling: silent for longer than the run's
-  // span, or kGoneQuietSeconds, before the report was made (or its last
-  // start, when it does not say).
+  // The remotes that stopped calling: silent for longer than --silent-for
+  // (or kGoneQuietSeconds) before the report was made, or before its last
+  // start when the report does not say when it was made.
   std::string GoneQuiet() const {
     if (!has_start_) return "";
     int64_t now = zone_ == TimeZone::kUtc ? last_ : last_ - last_offset_;
