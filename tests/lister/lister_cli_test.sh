@@ -156,12 +156,22 @@ for args in "$sample" --help --version; do
     fail "$args to a full device: no reason given ($err)"
 done
 for ((i = 0; i < 100; ++i)); do cat "$sample"; done >"$work/long.log"
-launch "$lister" "$work/long.log" 2>"$work/err" | head -n 1 >/dev/null
-status=${PIPESTATUS[0]}
-err=$(tr -d '\r' <"$work/err")
-# A reader that closed the pipe wanted no more: 141, quietly.
-[[ $status == 141 && -z $err ]] ||
-  fail "a closed pipe: status $status ($err)"
+# A reader that closed the pipe wanted no more: 141, quietly, in every run.
+# Under Wine the write fails in more than one way, some only now and then
+# and under load: 30 runs, 6 at a time, found every one of them.
+closed_pipe() {  # N: one run, its status and messages in closed.N
+  launch "$lister" "$work/long.log" 2>"$work/closed.$1" | head -n 1 >/dev/null
+  echo "${PIPESTATUS[0]}" >>"$work/closed.$1"
+}
+for ((i = 0; i < 30; ++i)); do
+  closed_pipe "$i" &
+  (((i + 1) % 6 == 0)) && wait
+done
+wait
+for ((i = 0; i < 30; ++i)); do
+  err=$(tr -d '\r' <"$work/closed.$i")
+  [[ $err == 141 ]] || fail "a closed pipe, run $i: status and messages: $err"
+done
 
 # A log that shrinks or is replaced while it is read: said, and status 10.
 # The log is long (sparse: its NULs read as empty lines) and read a byte at
@@ -219,6 +229,12 @@ expect_error "missing file" 4 "cannot find" "$work/missing.log"
 expect_error "directory" 6 "is a directory" "$work"
 expect_error "empty file" 7 "is empty" "$work/empty.log"
 expect_error "not a log" 8 "not a Quenrix log" "$work/words.log"
+# A name's control bytes are shown as the listing shows them, never sent to
+# the terminal (Windows refuses such a name: another message, escaped too).
+run "$work/"$'\e]0;title\a\e[2J.log'
+[[ $status != 0 && $err == *"$work/\x1b]0;title\x07\x1b[2J.log: "* &&
+  $err != *[$'\e\a']* ]] ||
+  fail "a name with control bytes: status $status, message '$err'"
 if [[ -z $emulator && -r /proc/self/mem ]]; then
   expect_error "unreadable file" 5 "cannot read" /proc/self/mem
 fi
@@ -256,6 +272,17 @@ if [[ -z $emulator ]]; then
     fail "--auto: does not say where it looked: $err"
   [[ $err == *"HKEY_LOCAL_MACHINE\SOFTWARE\Ostrevel\Quenrix in the registry file $work/registry.reg"* ]] ||
     fail "--auto: does not name the registry file: $err"
+  # A configured log name with a terminal's title command in it: the
+  # message shows it escaped; the log is listed.
+  cp "$sample" "$home/"$'\e]0;owned\a.log'
+  printf '[PathNames]\nLogFileName=%s/\e]0;owned\a.log\n' "$home" \
+    >"$home/quenrix.ini"
+  KYV_REGISTRY_FILE=$work/registry.reg run --auto
+  [[ $status == 0 && $out == "$want" ]] ||
+    fail "--auto, control bytes in LogFileName: status $status ($err)"
+  [[ $err == *"log $home/\x1b]0;owned\x07.log (switched on"* &&
+    $err != *[$'\e\a']* ]] ||
+    fail "--auto, control bytes in LogFileName: message '$err'"
   KYV_REGISTRY_FILE=$work/missing.reg run --auto
   [[ $status == 9 && $err == *"no Quenrix installation found"* ]] ||
     fail "--auto without an installation: status $status ($err)"
@@ -359,6 +386,21 @@ if [[ -z $emulator ]]; then
   status=$?
   [[ $status == 0 && $(cat "$work/follow.out") == "$(cat "$expected/sample_listing.csv" | sed "s/YYYY/$year/g")" ]] ||
     fail "--follow --csv: status $status, or more than the records"
+  # A reader that takes what is there and goes (head) ends the run at once,
+  # while it waits for the log to grow: 141, quietly.
+  head -n 150 "$sample" >"$work/followed.log"
+  "$lister" --follow "$work/followed.log" 2>"$work/follow.err" \
+    > >(head -n "$((first + 1))" >"$work/follow.out") &
+  pid=$!
+  wait_for "the run to end after its reader" '! kill -0 "$pid" 2>/dev/null'
+  kill "$pid" 2>/dev/null
+  wait "$pid"
+  status=$?
+  pid=
+  [[ $status == 141 && ! -s $work/follow.err ]] ||
+    fail "--follow, the reader gone: status $status ($(cat "$work/follow.err"))"
+  (($(count_sessions) == first)) ||
+    fail "--follow, the reader gone: $(count_sessions) sessions, not $first"
 fi
 
 ((failures == 0)) && echo "all lister checks passed"

@@ -186,6 +186,32 @@ TEST(Listing, WritesEachFormatSafely) {
   }
 }
 
+// A message escapes what the listing escapes, but keeps a file name's UTF-8
+// characters whole; the C1 controls stay escaped in either form.
+TEST(Listing, EscapesMessagesAsTheListingKeepingUtf8) {
+  const struct {
+    const char *name;
+    std::string text;
+    std::string expected;
+  } cases[] = {
+      {"C0, DEL, line ends", "a\x1b]0;t\x07\x7f\r\n\t",
+       "a\\x1b]0;t\\x07\\x7f\\r\\n\\t"},
+      {"NUL", std::string("a\0b", 3), "a\\x00b"},
+      {"UTF-8 kept", "\xd0\xb6\xd1\x83\xc2\xa0\xe2\x82\xac\xf0\x9f\x98\x80",
+       "\xd0\xb6\xd1\x83\xc2\xa0\xe2\x82\xac\xf0\x9f\x98\x80"},
+      {"8-bit CSI alone", "x\x9by", "x\\x9by"},
+      {"CSI as UTF-8", "x\xc2\x9by", "x\xc2\\x9by"},
+      {"Latin-1 letters", "\xe9t\xe9", "\xe9t\xe9"},
+      {"cut character at the end", "a\xd0", "a\xd0"},
+      {"cut character, then ESC", "\xe2\x82\x1b", "\xe2\\x82\\x1b"},
+      {"overlong slash", "\xc0\xaf", "\xc0\xaf"},
+      {"surrogate", "\xed\xa0\x80", "\xed\xa0\\x80"},
+  };
+  for (const auto &c : cases) {
+    EXPECT_EQ(kyv_lister::EscapeForMessage(c.text), c.expected) << c.name;
+  }
+}
+
 // ---- The listing as it was written before it was formatted by hand ----
 // Plain printf formatting, as the lister wrote its listing before; the
 // only differences allowed are the two safety rules: C1 bytes escaped in

@@ -143,4 +143,27 @@ TEST_F(LogFileTest, FollowsAGrowingFileAndStartsAgainAfterTruncation) {
   EXPECT_EQ(file.AtEnd(), SourceEnd::kEnd);
 }
 
+// Copy and truncate, then at once more than was read, with the first 4 KiB
+// as before (the same first lines): the bytes before where the file was
+// read tell the new text from the old.
+TEST_F(LogFileTest, SeesARewriteThatKeepsTheFirstBytes) {
+  const std::string head(5000, 'h');
+  Write(path_, head + "old text\r\n");
+  volatile std::sig_atomic_t stop = 0;
+  LogFile file;
+  std::string reason;
+  ASSERT_EQ(file.Open(path_, &reason), OpenResult::kOpened) << reason;
+  file.Follow(&stop);
+  EXPECT_EQ(ReadAll(file), head + "old text\r\n");
+  Write(path_, head + "new text, longer than the old\r\n");
+  EXPECT_EQ(file.AtEnd(), SourceEnd::kRestarted);
+  EXPECT_NE(file.change().find("written anew"), std::string::npos)
+      << file.change();
+  EXPECT_EQ(ReadAll(file), head + "new text, longer than the old\r\n");
+  // Growing alone is no rewrite, read a few bytes at a time.
+  Write(path_, "more\r\n", std::ios::app);
+  EXPECT_EQ(file.AtEnd(), SourceEnd::kGrown);
+  EXPECT_EQ(ReadAll(file), "more\r\n");
+}
+
 }  // namespace

@@ -188,6 +188,12 @@ if [[ -z $emulator ]]; then
     fail "--html on a full disk: message '$(cat "$work/err")'"
   same "--html after a full disk" "$work/kept.html" "$work/report.html"
 fi
+# A name as long as the system allows (255 characters): the new file beside
+# it has a short name of its own.
+long=$(printf 'r%.0s' {1..250}).html
+expect_ok "--html, a 255-character name" --html "$work/$long" "$sample"
+same_report "--html under a 255-character name" "$work/report.html" "$work/$long"
+rm -f "$work/$long"
 leftovers=$(ls -A "$work" | grep '\.tmp$')
 [[ -z $leftovers ]] || fail "new files left behind: $leftovers"
 KYV_WINE_LC_ALL=C.UTF-8 expect_ok "--html, a Cyrillic name" --html "$work/отчёт.html" "$sample"

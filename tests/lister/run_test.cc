@@ -4,11 +4,15 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
+#include <future>
 #include <string>
 #include <vector>
 
 #include "host/plugin_host.h"
+#include "pipe.h"
 #include "records.h"
 
 namespace {
@@ -145,6 +149,46 @@ TEST(Run, QuietSaysOnlyTheErrors) {
           << line;
     }
   }
+}
+
+// A message quotes words and names from outside: their control bytes (ESC,
+// BEL, the 8-bit CSI) never reach the terminal as they are.
+TEST(Run, EscapesControlBytesInMessages) {
+  const Outcome option = RunWith({"--\x1b[2J\x9b"});
+  EXPECT_EQ(option.status, 2);
+  EXPECT_EQ(option.err,
+            "quenrix-sessions: unknown option --\\x1b[2J\\x9b (see --help)\n");
+  // Missing here, or a name the system refuses: a message either way.
+  const Outcome log = RunWith({"run_test_\x1b]0;title\x07.log"});
+  EXPECT_NE(log.status, 0);
+  EXPECT_NE(log.err.find(" run_test_\\x1b]0;title\\x07.log: "),
+            std::string::npos)
+      << log.err;
+  EXPECT_EQ(log.err.find_first_of("\x1b\x07"), std::string::npos) << log.err;
+}
+
+// The reader of the listing goes while the run waits for a followed log to
+// grow, with nothing to write: the run ends at once, as after a write to a
+// closed pipe (141, quietly). Without that the wait would last until a
+// signal ended it; here one does after a minute.
+TEST(Run, EndsAFollowedLogWhenTheReaderOfTheListingGoes) {
+  // Just rotated: nothing in it yet, and nothing to write.
+  const TempFile log("run_test_followed.log", "");
+  kyv_test::Pipe pipe;
+  ASSERT_NE(pipe.writer(), nullptr);
+  pipe.CloseReader();
+  kyv_test::Captured err;
+  auto run = std::async(std::launch::async, [&] {
+    return kyv_lister::RunLister(
+        {"quenrix-sessions", "--follow", "run_test_followed.log"},
+        pipe.writer(), err.file());
+  });
+  const bool ended =
+      run.wait_for(std::chrono::seconds(60)) == std::future_status::ready;
+  if (!ended) std::raise(SIGTERM);
+  EXPECT_TRUE(ended) << "the run waited on after the reader had gone";
+  EXPECT_EQ(run.get(), 141);
+  EXPECT_EQ(err.Text(), "");
 }
 
 TEST(Run, HelpIsMadeFromTheOptionsAndStatuses) {

@@ -31,6 +31,21 @@ finish
 [[ $status == 0 ]] && grep -q '^Sessions: 29 ' "$work/out" ||
   fail "a pipe fed in halves: status $status, $(tail -3 "$work/out")"
 
+# A reader of the listing that goes while the lister waits for the pipe's
+# next bytes ends the run at once: 141, quietly.
+rm -f "$work/pipe" && mkfifo "$work/pipe"
+"$lister" --follow - <"$work/pipe" 2>"$work/err" \
+  > >(head -n "$((first + 1))" >"$work/out") &
+pid=$!
+exec 7>"$work/pipe"
+head -n 150 "$sample" >&7
+wait_for "the run to end after its reader" '! kill -0 "$pid" 2>/dev/null'
+kill "$pid" 2>/dev/null
+exec 7>&-
+finish
+[[ $status == 141 && ! -s $work/err ]] ||
+  fail "a pipe followed, the reader gone: status $status ($(cat "$work/err"))"
+
 # A FIFO with no writer: SIGTERM ends the wait in the open at once, with
 # --follow as a followed log ends (summary, status 0), without it with
 # 128 + SIGTERM.
@@ -64,28 +79,40 @@ status=$?
 [[ $status == 7 ]] || fail "only empty logs: status $status, not 7"
 
 # Copy and truncate, then at once more bytes than the lister had read: it
-# is seen as a new text, and no session mixes the two.
-# The new text begins otherwise than the old, as a new log does.
-new_text() { tail -n +151 "$sample"; cat "$sample"; }
-second=$(count_sessions <(new_text | "$lister"))
-head -n 150 "$sample" >"$work/followed.log"
-"$lister" --follow --csv "$work/followed.log" >"$work/out" \
-  2>"$work/err" &
-pid=$!
-wait_for "the first $first sessions" '(($(count_sessions) == first))'
-{ : >"$work/followed.log"; new_text >>"$work/followed.log"; }
-wait_for "the new text's sessions" '(($(count_sessions) == first + second))'
-kill -INT "$pid"
-finish
-grep -q 'written anew\|reading it from the start' "$work/err" ||
-  fail "a log written anew: not told ($(cat "$work/err"))"
-# The new text runs back from 12.01 to 08.01 while followed, which starts a
-# year: the sessions are compared without their years.
+# is seen as a new text, every session of it is listed, and no session
+# mixes the two. The new text begins otherwise than the old, as a new log
+# does, or with the same first 60 lines (more than 4 KiB: a startup's
+# banner, say).
 no_year() { sed 's/^[0-9]\{4\}-//' | sort -u; }
 "$lister" --csv "$sample" | no_year >"$work/known"
-no_year <"$work/out" | comm -23 - "$work/known" >"$work/invented"
-[[ $status == 0 && ! -s $work/invented ]] ||
-  fail "a log written anew: status $status, invented: $(cat "$work/invented")"
+for ((i = 0; i < 60; ++i)); do
+  printf '08.01 07:58:%02d Modem init string %0100d\r\n' "$i" "$i"
+done >"$work/banner"
+for start in otherwise "the same 60 lines"; do
+  banner=/dev/null
+  [[ $start == otherwise ]] || banner=$work/banner
+  old_text() { cat "$banner"; head -n 150 "$sample"; }
+  new_text() { cat "$banner"; tail -n +151 "$sample"; cat "$sample"; }
+  second=$(count_sessions <(new_text | "$lister"))
+  old_text >"$work/followed.log"
+  "$lister" --follow --csv "$work/followed.log" >"$work/out" \
+    2>"$work/err" &
+  pid=$!
+  wait_for "the first $first sessions" '(($(count_sessions) == first))'
+  { : >"$work/followed.log"; new_text >>"$work/followed.log"; }
+  wait_for "the new text's sessions (beginning $start)" \
+    '(($(count_sessions) == first + second))'
+  kill -INT "$pid"
+  finish
+  grep -q 'written anew\|reading it from the start' "$work/err" ||
+    fail "a log written anew, beginning $start: not told ($(cat "$work/err"))"
+  # The new text runs back from 12.01 to 08.01 while followed, which starts
+  # a year: the sessions are compared without their years.
+  no_year <"$work/out" | comm -23 - "$work/known" >"$work/invented"
+  [[ $status == 0 && ! -s $work/invented ]] ||
+    fail "a log written anew, beginning $start: status $status," \
+      "invented: $(cat "$work/invented")"
+done
 
 ((failures == 0)) && echo "all stream checks passed"
 ((failures == 0))

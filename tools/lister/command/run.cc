@@ -15,6 +15,7 @@
 #include "lister/command/options.h"
 #include "lister/command/progress.h"
 #include "lister/command/report_chain.h"
+#include "lister/common/formatting.h"
 #include "lister/common/session.h"
 #include "lister/common/wall_clock.h"
 #include "lister/history/history.h"
@@ -48,8 +49,16 @@ struct Streams {
   std::FILE *err;
 };
 
+// Every message goes out here. The names and words from files it quotes
+// are outside text: their control bytes are shown as the listing shows
+// them, so that none reaches a terminal as a command.
+void Tell(std::FILE *err, const std::string &message) {
+  std::fputs(("quenrix-sessions: " + EscapeForMessage(message) + "\n").c_str(),
+             err);
+}
+
 int Fail(const Streams &io, int status, const std::string &message) {
-  std::fprintf(io.err, "quenrix-sessions: %s\n", message.c_str());
+  Tell(io.err, message);
   return status;
 }
 
@@ -90,7 +99,7 @@ class OutputCheck {
     if (!std::ferror(io_.out)) return false;
     const int error = errno;
     failed_ = true;
-    closed_ = OutputPipeClosed(error);
+    closed_ = OutputPipeClosed(io_.out, error);
     reason_ = error != 0 ? std::strerror(error) : "write error";
     return true;
   }
@@ -98,6 +107,14 @@ class OutputCheck {
   bool Flushed() {
     if (!failed_ && std::fflush(io_.out) != 0) Failed();
     return !Failed();
+  }
+  // Whether the reader of the listing has gone, asked while nothing is
+  // being written: the run then ends as after a write to a closed pipe.
+  bool ReaderGone() {
+    if (Failed()) return true;
+    if (!OutputReaderGone(io_.out)) return false;
+    failed_ = closed_ = true;
+    return true;
   }
   // A reader that closed the pipe (head -n 1) wanted no more: that ends
   // the run without a word.
@@ -146,13 +163,13 @@ int FindLogWithAutoSearch(const Streams &io, const kyv_host::PluginApi &api,
   }
   *path = Field(records[0].LogPath);
   if (quiet) return kExitListed;
-  std::fprintf(
-      io.err,
-      "quenrix-sessions: found %s through %s: configuration %s, log %s (%s)\n",
-      Field(records[0].Name).c_str(), RegistryKeySource(kRegistryKey).c_str(),
-      Field(records[0].ConfigPath).c_str(), path->c_str(),
-      records[0].LogEnabled != 0 ? "switched on in the configuration"
-                                 : "not switched on; the default file name");
+  Tell(io.err, "found " + Field(records[0].Name) + " through " +
+                   RegistryKeySource(kRegistryKey) + ": configuration " +
+                   Field(records[0].ConfigPath) + ", log " + *path + " (" +
+                   (records[0].LogEnabled != 0
+                        ? "switched on in the configuration"
+                        : "not switched on; the default file name") +
+                   ")");
   return kExitListed;
 }
 
@@ -279,9 +296,7 @@ class Listing {
   // being written now, so today is no assumption.
   void NoteTodaysAnchor(const LogYears &years);
   void Say(const std::string &message) {
-    if (!message.empty() && !settings_.quiet) {
-      std::fprintf(io_.err, "quenrix-sessions: %s\n", message.c_str());
-    }
+    if (!message.empty() && !settings_.quiet) Tell(io_.err, message);
   }
   ReportChain &report() {
     if (!report_) {
@@ -464,7 +479,10 @@ int Listing::List(const std::string &path, bool follow) {
     report();  // the summary, of no session
     return kExitListed;
   }
-  if (follow) file.Follow(&g_stop_following);
+  if (follow) {
+    file.Follow(&g_stop_following);
+    file.set_end_wait([this] { return output_.ReaderGone(); });
+  }
   current_ = ReadLog{std::make_unique<YearPlacer>(clock_), LogYears{}};
   current_.years.log = ShownName(path);
   placed_ = false;
@@ -719,13 +737,11 @@ int RunLister(const std::vector<std::string> &args, std::FILE *out,
       return HistoryFailure(io, opened, error);
     }
     if (history->upgraded() != 0 && !settings.quiet) {
-      std::fprintf(io.err,
-                   "quenrix-sessions: %s: upgraded the history to schema %d "
-                   "(%llu sessions), each stamp read from its UTC start in "
-                   "%s\n",
-                   settings.db_path.c_str(), kHistorySchemaVersion,
-                   static_cast<unsigned long long>(history->upgraded()),
-                   StampZone().c_str());
+      Tell(io.err, settings.db_path + ": upgraded the history to schema " +
+                       std::to_string(kHistorySchemaVersion) + " (" +
+                       std::to_string(history->upgraded()) +
+                       " sessions), each stamp read from its UTC start in " +
+                       StampZone());
     }
   }
   Listing listing(io, api, settings, history.get(), &clock, now);
@@ -755,11 +771,9 @@ int RunLister(const std::vector<std::string> &args, std::FILE *out,
   }
   status = listing.Finish(status);
   if (history && !settings.quiet) {
-    std::fprintf(io.err,
-                 "quenrix-sessions: %s: %llu added, %llu already there\n",
-                 settings.db_path.c_str(),
-                 static_cast<unsigned long long>(history->added()),
-                 static_cast<unsigned long long>(history->already_there()));
+    Tell(io.err, settings.db_path + ": " + std::to_string(history->added()) +
+                     " added, " + std::to_string(history->already_there()) +
+                     " already there");
   }
   return status;
 }

@@ -70,6 +70,62 @@ char *WriteTwoDigits(unsigned value, char *out) {
   return out;
 }
 
+// A byte of text as it is, or, when it is a control, as \xNN (CR, LF and
+// tab as \r, \n and \t).
+char *WriteEscapedByte(char ch, char *out) {
+  const auto c = static_cast<unsigned char>(ch);
+  if (!IsControl(c)) {
+    *out++ = ch;
+    return out;
+  }
+  *out++ = '\\';
+  switch (c) {
+    case '\r':
+      *out++ = 'r';
+      break;
+    case '\n':
+      *out++ = 'n';
+      break;
+    case '\t':
+      *out++ = 't';
+      break;
+    default:
+      *out++ = 'x';
+      *out++ = kHexDigits[c >> 4];
+      *out++ = kHexDigits[c & 0xf];
+  }
+  return out;
+}
+
+// The length of the well-formed UTF-8 character at s's start when it is
+// U+00A0 or above (no control), else 0.
+std::size_t PrintableUtf8Length(std::string_view s) {
+  static constexpr uint32_t kLeast[] = {0, 0, 0xa0, 0x800, 0x10000};
+  const auto lead = static_cast<unsigned char>(s[0]);
+  std::size_t n = 0;
+  uint32_t code = 0;
+  if (lead >= 0xc2 && lead <= 0xdf) {
+    n = 2;
+    code = lead & 0x1fu;
+  } else if (lead >= 0xe0 && lead <= 0xef) {
+    n = 3;
+    code = lead & 0x0fu;
+  } else if (lead >= 0xf0 && lead <= 0xf4) {
+    n = 4;
+    code = lead & 0x07u;
+  } else {
+    return 0;
+  }
+  if (s.size() < n) return 0;
+  for (std::size_t i = 1; i < n; ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if ((c & 0xc0u) != 0x80u) return 0;
+    code = code << 6 | (c & 0x3fu);
+  }
+  const bool surrogate = code >= 0xd800 && code <= 0xdfff;
+  return code >= kLeast[n] && code <= 0x10ffff && !surrogate ? n : 0;
+}
+
 template <std::size_t kMax, char *(*Write)(std::string_view, char *)>
 std::string AsString(std::string_view s, std::size_t extra) {
   std::string out(kMax * s.size() + extra, '\0');
@@ -136,34 +192,31 @@ const char *DirectionName(char direction) {
 }
 
 char *WriteEscapedForText(std::string_view s, char *out) {
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (!IsControl(c)) {
-      *out++ = ch;
+  for (const char ch : s) out = WriteEscapedByte(ch, out);
+  return out;
+}
+
+char *WriteEscapedForMessage(std::string_view s, char *out) {
+  std::size_t i = 0;
+  while (i < s.size()) {
+    const std::size_t n = PrintableUtf8Length(s.substr(i));
+    if (n == 0) {
+      out = WriteEscapedByte(s[i++], out);
       continue;
     }
-    *out++ = '\\';
-    switch (c) {
-      case '\r':
-        *out++ = 'r';
-        continue;
-      case '\n':
-        *out++ = 'n';
-        continue;
-      case '\t':
-        *out++ = 't';
-        continue;
-      default:
-        *out++ = 'x';
-        *out++ = kHexDigits[c >> 4];
-        *out++ = kHexDigits[c & 0xf];
-    }
+    std::memcpy(out, s.data() + i, n);
+    out += n;
+    i += n;
   }
   return out;
 }
 
 std::string EscapeForText(std::string_view s) {
   return AsString<kEscapedPerByte, WriteEscapedForText>(s, 0);
+}
+
+std::string EscapeForMessage(std::string_view s) {
+  return AsString<kEscapedPerByte, WriteEscapedForMessage>(s, 0);
 }
 
 char *WriteQuotedForCsv(std::string_view s, char *out) {

@@ -43,6 +43,12 @@ const char *DirectionName(char direction);
 char *WriteEscapedForText(std::string_view s, char *out);
 std::string EscapeForText(std::string_view s);
 
+// The same for a message on standard error, which quotes names and words
+// from files: a UTF-8 character from U+00A0 up (a file name's) is kept whole,
+// every other byte goes as in WriteEscapedForText.
+char *WriteEscapedForMessage(std::string_view s, char *out);
+std::string EscapeForMessage(std::string_view s);
+
 // A CSV field, quoted when it holds a comma, a quote or a line end. A text
 // that a spreadsheet would read as a formula (it begins with =, +, -, @, a
 // tab or a CR) gets a ' before it.

@@ -4,6 +4,7 @@
 #define KYV_TOOLS_LISTER_PLATFORM_CONSOLE_H
 
 #include <csignal>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -25,9 +26,14 @@ std::vector<std::string> CommandLineArguments(int argc, char **argv);
 // the run can end as it chooses.
 void StopOnSignals(volatile std::sig_atomic_t *flag);
 
-// True when the write that just failed with error (errno) failed because
-// the reader closed the pipe.
-bool OutputPipeClosed(int error);
+// True when the write to out that just failed with error (errno) failed
+// because the reader closed the pipe.
+bool OutputPipeClosed(std::FILE *out, int error);
+
+// True when out is a pipe (or a socket, a terminal) whose reader has gone,
+// told without writing a byte: a run that waits for more to write (a
+// followed log) ends at once. False when the system cannot tell.
+bool OutputReaderGone(std::FILE *out);
 
 // A terminal, or on Windows a console (not NUL or another device).
 bool StandardInputIsTerminal();

@@ -1,3 +1,4 @@
+#include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -35,7 +36,14 @@ void StopOnSignals(volatile std::sig_atomic_t *flag) {
   sigaction(SIGTERM, &action, nullptr);
 }
 
-bool OutputPipeClosed(int error) { return error == EPIPE; }
+bool OutputPipeClosed(std::FILE *, int error) { return error == EPIPE; }
+
+// A pipe whose readers are gone polls as POLLERR, a socket or a terminal
+// hung up as POLLHUP; a file never does.
+bool OutputReaderGone(std::FILE *out) {
+  struct pollfd fd = {fileno(out), 0, 0};
+  return poll(&fd, 1, 0) == 1 && (fd.revents & (POLLERR | POLLHUP)) != 0;
+}
 
 bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) == 1; }
 bool StandardOutputIsTerminal() { return isatty(STDOUT_FILENO) == 1; }

@@ -66,11 +66,50 @@ extern "C" void SetStopFlag(int signal) {
 
 }  // namespace
 
-// msvcrt gives a write to a pipe whose reader is gone EINVAL, not EPIPE.
-bool OutputPipeClosed(int error) {
-  return error == EPIPE ||
-         (error == EINVAL &&
-          GetFileType(GetStdHandle(STD_OUTPUT_HANDLE)) == FILE_TYPE_PIPE);
+namespace {
+
+HANDLE HandleOf(std::FILE *file) {
+  return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
+}
+
+bool IsPipe(HANDLE handle) { return GetFileType(handle) == FILE_TYPE_PIPE; }
+
+// What WriteFile says of a pipe whose reader is gone.
+bool IsClosedPipeError(DWORD error) {
+  return error == ERROR_NO_DATA || error == ERROR_BROKEN_PIPE ||
+         error == ERROR_PIPE_NOT_CONNECTED;
+}
+
+// A write of no bytes to a pipe whose reader is gone fails, and to any
+// other pipe writes nothing; in a pipe of messages it would be a message,
+// so such a pipe (or one the system says nothing of) is not asked.
+bool PipeReaderGone(HANDLE pipe) {
+  DWORD flags = 0;
+  if (!GetNamedPipeInfo(pipe, &flags, nullptr, nullptr, nullptr) ||
+      (flags & PIPE_TYPE_MESSAGE) != 0) {
+    return false;
+  }
+  DWORD written = 0;
+  return !WriteFile(pipe, "", 0, &written, nullptr) &&
+         IsClosedPipeError(GetLastError());
+}
+
+}  // namespace
+
+// A write to a pipe whose reader is gone fails in msvcrt with EPIPE
+// (ERROR_BROKEN_PIPE) or EINVAL (ERROR_NO_DATA), and under Wine at times
+// with EBADF (ERROR_INVALID_HANDLE) while the handle is the pipe's still.
+bool OutputPipeClosed(std::FILE *out, int error) {
+  const DWORD system_error = GetLastError();
+  const HANDLE handle = HandleOf(out);
+  if (!IsPipe(handle)) return error == EPIPE;
+  return error == EPIPE || error == EINVAL || error == EBADF ||
+         IsClosedPipeError(system_error) || PipeReaderGone(handle);
+}
+
+bool OutputReaderGone(std::FILE *out) {
+  const HANDLE handle = HandleOf(out);
+  return IsPipe(handle) && PipeReaderGone(handle);
 }
 
 void StopOnSignals(volatile std::sig_atomic_t *flag) {

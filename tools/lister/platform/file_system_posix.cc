@@ -37,14 +37,14 @@ std::string FolderOf(const std::string &path) {
 }
 
 // Creates a new file beside path, with a name that only this process
-// makes and that no existing file has: "folder/.name.PID.N.tmp". The
-// descriptor, or -1 with errno set.
+// makes and that no existing file has: "folder/.quenrix-sessions.PID.N.tmp",
+// short, so that it fits wherever path's own name does. The descriptor, or
+// -1 with errno set.
 int CreateBeside(const std::string &path, std::string *temporary) {
   const std::string folder = FolderOf(path);
-  const std::string name = path.substr(folder.size());
   for (int n = 0; n < kNewFileTries; ++n) {
-    *temporary = folder + "." + name + "." + std::to_string(getpid()) + "." +
-                 std::to_string(n) + ".tmp";
+    *temporary = folder + ".quenrix-sessions." + std::to_string(getpid()) +
+                 "." + std::to_string(n) + ".tmp";
     const int fd =
         open(temporary->c_str(),
              O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);

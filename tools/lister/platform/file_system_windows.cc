@@ -61,14 +61,14 @@ FileFacts FactsOf(HANDLE handle) {
 }
 
 // Creates a new file beside target, with a name that only this process
-// makes and that no existing file has: "folder\.name.PID.N.tmp".
+// makes and that no existing file has: "folder\.quenrix-sessions.PID.N.tmp",
+// short, so that it fits wherever target's own name does.
 HANDLE CreateBeside(const std::wstring &target, std::wstring *temporary) {
   const std::size_t cut = target.find_last_of(L"\\/:");
   const std::size_t name_at = cut == std::wstring::npos ? 0 : cut + 1;
   const std::wstring folder = target.substr(0, name_at);
-  const std::wstring name = target.substr(name_at);
   for (int n = 0; n < kNewFileTries; ++n) {
-    *temporary = folder + L"." + name + L"." +
+    *temporary = folder + L".quenrix-sessions." +
                  std::to_wstring(GetCurrentProcessId()) + L"." +
                  std::to_wstring(n) + L".tmp";
     const HANDLE handle =

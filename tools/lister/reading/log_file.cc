@@ -7,9 +7,9 @@
 namespace kyv_lister {
 namespace {
 
-// How many of a followed file's first bytes are kept to tell whether it was
-// written anew from its start.
-constexpr std::size_t kPrefixBytes = 4096;
+// How many of a followed file's bytes are kept to tell whether it was
+// written anew from its start: its first ones, and the last ones read.
+constexpr std::size_t kKeptBytes = 4096;
 
 }  // namespace
 
@@ -28,6 +28,7 @@ OpenResult LogFile::Open(const std::string &path, std::string *reason) {
   stream_end_ = false;
   rewritten_ = false;
   prefix_.clear();
+  last_.clear();
   standard_input_ = path == kStandardInput;
   if (standard_input_) {
     file_ = stdin;
@@ -76,15 +77,15 @@ bool LogFile::Read(char *buffer, std::size_t size, std::size_t *count) {
     return false;
   }
   if (stop_ != nullptr && *count != 0) {
-    if (done_ < kPrefixBytes) {
-      prefix_.append(buffer,
-                     std::min(*count, std::size_t(kPrefixBytes - done_)));
+    if (done_ < kKeptBytes) {
+      prefix_.append(buffer, std::min(*count, std::size_t(kKeptBytes - done_)));
     } else if (Rewritten()) {
       // These bytes may be the new file's: never glue them to the old.
       rewritten_ = true;
       *count = 0;
       return true;
     }
+    KeepLast(buffer, *count);
   }
   done_ += *count;
   if (on_progress_) on_progress_(done_);
@@ -111,12 +112,27 @@ bool LogFile::ReadStream(char *buffer, std::size_t size, std::size_t *count) {
   return true;
 }
 
-bool LogFile::Rewritten() {
-  if (prefix_.empty()) return false;
-  char now[kPrefixBytes];
+void LogFile::KeepLast(const char *bytes, std::size_t count) {
+  if (count >= kKeptBytes) {
+    last_.assign(bytes + (count - kKeptBytes), kKeptBytes);
+    return;
+  }
+  if (last_.size() + count > kKeptBytes) {
+    last_.erase(0, last_.size() + count - kKeptBytes);
+  }
+  last_.append(bytes, count);
+}
+
+bool LogFile::Differs(std::uint64_t offset, const std::string &kept) {
+  if (kept.empty()) return false;
+  char now[kKeptBytes];
   std::size_t got = 0;
-  return ReadAt(file_, 0, now, prefix_.size(), &got) &&
-         (got != prefix_.size() || prefix_.compare(0, got, now, got) != 0);
+  return ReadAt(file_, offset, now, kept.size(), &got) &&
+         (got != kept.size() || kept.compare(0, got, now, got) != 0);
+}
+
+bool LogFile::Rewritten() {
+  return Differs(0, prefix_) || Differs(done_ - last_.size(), last_);
 }
 
 std::string LogFile::Change() {
@@ -147,6 +163,7 @@ bool LogFile::Reopen() {
   done_ = 0;
   rewritten_ = false;
   prefix_.clear();
+  last_.clear();
   return true;
 }
 
@@ -160,7 +177,7 @@ SourceEnd LogFile::AtEnd() {
 
 SourceEnd LogFile::WaitForChange() {
   for (;;) {
-    if (*stop_ != 0) return SourceEnd::kEnd;
+    if (*stop_ != 0 || (end_wait_ && end_wait_())) return SourceEnd::kEnd;
     if (stream_) {
       if (stream_end_) return SourceEnd::kEnd;
       if (StreamReady(file_, true)) return SourceEnd::kGrown;

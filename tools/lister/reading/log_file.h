@@ -36,6 +36,11 @@ class LogFile : public ByteSource {
   // then. A stream (standard input, a pipe, a FIFO) is read as its bytes
   // come, until its writer closes it.
   void Follow(const volatile std::sig_atomic_t *stop) { stop_ = stop; }
+  // Asked in each wait of a followed file: true ends the log there, as the
+  // stop flag does (the reader of the listing has gone, say).
+  void set_end_wait(std::function<bool()> end_wait) {
+    end_wait_ = std::move(end_wait);
+  }
 
   bool Read(char *buffer, std::size_t size, std::size_t *count) override;
   // Without Follow: kChanged when the file shrank or its path names another
@@ -61,9 +66,15 @@ class LogFile : public ByteSource {
  private:
   // What has become of the file, in a few words; empty when nothing has.
   std::string Change();
-  // True when the file's first bytes are no longer those read from it: it
-  // was truncated and written anew, perhaps past where it was read.
+  // True when the file's first bytes, or the last ones read, are no longer
+  // those read from it: it was truncated and written anew, perhaps past
+  // where it was read.
   bool Rewritten();
+  // Whether the file's bytes at offset differ from kept (which is never
+  // longer than the bytes kept); false when they cannot be read.
+  bool Differs(std::uint64_t offset, const std::string &kept);
+  // Keeps the last bytes read, with the count just read.
+  void KeepLast(const char *bytes, std::size_t count);
   bool ReadStream(char *buffer, std::size_t size, std::size_t *count);
   SourceEnd WaitForChange();
   // Opens what the path names now in place of the file; false when it
@@ -78,6 +89,7 @@ class LogFile : public ByteSource {
   bool stream_end_ = false;  // its writer closed it
   bool rewritten_ = false;   // Rewritten() said so after a read
   std::string prefix_;       // the file's first bytes as read
+  std::string last_;         // the bytes read just before done_
   FileFacts facts_;          // when it was opened
   std::uintmax_t done_ = 0;
   const volatile std::sig_atomic_t *stop_ = nullptr;
@@ -85,6 +97,7 @@ class LogFile : public ByteSource {
   std::string read_error_;
   std::string change_;
   std::function<void(std::uintmax_t)> on_progress_;
+  std::function<bool()> end_wait_;
 };
 
 }  // namespace kyv_lister
