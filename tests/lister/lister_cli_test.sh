@@ -376,16 +376,22 @@ if [[ -z $emulator ]]; then
     fail "--follow: no summary after SIGINT: $(tail -3 "$work/follow.out")"
   [[ $(sessions_of "$(tr -d '\r' <"$work/follow.out")") == \
     "$want_sessions"$'\n'"$want_sessions" ]] || fail "--follow: listing differs"
-  # --csv prints records alone; SIGTERM ends it as well.
-  "$lister" --follow --csv "$work/followed.log" >"$work/follow.out" \
-    2>"$work/follow.err" &
-  pid=$!
-  wait_for "the CSV records" '(($(count_sessions) == 29))'
-  kill -TERM "$pid"
-  wait "$pid"
-  status=$?
-  [[ $status == 0 && $(cat "$work/follow.out") == "$(cat "$expected/sample_listing.csv" | sed "s/YYYY/$year/g")" ]] ||
-    fail "--follow --csv: status $status, or more than the records"
+  # --csv and --json print records alone; SIGTERM ends it as well.
+  for format in csv json; do
+    golden=$expected/sample_listing.csv
+    [[ $format == json ]] && golden=$expected/sample_listing.jsonl
+    records=$(wc -l <"$golden")
+    "$lister" --follow --"$format" "$work/followed.log" >"$work/follow.out" \
+      2>"$work/follow.err" &
+    pid=$!
+    wait_for "the $format records" \
+      '(($(wc -l <"$work/follow.out") == records))'
+    kill -TERM "$pid"
+    wait "$pid"
+    status=$?
+    [[ $status == 0 && $(cat "$work/follow.out") == "$(sed "s/YYYY/$year/g" "$golden")" ]] ||
+      fail "--follow --$format: status $status, or more than the records"
+  done
   # A reader that takes what is there and goes (head) ends the run at once,
   # while it waits for the log to grow: 141, quietly.
   head -n 150 "$sample" >"$work/followed.log"

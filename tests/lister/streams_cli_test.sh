@@ -31,6 +31,20 @@ finish
 [[ $status == 0 ]] && grep -q '^Sessions: 29 ' "$work/out" ||
   fail "a pipe fed in halves: status $status, $(tail -3 "$work/out")"
 
+# SIGTERM while the lister waits for the pipe's next bytes: the summary of
+# what came, status 0.
+rm -f "$work/pipe" && mkfifo "$work/pipe"
+"$lister" --follow - <"$work/pipe" >"$work/out" 2>"$work/err" &
+pid=$!
+exec 7>"$work/pipe"
+head -n 150 "$sample" >&7
+wait_for "the first half's $first sessions" '(($(count_sessions) == first))'
+kill -TERM "$pid"
+finish
+exec 7>&-
+[[ $status == 0 ]] && grep -q "^Sessions: $first " "$work/out" ||
+  fail "a pipe, SIGTERM in the wait: status $status, $(tail -3 "$work/out")"
+
 # A reader of the listing that goes while the lister waits for the pipe's
 # next bytes ends the run at once: 141, quietly.
 rm -f "$work/pipe" && mkfifo "$work/pipe"
@@ -88,9 +102,11 @@ no_year() { sed 's/^[0-9]\{4\}-//' | sort -u; }
 for ((i = 0; i < 60; ++i)); do
   printf '08.01 07:58:%02d Modem init string %0100d\r\n' "$i" "$i"
 done >"$work/banner"
-for start in otherwise "the same 60 lines"; do
+# Rotation (renamed away, a new log made in its place) is told the same
+# way.
+for start in otherwise "the same 60 lines" "rotated"; do
   banner=/dev/null
-  [[ $start == otherwise ]] || banner=$work/banner
+  [[ $start == "the same 60 lines" ]] && banner=$work/banner
   old_text() { cat "$banner"; head -n 150 "$sample"; }
   new_text() { cat "$banner"; tail -n +151 "$sample"; cat "$sample"; }
   second=$(count_sessions <(new_text | "$lister"))
@@ -99,12 +115,17 @@ for start in otherwise "the same 60 lines"; do
     2>"$work/err" &
   pid=$!
   wait_for "the first $first sessions" '(($(count_sessions) == first))'
-  { : >"$work/followed.log"; new_text >>"$work/followed.log"; }
+  if [[ $start == rotated ]]; then
+    mv "$work/followed.log" "$work/followed.log.1"
+    new_text >"$work/followed.log"
+  else
+    { : >"$work/followed.log"; new_text >>"$work/followed.log"; }
+  fi
   wait_for "the new text's sessions (beginning $start)" \
     '(($(count_sessions) == first + second))'
   kill -INT "$pid"
   finish
-  grep -q 'written anew\|reading it from the start' "$work/err" ||
+  grep -q 'written anew\|replaced\|removed or renamed\|reading it from the start' "$work/err" ||
     fail "a log written anew, beginning $start: not told ($(cat "$work/err"))"
   # The new text runs back from 12.01 to 08.01 while followed, which starts
   # a year: the sessions are compared without their years.
@@ -113,6 +134,26 @@ for start in otherwise "the same 60 lines"; do
     fail "a log written anew, beginning $start: status $status," \
       "invented: $(cat "$work/invented")"
 done
+
+# With --db, each session goes into the history as it is listed, long
+# before the run ends (a build with SQLite).
+if ! "$lister" --help | grep -q "built without SQLite"; then
+  in_history() {
+    "$lister" --db "$work/followed.db" --csv 2>/dev/null | tail -n +2 | wc -l
+  }
+  head -n 150 "$sample" >"$work/followed.log"
+  "$lister" --follow --db "$work/followed.db" "$work/followed.log" \
+    >/dev/null 2>"$work/err" &
+  pid=$!
+  wait_for "the first $first sessions in the history" \
+    '(($(in_history) == first))'
+  tail -n +151 "$sample" >>"$work/followed.log"
+  wait_for "the appended sessions in the history" '(($(in_history) == 29))'
+  kill -INT "$pid"
+  finish
+  [[ $status == 0 ]] && grep -q ': 29 added, 0 already there$' "$work/err" ||
+    fail "--follow --db: status $status, $(cat "$work/err")"
+fi
 
 ((failures == 0)) && echo "all stream checks passed"
 ((failures == 0))

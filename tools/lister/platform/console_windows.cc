@@ -64,10 +64,6 @@ extern "C" void SetStopFlag(int signal) {
   std::signal(signal, SetStopFlag);  // the C library resets it each time
 }
 
-}  // namespace
-
-namespace {
-
 HANDLE HandleOf(std::FILE *file) {
   return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(file)));
 }
@@ -81,11 +77,12 @@ bool IsClosedPipeError(DWORD error) {
 }
 
 // A write of no bytes to a pipe whose reader is gone fails, and to any
-// other pipe writes nothing; in a pipe of messages it would be a message,
-// so such a pipe (or one the system says nothing of) is not asked.
+// other pipe of bytes writes nothing. In a pipe of messages it would be an
+// empty message: such a pipe is not asked. (The write end of an anonymous
+// pipe may not be allowed to say which it is: it is a pipe of bytes.)
 bool PipeReaderGone(HANDLE pipe) {
   DWORD flags = 0;
-  if (!GetNamedPipeInfo(pipe, &flags, nullptr, nullptr, nullptr) ||
+  if (GetNamedPipeInfo(pipe, &flags, nullptr, nullptr, nullptr) &&
       (flags & PIPE_TYPE_MESSAGE) != 0) {
     return false;
   }
