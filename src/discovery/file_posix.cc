@@ -58,10 +58,10 @@ Fd::~Fd() {
   if (fd_ >= 0) close(fd_);
 }
 
-int LockFolder(const char *folder) {
+int LockFolder(const char *folder, FolderLock kind) {
   const int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return -1;
-  if (flock(fd, LOCK_EX) != 0) {
+  if (flock(fd, kind == FolderLock::kShared ? LOCK_SH : LOCK_EX) != 0) {
     close(fd);
     return -1;
   }

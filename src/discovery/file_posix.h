@@ -48,11 +48,16 @@ class Fd {
   int fd_;
 };
 
-// Locks the folder that holds the file, so that no other write of this
-// library runs there meanwhile; -1 when it cannot be opened or locked. The
-// folder, unlike the file, keeps its inode when the file is replaced, and
-// its scratch files are covered too. Closing the descriptor unlocks it.
-int LockFolder(const char *folder);
+// Whether a lock shuts every other out (a write) or only the writers (a
+// read).
+enum class FolderLock { kShared, kExclusive };
+
+// Locks the folder that holds the file, so that no write of this library
+// runs there meanwhile, nor, with kExclusive, a read; -1 when it cannot be
+// opened or locked. Waits for the lock. The folder, unlike the file, keeps
+// its inode when the file is replaced, and its scratch files are covered
+// too. Closing the descriptor unlocks it.
+int LockFolder(const char *folder, FolderLock kind);
 
 }  // namespace kyv
 

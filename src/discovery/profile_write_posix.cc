@@ -457,7 +457,7 @@ bool WriteProfileFile(const char *target, const char *section, const char *key,
       !IsWritable(folder, folder_status.st_mode)) {
     return false;
   }
-  const Fd lock(LockFolder(folder));
+  const Fd lock(LockFolder(folder, FolderLock::kExclusive));
   if (lock.get() < 0) return false;
   struct stat status;
   if (stat(target, &status) == 0 || errno != ENOENT) {
