@@ -14,6 +14,7 @@
 
 #include "Kyv_Quenrix.h"
 #include "logreading/line_scan.h"
+#include "logreading/today.h"
 #include "logreading/zone.h"
 
 namespace kyv {

@@ -1,8 +1,9 @@
+#include "logreading/clock_platform.h"
 #include "logreading/line_scan_x86.h"
+#include "logreading/loaded_zone.h"
 #include "logreading/scan_variants.h"
 #include "logreading/session_search.h"
 #include "logreading/sessions.h"
-#include "logreading/today.h"
 
 namespace kyv {
 namespace {

@@ -13,10 +13,11 @@
 #include <vector>
 
 #include "loggen/log_generator.h"
+#include "logreading/clock_platform.h"
+#include "logreading/loaded_zone.h"
 #include "logreading/logtext.h"
 #include "logreading/reference_sessions.h"
 #include "logreading/scan_variants.h"
-#include "logreading/today.h"
 #include "logreading/variants.h"
 #include "support/prefilled.h"
 #include "support/test_support.h"
