@@ -22,7 +22,7 @@ namespace kyv {
 struct ScanVariant {
   const char *name;  // "portable", "sse2" or "avx2"
   LineScans scans;
-  // FindSession (sessions.h) with these scans, the record's times read
+  // FindSession (find_session.h) with these scans, the record's times read
   // against read_today() and zone.
   const char *(*find_session)(const char *text, SessionRecord *record,
                               Today (*read_today)(), const ZoneState &zone);

@@ -1,8 +1,8 @@
 #include "logreading/clock_platform.h"
+#include "logreading/find_session.h"
 #include "logreading/loaded_zone.h"
 #include "logreading/scan_variants.h"
 #include "logreading/session_search.h"
-#include "logreading/sessions.h"
 
 namespace kyv {
 namespace {

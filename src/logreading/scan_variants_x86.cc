@@ -1,9 +1,9 @@
 #include "logreading/clock_platform.h"
+#include "logreading/find_session.h"
 #include "logreading/line_scan_x86.h"
 #include "logreading/loaded_zone.h"
 #include "logreading/scan_variants.h"
 #include "logreading/session_search.h"
-#include "logreading/sessions.h"
 
 namespace kyv {
 namespace {

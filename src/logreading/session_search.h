@@ -478,7 +478,7 @@ void FillRecord(Cursor *c, const char *text, const Start &start,
   record->EndSecondNumber = second;
 }
 
-// The first complete session in text, as FindSession (sessions.h), with the
+// The first complete session in text, as FindSession (find_session.h), with the
 // times read against today's date from read_today and zone. Everything the
 // search calls is inlined into it, so that the cursor's bounds stay in
 // registers: the functions of this file, and in builds optimised at link time

@@ -7,11 +7,11 @@
 #include <memory>
 
 #include "logreading/clock_platform.h"
+#include "logreading/find_session.h"
 #include "logreading/loaded_zone.h"
 #include "logreading/logtext.h"
 #include "logreading/reference_sessions.h"
 #include "logreading/scan_variants.h"
-#include "logreading/sessions.h"
 #include "logreading/timestamps.h"
 #include "support/prefilled.h"
 

@@ -3,8 +3,6 @@
 // exact-size buffers, compared with hand-checked records and with the
 // reference on those and on host-style walks over generated logs of every
 // kind.
-#include "logreading/sessions.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -14,6 +12,7 @@
 
 #include "loggen/log_generator.h"
 #include "logreading/clock_platform.h"
+#include "logreading/find_session.h"
 #include "logreading/loaded_zone.h"
 #include "logreading/logtext.h"
 #include "logreading/reference_sessions.h"
