@@ -1,6 +1,3 @@
-#include "logreading/clock_platform.h"
-#include "logreading/find_session.h"
-#include "logreading/loaded_zone.h"
 #include "logreading/scan_variants.h"
 #include "logreading/session_search.h"
 
@@ -15,10 +12,5 @@ constexpr ScanVariant kPortable = {"portable", LineScansOf<PortableScans>(),
 std::span<const ScanVariant> RunnableVariants() { return {&kPortable, 1}; }
 
 const ScanVariant &LoadedVariant() { return kPortable; }
-
-const char *FindSession(const char *text, SessionRecord *record) {
-  return session_search::FindSession<PortableScans>(text, record, ReadToday,
-                                                    LoadedZone());
-}
 
 }  // namespace kyv

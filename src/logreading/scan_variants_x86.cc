@@ -1,7 +1,4 @@
-#include "logreading/clock_platform.h"
-#include "logreading/find_session.h"
 #include "logreading/line_scan_x86.h"
-#include "logreading/loaded_zone.h"
 #include "logreading/scan_variants.h"
 #include "logreading/session_search.h"
 
@@ -38,9 +35,5 @@ std::span<const ScanVariant> RunnableVariants() {
 }
 
 const ScanVariant &LoadedVariant() { return *kLoaded; }
-
-const char *FindSession(const char *text, SessionRecord *record) {
-  return kLoaded->find_session(text, record, ReadToday, LoadedZone());
-}
 
 }  // namespace kyv
