@@ -13,7 +13,6 @@
 #include "logreading/crt.h"
 #include "logreading/line_scan.h"
 #include "logreading/logtext.h"
-#include "logreading/measure.h"
 #include "logreading/scan_tuning.h"
 #include "logreading/timestamps.h"
 #include "logreading/word_width.h"
