@@ -49,7 +49,7 @@ constexpr std::size_t kBarToAnswer = 3;
 // the answer stands at the first column of the next line.
 constexpr std::size_t kLineBreakStep = 2;
 // Characters of the remote's word kept; the field holds them and a NUL.
-constexpr std::size_t kRemoteMax = sizeof(SessionRecord::Remote) - 1;
+constexpr std::size_t kRemoteKept = sizeof(SessionRecord::Remote) - 1;
 
 constexpr char kIncomingDirection = 'I';
 constexpr char kOutgoingDirection = 'O';
@@ -399,15 +399,16 @@ void CopyRemote(const Cursor &c, const char *word, char *remote) {
     // The measured text is searched a block at a time; a word that runs on
     // past it is read on a character at a time, up to the terminator.
     const auto measured = std::size_t(c.measured_end - word);
-    const std::size_t searched = measured < kRemoteMax ? measured : kRemoteMax;
+    const std::size_t searched =
+        measured < kRemoteKept ? measured : kRemoteKept;
     n = std::size_t(Scans::FindWordEnd(word, word + searched) - word);
     if (n == searched) {
-      while (n < kRemoteMax && word[n] != '\0' && word[n] != ' ' &&
+      while (n < kRemoteKept && word[n] != '\0' && word[n] != ' ' &&
              word[n] != '\r' && word[n] != '\n') {
         ++n;
       }
     }
-    if (n < kRemoteMax && word[n] == ' ') ++n;  // the blank is copied too
+    if (n < kRemoteKept && word[n] == ' ') ++n;  // the blank is copied too
     CopyChars(remote, word, n);
   }
   remote[n] = '\0';
