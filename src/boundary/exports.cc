@@ -3,7 +3,7 @@
 #include "Kyv_Quenrix.h"
 #include "discovery/discovery.h"
 #include "logreading/find_session.h"
-#include "logreading/logtext.h"
+#include "logreading/log_line.h"
 #include "logreading/timestamps.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include "Kyv_Quenrix.h"
 #include "logreading/crt.h"
 #include "logreading/line_scan.h"
-#include "logreading/logtext.h"
+#include "logreading/log_line.h"
 #include "logreading/scan_tuning.h"
 #include "logreading/timestamps.h"
 #include "logreading/word_width.h"

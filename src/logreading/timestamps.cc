@@ -4,7 +4,7 @@
 
 #include "logreading/clock_platform.h"
 #include "logreading/loaded_zone.h"
-#include "logreading/logtext.h"
+#include "logreading/log_line.h"
 #include "logreading/word_width.h"
 
 namespace kyv {

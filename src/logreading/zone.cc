@@ -2,7 +2,7 @@
 
 #include <cstddef>
 
-#include "logreading/logtext.h"
+#include "logreading/log_line.h"
 
 namespace kyv {
 namespace {

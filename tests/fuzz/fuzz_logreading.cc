@@ -9,7 +9,7 @@
 #include "logreading/clock_platform.h"
 #include "logreading/find_session.h"
 #include "logreading/loaded_zone.h"
-#include "logreading/logtext.h"
+#include "logreading/log_line.h"
 #include "logreading/reference_sessions.h"
 #include "logreading/scan_variants.h"
 #include "logreading/timestamps.h"

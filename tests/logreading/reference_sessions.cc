@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "logreading/logtext.h"
+#include "logreading/log_line.h"
 #include "logreading/timestamps.h"
 
 namespace kyv_reference {
