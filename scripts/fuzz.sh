@@ -18,13 +18,11 @@ cmake --preset fuzz -S "$root" >/dev/null &&
 bin=$root/build/fuzz/bin
 pids=()
 for t in "${targets[@]}"; do
-  corpus=$root/build/fuzz/fuzz-corpus/fuzz_$t
-  mkdir -p "$corpus" "$root/build/fuzz/fuzz-findings"
-  dict=()
-  [[ $t == logreading ]] && dict=(-dict="$root/tests/fuzz/log.dict")
-  "$bin/fuzz_$t" -max_total_time="$seconds" -print_final_stats=1 "${dict[@]}" \
-    -artifact_prefix="$root/build/fuzz/fuzz-findings/fuzz_$t-" \
-    "$corpus" "$root/tests/fuzz/corpus/$t" >"$root/build/fuzz/fuzz_$t.log" 2>&1 &
+  # The corpora, the dictionary and the findings' folder, as the test has
+  # them (tests/fuzz/CMakeLists.txt).
+  mapfile -t arguments <"$root/build/fuzz/fuzz_$t.arguments"
+  "$bin/fuzz_$t" -max_total_time="$seconds" "${arguments[@]}" \
+    >"$root/build/fuzz/fuzz_$t.log" 2>&1 &
   pids+=($!)
 done
 failed=0

@@ -2,8 +2,8 @@
 // the work to the portable core; nothing is thrown across the boundary.
 #include "Kyv_Quenrix.h"
 #include "discovery/discovery.h"
-#include "logreading/logtext.h"
-#include "logreading/sessions.h"
+#include "logreading/find_session.h"
+#include "logreading/log_line.h"
 #include "logreading/timestamps.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "boundary/load.h"
 
-#include "logreading/zone.h"
+#include "logreading/loaded_zone.h"
 
 namespace kyv {
 

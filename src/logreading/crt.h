@@ -1,10 +1,14 @@
-// The C library's short compares and copies for session extraction, and the
-// DLL's own in their place. msvcrt, the DLL's C library, leaves a memcmp of 15
-// or 17 characters to a call that reads a byte at a time, and makes a call of
-// a memcpy of a few bytes; glibc's are expanded in place or fast. Both
-// versions are plain code, built everywhere, so that the tests run both.
+// The C library's choice, made here alone: its measure of a text, short
+// compares and copies for session extraction, and the DLL's own in their
+// place. msvcrt, the DLL's C library, leaves a memcmp of 15 or 17 characters
+// to a call that reads a byte at a time, makes a call of a memcpy of a few
+// bytes, and its strnlen reads a byte at a time through a loop slower than an
+// unrolled one; glibc's are expanded in place or fast. Both versions are
+// plain code, built everywhere, so that the tests run both.
 #ifndef KYV_LOGREADING_CRT_H
 #define KYV_LOGREADING_CRT_H
+
+#include <string.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -19,6 +23,12 @@ inline constexpr bool kMsvcrt = KYV_MSVCRT != 0;
 // Whether the C library's memchr beats the vector line scans on short lines:
 // glibc's does, msvcrt's reads a byte at a time.
 inline constexpr bool kFastMemchr = !kMsvcrt;
+
+// The number of characters from p before the terminator, or max when the
+// terminator does not come within max characters: four tests a step, each
+// character read only after the one before it was found not to be the
+// terminator. Reads no character past the terminator nor past p + max.
+std::size_t MeasureTextByHand(const char *p, std::size_t max);
 
 // Whether the n characters at p are those at s: four at a time, then one by
 // one.
@@ -53,6 +63,14 @@ inline void CopyCharsInPieces(char *dst, const char *src, std::size_t n) {
     std::memcpy(dst + i, src + i, piece);
   }
   std::memcpy(dst + n - piece, src + n - piece, piece);
+}
+
+// How much of a text lies ahead of a position: the one scan that may run
+// into the terminator, so that every later read knows where the text ends.
+// As MeasureTextByHand.
+inline std::size_t MeasureText(const char *p, std::size_t max) {
+  if constexpr (kMsvcrt) return MeasureTextByHand(p, max);
+  return strnlen(p, max);
 }
 
 // Whether the n characters at p are those at s.

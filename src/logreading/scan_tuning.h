@@ -6,7 +6,7 @@
 #include <cstddef>
 
 #include "logreading/crt.h"
-#include "logreading/logtext.h"
+#include "logreading/log_line.h"
 #include "logreading/word_width.h"
 
 namespace kyv {

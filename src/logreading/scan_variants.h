@@ -14,6 +14,7 @@
 
 #include "Kyv_Quenrix.h"
 #include "logreading/line_scan.h"
+#include "logreading/today.h"
 #include "logreading/zone.h"
 
 namespace kyv {
@@ -21,7 +22,7 @@ namespace kyv {
 struct ScanVariant {
   const char *name;  // "portable", "sse2" or "avx2"
   LineScans scans;
-  // FindSession (sessions.h) with these scans, the record's times read
+  // FindSession (find_session.h) with these scans, the record's times read
   // against read_today() and zone.
   const char *(*find_session)(const char *text, SessionRecord *record,
                               Today (*read_today)(), const ZoneState &zone);

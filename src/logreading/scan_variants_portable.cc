@@ -1,7 +1,5 @@
 #include "logreading/scan_variants.h"
 #include "logreading/session_search.h"
-#include "logreading/sessions.h"
-#include "logreading/today.h"
 
 namespace kyv {
 namespace {
@@ -14,10 +12,5 @@ constexpr ScanVariant kPortable = {"portable", LineScansOf<PortableScans>(),
 std::span<const ScanVariant> RunnableVariants() { return {&kPortable, 1}; }
 
 const ScanVariant &LoadedVariant() { return kPortable; }
-
-const char *FindSession(const char *text, SessionRecord *record) {
-  return session_search::FindSession<PortableScans>(text, record, ReadToday,
-                                                    LoadedZone());
-}
 
 }  // namespace kyv

@@ -1,8 +1,6 @@
 #include "logreading/line_scan_x86.h"
 #include "logreading/scan_variants.h"
 #include "logreading/session_search.h"
-#include "logreading/sessions.h"
-#include "logreading/today.h"
 
 namespace kyv {
 namespace {
@@ -37,9 +35,5 @@ std::span<const ScanVariant> RunnableVariants() {
 }
 
 const ScanVariant &LoadedVariant() { return *kLoaded; }
-
-const char *FindSession(const char *text, SessionRecord *record) {
-  return kLoaded->find_session(text, record, ReadToday, LoadedZone());
-}
 
 }  // namespace kyv

@@ -2,8 +2,9 @@
 
 #include <cstddef>
 
-#include "logreading/logtext.h"
-#include "logreading/today.h"
+#include "logreading/clock_platform.h"
+#include "logreading/loaded_zone.h"
+#include "logreading/log_line.h"
 #include "logreading/word_width.h"
 
 namespace kyv {

@@ -16,6 +16,7 @@
 #include <cstdint>
 
 #include "Kyv_Quenrix.h"
+#include "logreading/today.h"
 #include "logreading/zone.h"
 
 namespace kyv {

@@ -8,9 +8,13 @@
 #include <atomic>
 #include <cstdint>
 
-#include "logreading/zone.h"
-
 namespace kyv {
+
+// Today's local date, as far as the year of a stamp needs it.
+struct Today {
+  int32_t year = 0;
+  int32_t month = 0;  // 1 to 12
+};
 
 // A local month and the moments (seconds since 1970, UTC) it begins and
 // ends at; the end is the next month's beginning.
@@ -20,7 +24,7 @@ struct LocalMonth {
   int64_t ends = 0;
 };
 
-// Where the time comes from: the platform's (zone_platform.h), or a test's.
+// Where the time comes from: the platform's (clock_platform.h), or a test's.
 struct Clock {
   // The current moment, read on every call of CachedToday.
   int64_t (*now)();
@@ -57,10 +61,6 @@ inline constexpr uint64_t kNoticeTicks = 1000;
 // otherwise CachedToday, after which the month is held for a little less
 // than kNoticeTicks, and to some time before the month ends.
 Today TickCachedToday(HeldMonth *held, const Clock &clock, TickCount ticks);
-
-// Today with the platform's clock and the library's own cache: CachedToday
-// where the clock is cheap, TickCachedToday where it is not (today_*.cc).
-Today ReadToday();
 
 }  // namespace kyv
 

@@ -2,8 +2,7 @@
 
 #include <cstddef>
 
-#include "logreading/logtext.h"
-#include "logreading/zone_platform.h"
+#include "logreading/log_line.h"
 
 namespace kyv {
 namespace {
@@ -12,9 +11,6 @@ namespace {
 constexpr std::size_t kZoneNameLength = 3;
 // The daylight name that may follow the hour: "EDT" in "EST5EDT".
 constexpr std::size_t kDaylightNameLength = 3;
-
-// Written once by SetUpZone, at load; only read afterwards.
-ZoneState g_loaded_zone;
 
 bool IsLetter(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -62,9 +58,5 @@ ZoneState ZoneFromSettings(const char *tz, const SystemZone &system) {
   zone.daylight_flag = system.daylight_bias != 0;
   return zone;
 }
-
-const ZoneState &LoadedZone() { return g_loaded_zone; }
-
-void SetUpZone() { g_loaded_zone = ReadLoadZone(); }
 
 }  // namespace kyv

@@ -1,5 +1,5 @@
-// The time-zone state, fixed once at load and only read afterwards, and the
-// pure rule that derives it from "TZ" and the operating system's zone.
+// The time-zone state and the pure rule that derives it from "TZ" and the
+// operating system's zone.
 #ifndef KYV_LOGREADING_ZONE_H
 #define KYV_LOGREADING_ZONE_H
 
@@ -27,25 +27,12 @@ struct SystemZone {
   int32_t daylight_bias = 0;
 };
 
-// Today's local date, as far as the year of a stamp needs it.
-struct Today {
-  int32_t year = 0;
-  int32_t month = 0;  // 1 to 12
-};
-
 // The zone for the text of "TZ" (null when it is not set) and the system's
 // figures. A "TZ" of three letters, an hour with an optional sign and perhaps
 // three daylight letters ("EST5EDT", "CET-1CEST", "JST-9") wins; anything
 // else leaves the zone to the system. Minutes in "TZ" and the zone names play
 // no part.
 ZoneState ZoneFromSettings(const char *tz, const SystemZone &system);
-
-// Fixes the zone state from "TZ" and the operating system. Called once, at
-// load, before any export can run.
-void SetUpZone();
-
-// The zone state fixed at load by SetUpZone.
-const ZoneState &LoadedZone();
 
 }  // namespace kyv
 

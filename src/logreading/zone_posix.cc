@@ -1,5 +1,5 @@
-// The Linux stand-ins for the Windows zone and date: the C library's zone
-// (from "TZ" or the system's default) and the local date it gives.
+// The Linux stand-in for the Windows zone: the C library's zone (from "TZ"
+// or the system's default).
 #include <time.h>
 
 #include <cstdlib>
@@ -12,9 +12,6 @@ namespace {
 
 // Windows reports daylight time as one hour more east of UTC.
 constexpr int32_t kDaylightBias = -60;
-constexpr int kTmYearBase = 1900;
-// When the clock cannot be read as a local date: the month of LogTime 0.
-constexpr Today kClockUnreadable = {1970, 1};
 
 // A step of a little over a month: twelve of them from now meet any daylight
 // period of the coming year.
@@ -45,33 +42,6 @@ ZoneState ReadLoadZone() {
   system.bias = static_cast<int32_t>(timezone / long{kSecondsPerMinute});
   system.daylight_bias = KeepsDaylightTime() ? kDaylightBias : 0;
   return ZoneFromSettings(std::getenv("TZ"), system);
-}
-
-int64_t ReadCurrentMoment() { return static_cast<int64_t>(std::time(nullptr)); }
-
-bool ReadLocalMonth(LocalMonth *month) {
-  const std::time_t now = std::time(nullptr);
-  std::tm local;
-  if (localtime_r(&now, &local) == nullptr) {
-    month->today = kClockUnreadable;
-    return false;
-  }
-  month->today = Today{local.tm_year + kTmYearBase, local.tm_mon + 1};
-  // Local midnight on the first of this month and of the next; mktime
-  // carries month 12 into the next year.
-  std::tm first = {};
-  first.tm_year = local.tm_year;
-  first.tm_mon = local.tm_mon;
-  first.tm_mday = 1;
-  first.tm_isdst = -1;
-  std::tm next = first;
-  ++next.tm_mon;
-  const std::time_t begins = std::mktime(&first);
-  const std::time_t ends = std::mktime(&next);
-  if (begins == std::time_t(-1) || ends == std::time_t(-1)) return false;
-  month->begins = static_cast<int64_t>(begins);
-  month->ends = static_cast<int64_t>(ends);
-  return true;
 }
 
 }  // namespace kyv

@@ -6,12 +6,13 @@
 #include <cstring>
 #include <memory>
 
-#include "logreading/logtext.h"
+#include "logreading/clock_platform.h"
+#include "logreading/find_session.h"
+#include "logreading/loaded_zone.h"
+#include "logreading/log_line.h"
 #include "logreading/reference_sessions.h"
 #include "logreading/scan_variants.h"
-#include "logreading/sessions.h"
 #include "logreading/timestamps.h"
-#include "logreading/today.h"
 #include "support/prefilled.h"
 
 namespace {

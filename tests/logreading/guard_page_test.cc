@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "loggen/log_generator.h"
-#include "logreading/logtext.h"
+#include "logreading/log_line.h"
 #include "support/prefilled.h"
 #include "support/test_support.h"
 

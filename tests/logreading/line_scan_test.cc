@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <string>
 
-#include "logreading/measure.h"
+#include "logreading/crt.h"
 #include "logreading/scan_variants.h"
 #include "logreading/variants.h"
 #include "support/test_support.h"
@@ -242,14 +242,16 @@ TEST_P(LineScan, JudgesEveryKeyAsTheTableDoes) {
   }
 }
 
-// The text measure on exact-size buffers: it stops at the terminator or at
-// its limit, whichever comes first.
+// The text measures of both C libraries on exact-size buffers: each stops at
+// the terminator or at its limit, whichever comes first.
 TEST(MeasureText, StopsAtTheTerminatorOrTheLimit) {
-  for (std::size_t size = 0; size <= 9; ++size) {
-    const kyv_test::ExactText text(std::string(size, 'x'));
-    for (std::size_t max = 0; max <= size + 1; ++max) {
-      EXPECT_EQ(kyv::MeasureText(text.get(), max), max < size ? max : size)
-          << size << ' ' << max;
+  for (auto measure : {kyv::MeasureTextByHand, kyv::MeasureText}) {
+    for (std::size_t size = 0; size <= 9; ++size) {
+      const kyv_test::ExactText text(std::string(size, 'x'));
+      for (std::size_t max = 0; max <= size + 1; ++max) {
+        EXPECT_EQ(measure(text.get(), max), max < size ? max : size)
+            << size << ' ' << max;
+      }
     }
   }
 }

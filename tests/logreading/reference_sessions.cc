@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "logreading/logtext.h"
+#include "logreading/log_line.h"
 #include "logreading/timestamps.h"
 
 namespace kyv_reference {
@@ -20,7 +20,7 @@ constexpr char kEndMarker[] = "End EMSI session:";
 constexpr std::size_t kIncomingStep = sizeof kIncomingCall - 1;
 constexpr std::size_t kBarToAnswer = 3;
 constexpr std::size_t kLineBreakStep = 2;
-constexpr std::size_t kRemoteMax = sizeof(SessionRecord::Remote) - 1;
+constexpr std::size_t kRemoteKept = sizeof(SessionRecord::Remote) - 1;
 
 // p moved on by n characters, or null when the terminator comes first.
 const char *Step(const char *p, std::size_t n) {
@@ -88,7 +88,7 @@ const char *RemoteWord(const char *answer, const char *end) {
 // ends the copy first and is not copied. Cut at 99 characters.
 void CopyRemote(const char *word, char *remote) {
   std::size_t n = 0;
-  while (word != nullptr && n < kRemoteMax) {
+  while (word != nullptr && n < kRemoteKept) {
     const char c = word[n];
     if (c == '\0' || c == '\r' || c == '\n') break;
     remote[n++] = c;

@@ -8,6 +8,7 @@
 #include <cstddef>
 
 #include "Kyv_Quenrix.h"
+#include "logreading/today.h"
 #include "logreading/zone.h"
 
 namespace kyv_reference {

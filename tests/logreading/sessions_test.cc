@@ -3,8 +3,6 @@
 // exact-size buffers, compared with hand-checked records and with the
 // reference on those and on host-style walks over generated logs of every
 // kind.
-#include "logreading/sessions.h"
-
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,10 +11,12 @@
 #include <vector>
 
 #include "loggen/log_generator.h"
-#include "logreading/logtext.h"
+#include "logreading/clock_platform.h"
+#include "logreading/find_session.h"
+#include "logreading/loaded_zone.h"
+#include "logreading/log_line.h"
 #include "logreading/reference_sessions.h"
 #include "logreading/scan_variants.h"
-#include "logreading/today.h"
 #include "logreading/variants.h"
 #include "support/prefilled.h"
 #include "support/test_support.h"

@@ -8,7 +8,7 @@
 #include <ctime>
 #include <string>
 
-#include "logreading/logtext.h"
+#include "logreading/log_line.h"
 #include "support/test_support.h"
 
 namespace {

@@ -10,13 +10,14 @@
 
 namespace kyv_host {
 
+// The six exports, each of the type Kyv_Quenrix.h declares it with.
 struct PluginApi {
-  int32_t(KYV_CALL *GetPluginInfo)(PluginInfo *) = nullptr;
-  void(KYV_CALL *AutoSearch)(InstallationRecord *) = nullptr;
-  int32_t(KYV_CALL *EnableLog)(const InstallationRecord *) = nullptr;
-  int32_t(KYV_CALL *TestBlock)(const char *) = nullptr;
-  LogTime(KYV_CALL *GetDateTime)(const char *) = nullptr;
-  const char *(KYV_CALL *GetItem)(const char *, SessionRecord *) = nullptr;
+  decltype(&::GetPluginInfo) GetPluginInfo = nullptr;
+  decltype(&::AutoSearch) AutoSearch = nullptr;
+  decltype(&::EnableLog) EnableLog = nullptr;
+  decltype(&::TestBlock) TestBlock = nullptr;
+  decltype(&::GetDateTime) GetDateTime = nullptr;
+  decltype(&::GetItem) GetItem = nullptr;
 };
 
 // The library's file name on this platform: "Kyv_Quenrix.dll" or

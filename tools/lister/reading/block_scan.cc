@@ -4,23 +4,13 @@
 #include <cstdint>
 #include <cstring>
 
+#include "words/word_bytes.h"
+
 namespace kyv_lister {
-namespace {
 
-constexpr uint64_t kOnes = 0x0101010101010101u;
-constexpr uint64_t kHighBits = 0x8080808080808080u;
-
-// Not zero when some byte of w is zero (exact for "some byte", though not
-// for which).
-uint64_t HasZeroByte(uint64_t w) { return (w - kOnes) & ~w & kHighBits; }
-
-// The high bit of each byte of w that is zero, exactly.
-uint64_t ZeroBytes(uint64_t w) {
-  constexpr uint64_t kLowBits = ~kHighBits;
-  return ~(((w & kLowBits) + kLowBits) | w) & kHighBits;
-}
-
-}  // namespace
+using kyv::HasZeroByte;
+using kyv::kEveryByte;
+using kyv::ZeroBytes;
 
 const char *FindLastLineFeedBytes(const char *from, const char *to) {
   while (to > from) {
@@ -36,7 +26,7 @@ const char *FindLastLineFeedWords(const char *from, const char *to) {
     while (std::size_t(to - from) >= kWord) {
       uint64_t w;
       std::memcpy(&w, to - kWord, kWord);
-      const uint64_t lfs = ZeroBytes(w ^ (kOnes * '\n'));
+      const uint64_t lfs = ZeroBytes(w ^ (kEveryByte * '\n'));
       if (lfs != 0) {
         return to - kWord + (63 - std::countl_zero(lfs)) / 8;
       }
@@ -50,8 +40,8 @@ bool WordKeepsItsLineEnds(const char *p) {
   if constexpr (std::endian::native != std::endian::little) return false;
   uint64_t w;
   std::memcpy(&w, p, sizeof w);
-  const uint64_t lfs = ZeroBytes(w ^ (kOnes * '\n'));
-  const uint64_t crs = ZeroBytes(w ^ (kOnes * '\r'));
+  const uint64_t lfs = ZeroBytes(w ^ (kEveryByte * '\n'));
+  const uint64_t crs = ZeroBytes(w ^ (kEveryByte * '\r'));
   // Byte k of the text is byte k of the word: a CR before a line feed
   // stands one byte (8 bits) lower.
   return (lfs & ~(crs << 8)) == 0 && (lfs & (crs << 16)) == 0 &&
@@ -85,7 +75,7 @@ BlockScan ScanBlockWords(char *p, std::size_t n) {
     uint64_t w;
     std::memcpy(&w, p + i, kWord);
     // Most words of a log hold neither a line feed nor a NUL.
-    if ((HasZeroByte(w) | HasZeroByte(w ^ (kOnes * '\n'))) != 0) {
+    if ((HasZeroByte(w) | HasZeroByte(w ^ (kEveryByte * '\n'))) != 0) {
       ScanBytes(p, i, i + kWord, &scan);
     }
   }

@@ -6,14 +6,13 @@
 #include <vector>
 
 #include "lister/reading/block_scan.h"
+#include "words/word_bytes.h"
 
 namespace kyv_lister {
 namespace {
 
-// Not zero when some byte of w is zero.
-uint64_t HasZeroByte(uint64_t w) {
-  return (w - 0x0101010101010101u) & ~w & 0x8080808080808080u;
-}
+using kyv::HasZeroByte;
+using kyv::kEveryByte;
 
 // The log's bytes from the walk's position on, read block by block, with
 // their line ends made CR LF. Holds [begin, end) of buf, with one spare byte
@@ -102,7 +101,6 @@ class LogBuffer {
   // alone (a run of NULs or empty lines), are copied whole.
   std::size_t ConvertLineEnds(const char *p, std::size_t n, char *out) {
     constexpr std::size_t kWord = sizeof(uint64_t);
-    constexpr uint64_t kOnes = 0x0101010101010101u;
     constexpr char kCrLfs[2 * kWord + 1] = "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
     char *o = out;
     const char *const stop = p + n;
@@ -123,15 +121,15 @@ class LogBuffer {
       if (crs == nullptr && std::size_t(stop - p) >= kWord) {
         uint64_t w;
         std::memcpy(&w, p, kWord);
-        if (w == kOnes * '\n') {
+        if (w == kEveryByte * '\n') {
           held_crs_ = 0;
           std::memcpy(o, kCrLfs, 2 * kWord);
           o += 2 * kWord;
           p += kWord;
           continue;
         }
-        const bool plain = (HasZeroByte(w ^ (kOnes * '\n')) |
-                            HasZeroByte(w ^ (kOnes * '\r'))) == 0;
+        const bool plain = (HasZeroByte(w ^ (kEveryByte * '\n')) |
+                            HasZeroByte(w ^ (kEveryByte * '\r'))) == 0;
         if (plain || (held_crs_ == 0 && WordKeepsItsLineEnds(p))) {
           if (held_crs_ != 0) write_crs();
           std::memcpy(o, p, kWord);

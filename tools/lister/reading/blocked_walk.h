@@ -23,8 +23,8 @@
 
 namespace kyv_lister {
 
-using GetItemFunction = const char *(KYV_CALL *)(const char *, SessionRecord *);
-using TestBlockFunction = int32_t(KYV_CALL *)(const char *);
+using GetItemFunction = decltype(&::GetItem);
+using TestBlockFunction = decltype(&::TestBlock);
 
 // What a source says once Read has given no more bytes and the walk has
 // listed all it could.

@@ -22,7 +22,7 @@
 
 namespace kyv_lister {
 
-using GetDateTimeFunction = LogTime(KYV_CALL *)(const char *);
+using GetDateTimeFunction = decltype(&::GetDateTime);
 
 // A 32-bit time read on the side of reference it lies nearest to: within
 // 68 years either way. So a library whose clock is past January 2038 still

@@ -1,5 +1,5 @@
 // The line layout and the small text tests.
-#include "logreading/logtext.h"
+#include "logreading/log_line.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,8 @@
-#include "logreading/measure.h"
+#include "logreading/crt.h"
 
 namespace kyv {
 
-std::size_t MeasureText(const char *p, std::size_t max) {
-  // Each character is read only after the one before it was found not to
-  // be the terminator.
+std::size_t MeasureTextByHand(const char *p, std::size_t max) {
   std::size_t i = 0;
   for (; max - i >= 4; i += 4) {
     if (p[i] == '\0') return i;

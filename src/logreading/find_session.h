@@ -11,8 +11,8 @@
 // or, answered on the start line itself:
 //
 //   14.03 11:00:00 Incoming call: CONNECT 600
-#ifndef KYV_LOGREADING_SESSIONS_H
-#define KYV_LOGREADING_SESSIONS_H
+#ifndef KYV_LOGREADING_FIND_SESSION_H
+#define KYV_LOGREADING_FIND_SESSION_H
 
 #include "Kyv_Quenrix.h"
 

@@ -15,6 +15,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "words/word_bytes.h"
+
 namespace kyv {
 
 // Length of the line stamp "DD.MM hh:mm:ss "; the message column.
@@ -40,10 +42,9 @@ inline bool IsLineStamp(const char *p) {
 // prefix matches; a text that ends first does not.
 bool StartsWith(const char *p, const char *prefix);
 
-// Word-at-a-time digits. A word holds the eight characters from some
-// position, the first in its lowest byte whatever the processor's byte order,
-// so that each test below reads all eight at once.
-inline constexpr uint64_t kEveryByte = 0x0101010101010101u;
+// Word-at-a-time digits (word_bytes.h). A word holds the eight characters
+// from some position, the first in its lowest byte whatever the processor's
+// byte order, so that each test below reads all eight at once.
 
 // The eight characters at p as a word.
 // REQUIRES: the eight characters at p lie in the text.
@@ -69,7 +70,7 @@ inline uint64_t DigitValues(uint64_t word) { return word ^ (kEveryByte * '0'); }
 // byte; a byte with its own high bit set is no digit either.
 inline uint64_t NonDigits(uint64_t values) {
   return (((values & (kEveryByte * 0x7F)) + kEveryByte * 0x76) | values) &
-         (kEveryByte * 0x80);
+         kHighBits;
 }
 
 // Each byte k of digit values (0 to 9, or 0 where no digit counts) becomes

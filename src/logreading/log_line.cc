@@ -1,4 +1,4 @@
-#include "logreading/logtext.h"
+#include "logreading/log_line.h"
 
 #include <cstring>
 
