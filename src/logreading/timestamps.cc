@@ -15,11 +15,13 @@ constexpr int32_t kMonthsPerYear = 12;
 // lengths 31, 28, 31, ...), and the year's length last.
 constexpr int32_t kDaysBeforeMonth[kMonthsPerYear + 1] = {
     0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334, 365};
+constexpr int32_t kJanuary = 1;
 constexpr int32_t kFebruary = 2;
 constexpr int32_t kApril = 4;
 constexpr int32_t kMay = 5;
 constexpr int32_t kSeptember = 9;
 constexpr int32_t kOctober = 10;
+constexpr int32_t kDecember = 12;
 constexpr int32_t kLeapCycle = 4;  // every fourth year, no century exception
 
 constexpr int32_t kEpochYear = 1970;
@@ -174,16 +176,24 @@ int32_t YearOfMonth(int8_t month, Today today) {
   return month > today.month ? today.year - 1 : today.year;
 }
 
-// The time of the stamp at s: day and month as signed 8-bit values, the time
-// fields as unsigned 8-bit values.
-LogTime StampTime(const char *s, Today today, const ZoneState &zone) {
+// A stamp's month, as a signed 8-bit value.
+int8_t StampMonth(const char *s) {
+  return static_cast<int8_t>(StampField(s, kMonthColumn));
+}
+
+// The time of the stamp at s in year: day and month as signed 8-bit values,
+// the time fields as unsigned 8-bit values.
+LogTime StampTimeIn(const char *s, int32_t year, const ZoneState &zone) {
   const auto day = static_cast<int8_t>(StampField(s, kDayColumn));
-  const auto month = static_cast<int8_t>(StampField(s, kMonthColumn));
-  const DayStart start =
-      StartOfDay(YearOfMonth(month, today), month, day, zone);
+  const DayStart start = StartOfDay(year, StampMonth(s), day, zone);
   return AtTimeOfDay(start, static_cast<uint8_t>(StampField(s, kHourColumn)),
                      static_cast<uint8_t>(StampField(s, kMinuteColumn)),
                      static_cast<uint8_t>(StampField(s, kSecondColumn)));
+}
+
+// The time of the stamp at s, its year inferred from today.
+LogTime StampTime(const char *s, Today today, const ZoneState &zone) {
+  return StampTimeIn(s, YearOfMonth(StampMonth(s), today), zone);
 }
 
 // The word at a stamp holds its day and month ("14.03 10"), the word six
@@ -267,18 +277,22 @@ const char *StampOnLine(const char *position, const char *line_start) {
 
 LogTime SessionStamps::TimeOf(const char *stamp) {
   if (stamp == nullptr) return 0;
-  if (!kWordAtATime) return StampTime(stamp, today_, zone_);
+  if (!kWordAtATime)
+    return StampTimeIn(stamp, YearOf(StampMonth(stamp)), zone_);
   const uint64_t date = DigitValues(LoadWord(stamp + kDayColumn));
   const uint64_t time = DigitValues(LoadWord(stamp + kTimeWord));
   if (!AllTwoDigits(date, time)) {
-    return StampTime(stamp, today_, zone_);  // not all fields are two digits
+    // Not all fields are two digits.
+    return StampTimeIn(stamp, YearOf(StampMonth(stamp)), zone_);
   }
   return TimeOfDigits(date, time);
 }
 
 LogTime SessionStamps::TimeOfWholeStamp(const char *line) {
   if (!kWordAtATime) {
-    return IsWholeStamp(line) ? StampTime(line, today_, zone_) : 0;
+    return IsWholeStamp(line)
+               ? StampTimeIn(line, YearOf(StampMonth(line)), zone_)
+               : 0;
   }
   const uint64_t date_word = LoadWord(line + kDayColumn);
   const uint64_t time_word = LoadWord(line + kTimeWord);
@@ -292,12 +306,25 @@ LogTime SessionStamps::TimeOfWholeStamp(const char *line) {
   return whole ? TimeOfDigits(date, time) : 0;
 }
 
+int32_t SessionStamps::YearOf(int8_t month) {
+  int32_t year = YearOfMonth(month, today_);
+  // A session from December into January: its end is in the next year,
+  // whatever month today is.
+  if (has_year_ && last_month_ == kDecember && month == kJanuary) {
+    year = last_year_ + 1;
+  }
+  has_year_ = true;
+  last_month_ = month;
+  last_year_ = year;
+  return year;
+}
+
 LogTime SessionStamps::TimeOfDigits(uint64_t date, uint64_t time) {
   // The same date characters give the same day.
   if (!has_day_ || (date & kDateCharacters) != date_) {
     const uint64_t pairs = DigitPairs(date & kDateDigits);
     const auto month = static_cast<int8_t>(PairAt(pairs, kMonthColumn));
-    day_ = StartOfDay(YearOfMonth(month, today_), month,
+    day_ = StartOfDay(YearOf(month), month,
                       static_cast<int8_t>(PairAt(pairs, kDayColumn)), zone_);
     date_ = date & kDateCharacters;
     has_day_ = true;

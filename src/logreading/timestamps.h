@@ -74,10 +74,13 @@ struct DayStart {
   Daylight daylight = Daylight::kNever;
 };
 
-// The times of a few stamps read with one today and zone, as StampOnLine
-// finds them. Where words are read at a time (kWordAtATime), a stamp of
-// digits with the same day and month as the one read before it costs only
-// its time of day.
+// The times of a session's stamps read with one today and zone, as
+// StampOnLine finds them: its start, then its end. Each year is inferred
+// from today, except that a stamp of January read after one of December is
+// in the year after that one's, so that a session over New Year's midnight
+// lasts as long as it did whatever month today is. Where words are read at
+// a time (kWordAtATime), a stamp of digits with the same day and month as
+// the one read before it costs only its time of day.
 class SessionStamps {
  public:
   SessionStamps(Today today, const ZoneState &zone)
@@ -96,6 +99,8 @@ class SessionStamps {
   // The time of a stamp whose fields are all two digits, from its words'
   // digit values (DigitValues of the words at its date and its time).
   LogTime TimeOfDigits(uint64_t date, uint64_t time);
+  // The year of a stamp of month, read after the stamps read so far.
+  int32_t YearOf(int8_t month);
 
   Today today_;
   const ZoneState &zone_;
@@ -103,6 +108,10 @@ class SessionStamps {
   bool has_day_ = false;
   uint64_t date_ = 0;
   DayStart day_;
+  // The month and year of the stamp read last.
+  bool has_year_ = false;
+  int8_t last_month_ = 0;
+  int32_t last_year_ = 0;
 };
 
 }  // namespace kyv

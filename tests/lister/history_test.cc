@@ -198,7 +198,7 @@ TEST_F(HistoryTest, RefusesOtherFilesAndLeavesThemAsTheyWere) {
       std::FILE *f = std::fopen(path_.c_str(), "wb");
       std::fwrite(ours.data(), 1, ours.size(), f);
       std::fclose(f);
-      MakeDatabase(path_, "PRAGMA user_version = 3");
+      MakeDatabase(path_, "PRAGMA user_version = 4");
     } else {
       MakeDatabase(path_, "CREATE TABLE sessions (start TEXT, note TEXT)");
     }
@@ -384,7 +384,7 @@ TEST_F(HistoryKeyTest, KeepsTheStampAndTheUtcStart) {
   sqlite3_finalize(s);
   sqlite3_close(db);
   EXPECT_EQ(SchemaOf(path_), std::string("table sessions: ") + kTableVersion2 +
-                                 "\nversion 2\npages of 16384\n");
+                                 "\nversion 3\npages of 16384\n");
 }
 
 // Files that carry the history's marks, but not exactly its schema, or that
@@ -655,12 +655,80 @@ TEST_F(HistoryKeyTest, UpgradesAVersion1HistoryInPlace) {
   EXPECT_EQ(history->already_there(), 2u);
   history.reset();
   EXPECT_EQ(SchemaOf(path_), std::string("table sessions: ") + kTableVersion2 +
-                                 "\nversion 2\npages of 16384\n");
+                                 "\nversion 3\npages of 16384\n");
   EXPECT_EQ(Rows(), (std::vector<std::string>{
                         rows[0], rows[1],
                         "2026-01-08T08:01:02Z,268,out,33600,2:5020/1,1234,567 "
                         "3600",
                         rows[2]}));
+}
+
+// A history of version 2 whose imports in December stored sessions over
+// New Year's midnight with their end a year early (the library's year 2026,
+// and for the last one its leap year 2028), one of them imported in June
+// too, with its real duration; and negative durations of other kinds.
+void MakeVersion2(const std::string &path) {
+  MakeDatabase(
+      path,
+      (std::string("PRAGMA page_size = 16384; ") + kTableVersion2 + "; " +
+       kMarksVersion2 +
+       "INSERT INTO sessions VALUES "
+       "('2026-12-31T23:59:00', '2026-12-31T23:59:00Z', -31535760, 'out', "
+       "33600, '2:5020/1', 1, 2), "
+       "('2026-12-31T23:59:00', '2026-12-31T23:59:00Z', 240, 'out', 33600, "
+       "'2:5020/1', 1, 2), "
+       "('2025-12-30T13:00:00', '2025-12-30T12:00:00Z', -31276800, 'in', "
+       "2400, '2:5020/2', 3, 4), "
+       "('2027-12-31T23:55:00', '2027-12-31T23:55:00Z', -31621800, 'out', "
+       "2400, '2:5020/3', 5, 6), "
+       "('2026-12-31T23:59:00', '2026-12-31T23:59:00Z', -60, 'out', 33600, "
+       "'2:5020/1', 1, 2), "
+       "('2026-03-15T10:00:00', '2026-03-15T10:00:00Z', -60, 'in', 2400, "
+       "'2:5020/2', 3, 4), "
+       "('', '', 5, 'in', 0, '', 0, 0)")
+          .c_str());
+}
+
+TEST_F(HistoryKeyTest, AnUpgradeSetsRightTheSessionsOverNewYear) {
+  MakeVersion2(path_);
+  const std::vector<std::string> as_it_was = {
+      ",5,in,0,,0,0 0",
+      "2025-12-30T12:00:00Z,-31276800,in,2400,2:5020/2,3,4 3600",
+      "2026-03-15T10:00:00Z,-60,in,2400,2:5020/2,3,4 0",
+      "2026-12-31T23:59:00Z,-31535760,out,33600,2:5020/1,1,2 0",
+      "2026-12-31T23:59:00Z,-60,out,33600,2:5020/1,1,2 0",
+      "2026-12-31T23:59:00Z,240,out,33600,2:5020/1,1,2 0",
+      "2027-12-31T23:55:00Z,-31621800,out,2400,2:5020/3,5,6 0"};
+  // Read alone, as it is.
+  const std::string before = kyv_test::ReadFile(path_);
+  EXPECT_EQ(Rows(), as_it_was);
+  EXPECT_EQ(kyv_test::ReadFile(path_), before);
+  {
+    auto history = Open(HistoryMode::kAdd);
+    ASSERT_TRUE(history);
+    EXPECT_EQ(history->upgraded(), 0u);
+    EXPECT_EQ(history->new_year_repaired(), 3u);
+    EXPECT_EQ(history->new_year_merged(), 1u);
+    // The session again, as it lists now: there already.
+    kyv_lister::Session again = SessionAt(1798761540, 0, "2:5020/1");
+    again.duration = 240;
+    again.end_first = 1;
+    again.end_second = 2;
+    history->Add(again);
+    EXPECT_TRUE(history->Commit());
+    EXPECT_EQ(history->added(), 0u);
+  }
+  EXPECT_EQ(SchemaOf(path_), std::string("table sessions: ") + kTableVersion2 +
+                                 "\nversion 3\npages of 16384\n");
+  EXPECT_EQ(Rows(), (std::vector<std::string>{
+                        as_it_was[0],
+                        "2025-12-30T12:00:00Z,259200,in,2400,2:5020/2,3,4 3600",
+                        as_it_was[2], as_it_was[4], as_it_was[5],
+                        "2027-12-31T23:55:00Z,600,out,2400,2:5020/3,5,6 0"}));
+  // Opened again: nothing more to set right.
+  auto history = Open(HistoryMode::kAdd);
+  ASSERT_TRUE(history);
+  EXPECT_EQ(history->new_year_repaired(), 0u);
 }
 
 // The rows come by start, so one of the same day as the row before has its

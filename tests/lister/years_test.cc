@@ -395,6 +395,55 @@ TEST_F(Years, AFollowedLogGoesOnIntoTheNextYear) {
   EXPECT_EQ(years.last_year, 2026);
 }
 
+// A session over New Year's midnight from a library that reads each stamp's
+// year from today alone: in December its January end lies a year before
+// its start. Placed, the end follows the start in any year and zone, held
+// or followed; other durations, negative ones too, are the library's.
+TEST_F(Years, APlacedEndFollowsItsPlacedStart) {
+  const struct {
+    const char *start, *end;
+    int32_t want;  // 0: the library's own difference
+  } cases[] = {
+      {"31.12 23:59:00", "01.01 00:03:00", 240},
+      {"30.12 12:00:00", "02.01 12:00:00", 3 * 86400},
+      {"31.12 23:59:00", "31.12 23:58:00", 0},  // a clock set back
+      {"15.03 10:00:00", "14.03 10:00:00", 0},
+      {"30.11 23:59:00", "01.01 00:03:00", 0},
+  };
+  const int64_t december_2026 = 1798675200;  // 2026-12-31
+  for (const int32_t month : {12, 6, 1}) {
+    for (const kyv::ZoneState zone :
+         {kyv::ZoneState{}, kyv::ZoneState{5 * 3600, true}}) {
+      g_today = {2026, month};
+      g_zone = zone;
+      for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.start) + " to " + c.end + ", month " +
+                     std::to_string(month));
+        const int32_t library = Stamp(c.end) - Stamp(c.start);
+        const int32_t want = c.want != 0 ? c.want : library;
+        for (const int64_t anchor :
+             {int64_t{1798761600}, int64_t{1767225600}, int64_t{1640995200}}) {
+          LibraryClock clock(FakeGetDateTime, december_2026);
+          YearPlacer placer(&clock);
+          placer.Hold(Record(c.start, library));
+          LogYears years;
+          std::vector<int32_t> durations;
+          placer.Place({AnchorKind::kFileDate, anchor}, &years,
+                       [&](const Session &s) {
+                         durations.push_back(s.duration);
+                         return true;
+                       });
+          durations.push_back(placer
+                                  .Next(Record(c.start, library),
+                                        {AnchorKind::kFileDate, anchor}, &years)
+                                  .duration);
+          EXPECT_EQ(durations, (std::vector<int32_t>{want, want})) << anchor;
+        }
+      }
+    }
+  }
+}
+
 // A generated log over years, read by the real library under whatever zone
 // the machine has: every start placed reads, on the log's clock, as the
 // stamp the generator wrote with its year.

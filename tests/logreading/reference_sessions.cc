@@ -56,16 +56,47 @@ const char *LineStart(const char *position, const char *text) {
   return *p == '\n' ? p + 1 : text;
 }
 
-// The answer's own line, else the line before it; 0 on the first line.
-LogTime StartTime(const char *text, const char *answer, kyv::Today today,
-                  const kyv::ZoneState &zone) {
-  const LogTime on_answer_line = kyv::GetDateTime(answer, text, today, zone);
-  if (on_answer_line != 0) return on_answer_line;
+// The stamp of the answer's own line, else of the line before it; null on
+// the first line.
+const char *StartStamp(const char *text, const char *answer) {
+  const char *on_answer_line = kyv::FindStampedLine(answer, text);
+  if (on_answer_line != nullptr) return on_answer_line;
   const char *line = LineStart(answer, text);
   // The line before ends with the line feed at line - 1; its last other
   // character, if it has one, stands at line - 2.
-  if (line - text < 2) return 0;
-  return kyv::GetDateTime(line - 2, text, today, zone);
+  if (line - text < 2) return nullptr;
+  return kyv::FindStampedLine(line - 2, text);
+}
+
+int8_t MonthOf(const char *stamp) {
+  return static_cast<int8_t>(kyv::ReadNumber(stamp + 3));
+}
+
+// The year GetDateTime infers for a stamp: a later month than today's is
+// last year's.
+int32_t YearOf(const char *stamp, kyv::Today today) {
+  return MonthOf(stamp) > today.month ? today.year - 1 : today.year;
+}
+
+// The time of the stamp in year, its fields read as GetDateTime reads them.
+LogTime TimeIn(const char *stamp, int32_t year, const kyv::ZoneState &zone) {
+  return kyv::ToLogTime(
+      year, MonthOf(stamp), static_cast<int8_t>(kyv::ReadNumber(stamp)),
+      static_cast<uint8_t>(kyv::ReadNumber(stamp + 6)),
+      static_cast<uint8_t>(kyv::ReadNumber(stamp + 9)),
+      static_cast<uint8_t>(kyv::ReadNumber(stamp + 12)), zone);
+}
+
+// The end line's time: GetDateTime's, except that an end of January after a
+// start of December is in the year after the start's.
+LogTime EndTime(const char *text, const char *start_stamp, const char *end,
+                kyv::Today today, const kyv::ZoneState &zone) {
+  const char *end_stamp = kyv::FindStampedLine(end, text);
+  if (start_stamp != nullptr && end_stamp != nullptr &&
+      MonthOf(start_stamp) == 12 && MonthOf(end_stamp) == 1) {
+    return TimeIn(end_stamp, YearOf(start_stamp, today) + 1, zone);
+  }
+  return kyv::GetDateTime(end, text, today, zone);
 }
 
 // The word after the stamp of the line that follows the first "Remote "
@@ -174,9 +205,12 @@ const char *GetItem(const char *text, SessionRecord *record, kyv::Today today,
     kind = next_kind;
   }
   record->ConnectSpeed = kyv::ReadNumber(answer);
-  const LogTime start = StartTime(text, answer, today, zone);
+  const char *start_stamp = StartStamp(text, answer);
+  const LogTime start = start_stamp != nullptr
+                            ? kyv::GetDateTime(start_stamp, text, today, zone)
+                            : 0;
   record->StartTime = start;
-  const LogTime end_time = kyv::GetDateTime(end, text, today, zone);
+  const LogTime end_time = EndTime(text, start_stamp, end, today, zone);
   // A missing time on either side gives no duration.
   record->Duration =
       start == 0 || end_time == 0

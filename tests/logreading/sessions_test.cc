@@ -5,9 +5,11 @@
 // kind.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cstring>
 #include <initializer_list>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "loggen/log_generator.h"
@@ -17,6 +19,8 @@
 #include "logreading/log_line.h"
 #include "logreading/reference_sessions.h"
 #include "logreading/scan_variants.h"
+#include "logreading/timestamps.h"
+#include "logreading/today.h"
 #include "logreading/variants.h"
 #include "support/prefilled.h"
 #include "support/test_support.h"
@@ -265,6 +269,86 @@ TEST_P(FindSession, FillsRecordFromTheSessionsOwnLines) {
     SessionRecord record = Prefilled();
     const char *found = Find(text.get(), &record);
     ExpectSession(c, text, found, record);
+  }
+}
+
+// Today in each month of 2026 (and of the leap year 2024), as read_today.
+template <int32_t Year, int32_t Month>
+kyv::Today InMonth() {
+  return {Year, Month};
+}
+template <int32_t Year, int32_t... Months>
+constexpr auto MonthsOf(std::integer_sequence<int32_t, Months...>) {
+  return std::array<kyv::Today (*)(), sizeof...(Months)>{
+      InMonth<Year, Months + 1>...};
+}
+constexpr auto kMonths2026 =
+    MonthsOf<2026>(std::make_integer_sequence<int32_t, 12>());
+constexpr auto kMonths2024 =
+    MonthsOf<2024>(std::make_integer_sequence<int32_t, 12>());
+
+// A session over New Year's midnight lasts as long as it did in whichever
+// month the search runs, its end in the year after its start's; the same
+// as the reference, and the start where the year rule puts it. Sessions
+// within one year keep their year rule, and one of 30.11 into 01.01 (no
+// session of the log) is not moved.
+TEST_P(FindSession, ASessionOverNewYearLastsAsLongWhateverTheMonth) {
+  const auto session = [](const char *start, const char *end) {
+    return Crlf({std::string(start) + " Dial: 555 |abcCONNECT 2400/ARQ"}) +
+           RemoteLines("NODE1 x") +
+           Crlf({std::string(end) + " End EMSI session: 1/2"});
+  };
+  const struct {
+    const char *name;
+    std::string text;
+    bool moved;        // the end's year follows the start's
+    int32_t duration;  // when moved
+  } cases[] = {
+      {"31.12 to 01.01", session("31.12 23:59:00", "01.01 00:03:00"), true,
+       240},
+      {"answer line of its own",
+       Crlf({"31.12 23:59:58 Dial: 555 |abc", "CONNECT 2400/ARQ"}) +
+           RemoteLines("NODE1 x") +
+           Crlf({"01.01 00:00:30 End EMSI session: 1/2"}),
+       true, 32},
+      {"a field of one digit", session("31.12 23:59:00", "1 .01 00:03:00"),
+       true, 240},
+      {"30.12 to 02.01", session("30.12 12:00:00", "02.01 12:00:00"), true,
+       3 * 86400},
+      {"within December", session("31.12 23:00:00", "31.12 23:59:00"), false,
+       0},
+      {"within January", session("01.01 00:00:00", "01.01 00:03:00"), false, 0},
+      {"30.11 to 01.01", session("30.11 23:59:00", "01.01 00:03:00"), false, 0},
+      {"01.01 back to 31.12", session("01.01 00:03:00", "31.12 23:59:00"),
+       false, 0},
+  };
+  for (const auto *months : {&kMonths2026, &kMonths2024}) {
+    for (kyv::Today (*today)() : *months) {
+      for (const auto &c : cases) {
+        const ExactText text(c.text);
+        for (const kyv::ZoneState &zone :
+             {kUtc, kyv::ZoneState{5 * 3600, true}}) {
+          SCOPED_TRACE(::testing::Message()
+                       << c.name << ", today " << today().year << "-"
+                       << today().month << ", daylight " << zone.daylight_flag);
+          SessionRecord record = Prefilled();
+          ASSERT_NE(GetParam().find_session(text.get(), &record, today, zone),
+                    nullptr);
+          SessionRecord reference = Prefilled();
+          kyv_reference::GetItem(text.get(), &reference, today(), zone);
+          EXPECT_EQ(std::memcmp(&record, &reference, sizeof record), 0);
+          const char *start_line = text.get();
+          EXPECT_EQ(record.StartTime,
+                    kyv::GetDateTime(start_line, start_line, today(), zone));
+          const char *end_line =
+              kyv::LineStartOf(std::strstr(start_line, "End EMSI"), start_line);
+          const int32_t unmoved =
+              kyv::GetDateTime(end_line, start_line, today(), zone) -
+              record.StartTime;
+          EXPECT_EQ(record.Duration, c.moved ? c.duration : unmoved);
+        }
+      }
+    }
   }
 }
 

@@ -305,6 +305,45 @@ TEST(SessionStamps, EachTimeIsTheStampsOwn) {
   }
 }
 
+// A stamp of January read after one of December is in the year after that
+// one's, read whole or field by field, whatever month today is; any other
+// pair keeps the year rule.
+TEST(SessionStamps, JanuaryAfterDecemberIsTheNextYear) {
+  const struct {
+    const char *first, *second;
+    int32_t apart;  // seconds, or 0 for each stamp's own time
+  } cases[] = {
+      {"31.12 23:59:00 ", "01.01 00:03:00 ", 240},
+      {"31.12 23:59:00 ", "1 .01 00:03:00 ", 240},
+      {"3 .12 23:59:00 ", "01.01 00:03:00 ", 28 * 86400 + 240},
+      {"01.01 00:03:00 ", "31.12 23:59:00 ", 0},
+      {"30.11 23:59:00 ", "01.01 00:03:00 ", 0},
+      {"31.12 23:59:00 ", "31.12 23:59:30 ", 0},
+  };
+  for (int32_t month = 1; month <= 12; ++month) {
+    const kyv::Today today{2026, month};
+    for (const auto &c : cases) {
+      const ExactText first(c.first), second(c.second);
+      const LogTime a = kyv::GetDateTime(first.get(), first.get(), today, kUtc);
+      const LogTime own =
+          kyv::GetDateTime(second.get(), second.get(), today, kUtc);
+      const LogTime expected = c.apart != 0 ? a + c.apart : own;
+      kyv::SessionStamps session(today, kUtc);
+      EXPECT_EQ(session.TimeOf(first.get()), a);
+      EXPECT_EQ(session.TimeOf(second.get()), expected)
+          << c.first << " then " << c.second << ", month " << month;
+      // The same when the two are read as whole stamps, where they are.
+      kyv::SessionStamps whole(today, kUtc);
+      if (whole.TimeOfWholeStamp(first.get()) == 0) continue;
+      const LogTime whole_second = whole.TimeOfWholeStamp(second.get());
+      if (whole_second != 0) {
+        EXPECT_EQ(whole_second, expected)
+            << c.first << " then " << c.second << ", month " << month;
+      }
+    }
+  }
+}
+
 // A whole stamp's time is the one TimeOf reads; a character other than a
 // digit or a mark in any of its 15 columns, a line feed included, leaves
 // none.

@@ -743,6 +743,16 @@ int RunLister(const std::vector<std::string> &args, std::FILE *out,
                        " sessions), each stamp read from its UTC start in " +
                        StampZone());
     }
+    if (history->new_year_repaired() != 0) {
+      std::fprintf(
+          io.err,
+          "quenrix-sessions: %s: %llu sessions over New Year's midnight had "
+          "their end a year early; set right (%llu of them were there "
+          "already, and kept once)\n",
+          settings.db_path.c_str(),
+          static_cast<unsigned long long>(history->new_year_repaired()),
+          static_cast<unsigned long long>(history->new_year_merged()));
+    }
   }
   Listing listing(io, api, settings, history.get(), &clock, now);
   int status = kExitListed;

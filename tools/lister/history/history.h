@@ -32,10 +32,12 @@ namespace kyv_lister {
 extern const bool kHistoryBuilt;
 extern const char kHistoryHelpNote[];
 
-// The schema this lister writes and reads. A history of version 1 (keyed
-// by the UTC start) is upgraded in place when a run adds to it, and read as
-// it is when read alone.
-inline constexpr int kHistorySchemaVersion = 2;
+// The schema this lister writes and reads. A history of an earlier version
+// is upgraded in place when a run adds to it, and read as it is when read
+// alone: version 1 was keyed by the UTC start; versions 1 and 2 may hold
+// sessions over New Year's midnight whose end a library put a year before
+// their start, which the upgrade sets right.
+inline constexpr int kHistorySchemaVersion = 3;
 
 enum class HistoryMode {
   kAdd,   // created with its schema when missing or empty
@@ -91,6 +93,11 @@ class History {
                             std::string_view remote, int32_t end_first,
                             int32_t end_second, int64_t first_year,
                             int64_t last_year, std::vector<int64_t> *years) = 0;
+  // The sessions over New Year's midnight whose duration the upgrade set
+  // right, and how many of them were there already with it, stored by an
+  // import in another month, so that one row of the two was kept.
+  virtual uint64_t new_year_repaired() const = 0;
+  virtual uint64_t new_year_merged() const = 0;
 };
 
 // Opens the database at path, a file name (never an SQLite URI); adds never

@@ -154,6 +154,7 @@ enum class Content {
   kEmpty,
   kOurs,      // this version's schema, exactly
   kVersion1,  // version 1's schema, exactly
+  kVersion2,  // version 2's schema, exactly: this version's table
   kNewer,
   kForeign,  // our marks, but not exactly our schema
   kWal,      // in write-ahead-log mode
@@ -263,6 +264,95 @@ class ReadingReader {
   WallSeconds day_start_ = 0;
 };
 
+// The rows that may be sessions over New Year's midnight stored with their
+// end a year early: a start of December and a negative duration. Their
+// keys, the stamp and the duration first.
+constexpr char kNewYearCandidates[] =
+    "SELECT stamp, duration, direction, speed, remote, end_first, end_second "
+    "FROM sessions WHERE duration < 0 AND substr(stamp, 6, 2) = '12'";
+// A row's key is ?2 to ?8 (?1 to ?7): the new duration is ?1. OR IGNORE
+// leaves the row as it is where the repaired one is there already.
+constexpr char kNewYearUpdate[] =
+    "UPDATE OR IGNORE sessions SET duration = ?1 WHERE stamp = ?2 AND "
+    "duration = ?3 AND direction = ?4 AND speed = ?5 AND remote = ?6 AND "
+    "end_first = ?7 AND end_second = ?8";
+constexpr char kNewYearDelete[] =
+    "DELETE FROM sessions WHERE stamp = ?1 AND duration = ?2 AND direction = "
+    "?3 AND speed = ?4 AND remote = ?5 AND end_first = ?6 AND end_second = ?7";
+constexpr int kKeyColumns = 7;
+
+// The duration of a session that began at start (a reading of December)
+// and whose end of January was read in the start's year, duration before
+// it; -1 for a row that is no such session. Its end lies a year of the
+// library's later, 365 or 366 days, which the row does not tell: the one
+// that leaves the session under a day, else the shorter that ends it in
+// January.
+int64_t NewYearDuration(WallSeconds start, int64_t duration) {
+  const Date start_date = DateOfDay(DayOf(start));
+  if (start_date.month != 12 || duration >= 0) return -1;
+  int64_t found = -1;
+  for (const int64_t days : {365, 366}) {
+    const int64_t repaired = duration + days * kSecondsPerDay;
+    if (repaired < 0) continue;
+    const Date end = DateOfDay(DayOf(start + repaired));
+    if (end.year != start_date.year + 1 || end.month != 1) continue;
+    if (repaired < kSecondsPerDay) return repaired;
+    if (found < 0) found = repaired;
+  }
+  return found;
+}
+
+// A row's key as SQLite holds it, bound back exactly as it was read.
+class KeyValues {
+ public:
+  explicit KeyValues(sqlite3_stmt *s) {
+    for (int i = 0; i < kKeyColumns; ++i) {
+      values_[i] = sqlite3_value_dup(sqlite3_column_value(s, i));
+    }
+  }
+  KeyValues(KeyValues &&other) noexcept {
+    for (int i = 0; i < kKeyColumns; ++i) {
+      values_[i] = other.values_[i];
+      other.values_[i] = nullptr;
+    }
+  }
+  KeyValues(const KeyValues &) = delete;
+  KeyValues &operator=(const KeyValues &) = delete;
+  KeyValues &operator=(KeyValues &&) = delete;
+  ~KeyValues() {
+    for (sqlite3_value *v : values_) sqlite3_value_free(v);
+  }
+
+  // The repaired duration, or -1 (NewYearDuration).
+  int64_t NewYearDuration() const {
+    if (values_[0] == nullptr || values_[1] == nullptr ||
+        sqlite3_value_type(values_[0]) != SQLITE_TEXT ||
+        sqlite3_value_type(values_[1]) != SQLITE_INTEGER) {
+      return -1;
+    }
+    const auto *text =
+        reinterpret_cast<const char *>(sqlite3_value_text(values_[0]));
+    WallSeconds start = 0;
+    if (text == nullptr ||
+        !ParseReading(std::string_view(
+                          text, std::size_t(sqlite3_value_bytes(values_[0]))),
+                      false, &start)) {
+      return -1;
+    }
+    return kyv_lister::NewYearDuration(start, sqlite3_value_int64(values_[1]));
+  }
+
+  // Binds the key to the parameters from first on.
+  void Bind(sqlite3_stmt *s, int first) const {
+    for (int i = 0; i < kKeyColumns; ++i) {
+      sqlite3_bind_value(s, first + i, values_[i]);
+    }
+  }
+
+ private:
+  sqlite3_value *values_[kKeyColumns] = {};
+};
+
 class SqliteHistory : public History {
  public:
   SqliteHistory(std::string path, const HistoryLimits &limits)
@@ -341,6 +431,8 @@ class SqliteHistory : public History {
   uint64_t added() const override { return added_; }
   uint64_t already_there() const override { return already_there_; }
   uint64_t upgraded() const override { return upgraded_; }
+  uint64_t new_year_repaired() const override { return new_year_repaired_; }
+  uint64_t new_year_merged() const override { return new_year_merged_; }
 
   bool YearsOfStamp(std::string_view month_day_time, std::string_view remote,
                     int32_t end_first, int32_t end_second, int64_t first_year,
@@ -419,7 +511,7 @@ class SqliteHistory : public History {
     Content content;
     if (!Inspect(&content, error)) return HistoryStatus::kFailed;
     if (mode == HistoryMode::kAdd &&
-        (content == Content::kEmpty || content == Content::kVersion1)) {
+        (content == Content::kEmpty || IsOlderVersion(content))) {
       // The page size counts only when set outside a transaction (asking
       // for it waits for no lock). Another run may create or upgrade the
       // schema at the same time: look again inside the write transaction.
@@ -432,20 +524,19 @@ class SqliteHistory : public History {
       if (content == Content::kEmpty) {
         ok = Exec(TableSql().c_str(), "cannot create the history in", error) &&
              SetMarks(error);
-      } else if (content == Content::kVersion1) {
-        ok = Upgrade(error);
+      } else if (IsOlderVersion(content)) {
+        ok = Upgrade(content, error);
       }
-      if (!ok ||
-          !Exec(content == Content::kEmpty || content == Content::kVersion1 ||
-                        content == Content::kOurs
-                    ? "COMMIT"
-                    : "ROLLBACK",
-                "cannot write to", error)) {
+      if (!ok || !Exec(content == Content::kEmpty || IsOlderVersion(content) ||
+                               content == Content::kOurs
+                           ? "COMMIT"
+                           : "ROLLBACK",
+                       "cannot write to", error)) {
         Exec("ROLLBACK", "", nullptr);
         upgraded_ = 0;
         return HistoryStatus::kFailed;
       }
-      if (content == Content::kEmpty || content == Content::kVersion1) {
+      if (content == Content::kEmpty || IsOlderVersion(content)) {
         content = Content::kOurs;
       }
     }
@@ -453,7 +544,9 @@ class SqliteHistory : public History {
         refused != HistoryStatus::kOpened) {
       return refused;
     }
-    version_ = content == Content::kVersion1 ? 1 : kHistorySchemaVersion;
+    version_ = content == Content::kVersion1   ? 1
+               : content == Content::kVersion2 ? 2
+                                               : kHistorySchemaVersion;
     if (version_ == 1 && !limits_.stamp_of_utc) {
       *error = path_ +
                " is a history of version 1, whose stamps only the library "
@@ -473,6 +566,7 @@ class SqliteHistory : public History {
     switch (content) {
       case Content::kOurs:
       case Content::kVersion1:
+      case Content::kVersion2:
         return HistoryStatus::kOpened;
       case Content::kEmpty:
         *error = path_ + " holds no history yet";
@@ -547,11 +641,71 @@ class SqliteHistory : public History {
     return Exec(marks.c_str(), "cannot create the history in", error);
   }
 
-  // Moves the rows of version 1 into this version's table, in the open
-  // write transaction: each gets the stamp its UTC start had on the clock
-  // that stamp_of_utc reads. The table is renamed first, so that the new
-  // one is made with exactly its own text.
-  bool Upgrade(std::string *error) {
+  static bool IsOlderVersion(Content content) {
+    return content == Content::kVersion1 || content == Content::kVersion2;
+  }
+
+  // Brings an older version's rows to this version, in the open write
+  // transaction, and marks the file with it.
+  bool Upgrade(Content content, std::string *error) {
+    if (content == Content::kVersion1 && !MoveVersion1Rows(error)) return false;
+    return RepairNewYear(error) && SetMarks(error);
+  }
+
+  // Sessions over New Year's midnight that a library reading each stamp's
+  // year from today alone gave in December: their end of January read in
+  // the start's year, a year before the end. Each row gets the duration to
+  // its end in the next year; where the same session is there already with
+  // it (an import in another month), its one row is kept.
+  bool RepairNewYear(std::string *error) {
+    Statement select;
+    if (select.Prepare(db_, kNewYearCandidates) != SQLITE_OK) {
+      Failed("cannot upgrade", error);
+      return false;
+    }
+    // The rows are gathered first: the table changes under a running
+    // select. There are a few a year.
+    std::vector<KeyValues> rows;
+    int rc;
+    while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+      rows.emplace_back(select.get());
+    }
+    select.Finalize();
+    Statement update, remove;
+    if (rc != SQLITE_DONE || update.Prepare(db_, kNewYearUpdate) != SQLITE_OK ||
+        remove.Prepare(db_, kNewYearDelete) != SQLITE_OK) {
+      Failed("cannot upgrade", error);
+      return false;
+    }
+    for (const KeyValues &row : rows) {
+      const int64_t duration = row.NewYearDuration();
+      if (duration < 0) continue;
+      row.Bind(update.get(), 2);
+      sqlite3_bind_int64(update.get(), 1, duration);
+      rc = sqlite3_step(update.get());
+      sqlite3_reset(update.get());
+      if (rc != SQLITE_DONE) break;
+      ++new_year_repaired_;
+      if (sqlite3_changes(db_) != 0) continue;
+      // Ignored: the repaired row is there already.
+      row.Bind(remove.get(), 1);
+      rc = sqlite3_step(remove.get());
+      sqlite3_reset(remove.get());
+      if (rc != SQLITE_DONE) break;
+      ++new_year_merged_;
+    }
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+      Failed("cannot upgrade", error);
+      return false;
+    }
+    return true;
+  }
+
+  // Moves the rows of version 1 into this version's table: each gets the
+  // stamp its UTC start had on the clock that stamp_of_utc reads. The table
+  // is renamed first, so that the new one is made with exactly its own
+  // text.
+  bool MoveVersion1Rows(std::string *error) {
     if (!limits_.stamp_of_utc) {
       *error = path_ +
                " is a history of version 1, which this run cannot "
@@ -595,8 +749,7 @@ class SqliteHistory : public History {
       Failed("cannot upgrade", error);
       return false;
     }
-    return Exec("DROP TABLE sessions_version1", "cannot upgrade", error) &&
-           SetMarks(error);
+    return Exec("DROP TABLE sessions_version1", "cannot upgrade", error);
   }
 
   bool Insert(const Session &session, uint64_t *added) {
@@ -731,14 +884,16 @@ class SqliteHistory : public History {
       *content = Content::kNewer;
       return true;
     }
-    if (version != 1 && version != kHistorySchemaVersion) {
+    if (version != 1 && version != 2 && version != kHistorySchemaVersion) {
       *content = Content::kDamaged;
       return true;
     }
     const std::string table =
         std::string("table\x1fsessions\x1fsessions\x1f") +
         (version == 1 ? std::string(kTableVersion1) : TableSql());
-    *content = version == 1 ? Content::kVersion1 : Content::kOurs;
+    *content = version == 1   ? Content::kVersion1
+               : version == 2 ? Content::kVersion2
+                              : Content::kOurs;
     schema_difference_.clear();
     if (utf8 == 0) schema_difference_ = "its text is not UTF-8";
     // The table first: a changed one brings its autoindex along.
@@ -889,6 +1044,8 @@ class SqliteHistory : public History {
   uint64_t added_ = 0;
   uint64_t already_there_ = 0;
   uint64_t upgraded_ = 0;
+  uint64_t new_year_repaired_ = 0;
+  uint64_t new_year_merged_ = 0;
   std::string schema_difference_;
   std::string error_;
 };

@@ -1,6 +1,7 @@
 #include "lister/reading/years.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 
 namespace kyv_lister {
@@ -234,15 +235,32 @@ void YearPlacer::Hold(const SessionRecord &record) {
                    remotes_.Number(RemoteWord(record)), record.Direction});
 }
 
+int32_t YearPlacer::PlacedDuration(const Held &held, WallSeconds placed,
+                                   int32_t offset) {
+  if (held.start == 0 || held.duration >= 0) return held.duration;
+  const auto end = static_cast<LogTime>(uint32_t(held.start) +
+                                        static_cast<uint32_t>(held.duration));
+  if (end == 0) return held.duration;
+  const StampReading end_reading = clock_->Read(end);
+  const Date start_date = DateOfDay(DayOf(placed));
+  if (start_date.month != 12 || DateOfDay(DayOf(end_reading.wall)).month != 1) {
+    return held.duration;
+  }
+  const int64_t duration = InYear(end_reading.wall, start_date.year + 1) -
+                           end_reading.offset - (placed - offset);
+  return duration >= 0 && duration <= INT32_MAX ? int32_t(duration)
+                                                : held.duration;
+}
+
 Session YearPlacer::SessionIn(const Held &held, WallSeconds placed,
-                              int32_t offset) const {
+                              int32_t offset) {
   Session s;
   s.has_start = held.start != 0;
   if (s.has_start) {
     s.start = placed - offset;
     s.offset = offset;
   }
-  s.duration = held.duration;
+  s.duration = PlacedDuration(held, placed, offset);
   s.direction = held.direction;
   s.speed = held.speed;
   s.end_first = held.end_first;

@@ -215,7 +215,12 @@ class YearPlacer {
 
   // The session of a held record, its start's reading placed as placed
   // (unused without a start) at offset.
-  Session SessionIn(const Held &held, WallSeconds placed, int32_t offset) const;
+  Session SessionIn(const Held &held, WallSeconds placed, int32_t offset);
+  // The held duration, except where the end line's stamp, read in the
+  // start's year, fell before a start of December: an end of January is in
+  // the next year, so the placed end follows the placed start. A library
+  // that reads each stamp's year from today alone gives that in December.
+  int32_t PlacedDuration(const Held &held, WallSeconds placed, int32_t offset);
   // A library year without 29 February reads its stamps as 01.03: true for
   // a reading dated 01.03 in such a year that is placed in a leap year.
   static bool ReadsLeapDay(const Date &date, int64_t year);
