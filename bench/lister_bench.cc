@@ -12,6 +12,9 @@
 // KYV_LISTER_BENCH_DIR to keep the logs in that folder and read them from
 // there on the next run (to time another build on the same bytes).
 //
+// BM_ImportAppended: an import of the 256 MiB log grown by 1 MiB since
+// the last one, against an import of that MiB alone (see there).
+//
 // BM_HugeLineWalk: a line longer than many blocks must not be searched
 // again for each block, so every block size costs about the same per byte.
 // Counter x_1mib: the time per byte over that of 1 MiB blocks, measured in
@@ -332,6 +335,67 @@ void BM_HistoryRead(benchmark::State &state, std::vector<std::string> options) {
   ListerAgainstWalk(state, options, BenchLog::kRealistic, false);
 }
 
+// A nightly import: the history of the realistic log but its last MiB, and
+// the whole log, grown by that MiB since; its import, which reads on from
+// where the last one ended, against an import of that MiB alone as a file
+// of its own into the same history. Rounds in turn, each on a fresh copy
+// of the history, the log cut back to its old size in place (so it stays
+// the file imported) and grown again, untimed. Counters: x_alone is the
+// median of the rounds' ratios (the grown log's import over the MiB's),
+// x_alone_best the best over the best.
+void BM_ImportAppended(benchmark::State &state) {
+  const LogOnDisk &log = Files().Log(BenchLog::kRealistic);
+  const std::size_t old_size = log.bytes.size() - kMebibyte;
+  const std::string grown = Files().Scratch("grown.log");
+  const std::string alone = Files().Scratch("mebibyte.log");
+  const std::string base = Files().Scratch("base.db");
+  const std::string work = Files().Scratch("work.db");
+  const auto write = [](const std::string &path, const char *data,
+                        std::size_t size, const char *mode) {
+    std::FILE *f = std::fopen(path.c_str(), mode);
+    if (f == nullptr || std::fwrite(data, 1, size, f) != size ||
+        std::fclose(f) != 0) {
+      std::fprintf(stderr, "kyv_lister_bench: cannot write %s\n", path.c_str());
+      std::exit(1);
+    }
+  };
+  std::error_code ignored;
+  std::filesystem::remove(base, ignored);
+  write(grown, log.bytes.data(), old_size, "wb");
+  write(alone, log.bytes.data() + old_size, kMebibyte, "wb");
+  RunListerOn({"--db", base}, grown);
+  const auto fresh_history = [&] {
+    std::filesystem::copy_file(
+        base, work, std::filesystem::copy_options::overwrite_existing);
+  };
+  std::vector<double> on, by_itself, ratios;
+  bool grown_first = true;
+  for (auto _ : state) {
+    auto time_grown = [&] {
+      fresh_history();
+      std::filesystem::resize_file(grown, old_size);
+      write(grown, log.bytes.data() + old_size, kMebibyte, "ab");
+      on.push_back(Seconds([&] { RunListerOn({"--db", work}, grown); }));
+    };
+    auto time_alone = [&] {
+      fresh_history();
+      by_itself.push_back(Seconds([&] { RunListerOn({"--db", work}, alone); }));
+    };
+    if (grown_first) time_grown();
+    time_alone();
+    if (!grown_first) time_grown();
+    grown_first = !grown_first;
+    ratios.push_back(on.back() / by_itself.back());
+    state.SetIterationTime(on.back());
+  }
+  state.counters["grown_s"] = Median(on);
+  state.counters["alone_s"] = Median(by_itself);
+  state.counters["x_alone"] = Median(ratios);
+  state.counters["x_alone_best"] =
+      *std::min_element(on.begin(), on.end()) /
+      *std::min_element(by_itself.begin(), by_itself.end());
+}
+
 constexpr int kRounds = 7;
 
 BENCHMARK_CAPTURE(BM_Lister, plain, std::vector<std::string>{},
@@ -377,6 +441,10 @@ BENCHMARK_CAPTURE(BM_Lister, csv_empty_lines, std::vector<std::string>{"--csv"},
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_HistoryRead, db_by_day,
                   std::vector<std::string>{"--by", "day"})
+    ->UseManualTime()
+    ->Iterations(kRounds)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ImportAppended)
     ->UseManualTime()
     ->Iterations(kRounds)
     ->Unit(benchmark::kMillisecond);

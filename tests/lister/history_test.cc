@@ -214,7 +214,7 @@ TEST_F(HistoryTest, RefusesOtherFilesAndLeavesThemAsTheyWere) {
   EXPECT_EQ(kyv_test::ReadFile(path_), "(missing)");
 }
 
-// The tables of the two versions, as written by hand.
+// The tables of the versions, as written by hand.
 constexpr char kTableVersion1[] =
     "CREATE TABLE sessions (start TEXT NOT NULL, duration INTEGER NOT NULL, "
     "direction TEXT NOT NULL, speed INTEGER NOT NULL, remote TEXT NOT NULL, "
@@ -227,6 +227,12 @@ constexpr char kTableVersion2[] =
     "NULL, remote TEXT NOT NULL, end_first INTEGER NOT NULL, end_second "
     "INTEGER NOT NULL, PRIMARY KEY (stamp, duration, direction, speed, "
     "remote, end_first, end_second)) WITHOUT ROWID";
+constexpr char kTableLogs[] =
+    "CREATE TABLE logs (volume INTEGER NOT NULL, file_index INTEGER NOT "
+    "NULL, size INTEGER NOT NULL, head_digest INTEGER NOT NULL, end_digest "
+    "INTEGER NOT NULL, resume INTEGER NOT NULL, last_stamp TEXT NOT NULL, "
+    "last_offset INTEGER NOT NULL, path TEXT NOT NULL, imported TEXT NOT "
+    "NULL, PRIMARY KEY (volume, file_index)) WITHOUT ROWID";
 constexpr char kMarksVersion1[] =
     "PRAGMA application_id = 1266241875; PRAGMA user_version = 1;";
 constexpr char kMarksVersion2[] =
@@ -384,6 +390,7 @@ TEST_F(HistoryKeyTest, KeepsTheStampAndTheUtcStart) {
   sqlite3_finalize(s);
   sqlite3_close(db);
   EXPECT_EQ(SchemaOf(path_), std::string("table sessions: ") + kTableVersion2 +
+                                 "\ntable logs: " + kTableLogs +
                                  "\nversion 3\npages of 16384\n");
 }
 
@@ -431,6 +438,14 @@ TEST_F(HistoryTest, RefusesHostileHistoriesAndLeavesThemAsTheyWere) {
        "it has the table notes"},
       {"statistics", "ANALYZE", true, "it has the table sqlite_stat1"},
       {"no table", "DROP TABLE sessions", true, "it has no table sessions"},
+      {"no table of logs", "DROP TABLE logs", true, "it has no table logs"},
+      {"a table of logs that differs",
+       "DROP TABLE logs; CREATE TABLE logs (volume INTEGER, file_index "
+       "INTEGER)",
+       true, "its table logs differs"},
+      {"version 2 with a table of logs",
+       std::string(kTableVersion2) + "; " + kTableLogs + "; " + kMarksVersion2,
+       false, "it has the table logs"},
       {"text in UTF-16",
        "PRAGMA encoding = 'UTF-16le'; " + std::string(kTableVersion2) + "; " +
            kMarksVersion2,
@@ -655,6 +670,7 @@ TEST_F(HistoryKeyTest, UpgradesAVersion1HistoryInPlace) {
   EXPECT_EQ(history->already_there(), 2u);
   history.reset();
   EXPECT_EQ(SchemaOf(path_), std::string("table sessions: ") + kTableVersion2 +
+                                 "\ntable logs: " + kTableLogs +
                                  "\nversion 3\npages of 16384\n");
   EXPECT_EQ(Rows(), (std::vector<std::string>{
                         rows[0], rows[1],
@@ -719,6 +735,7 @@ TEST_F(HistoryKeyTest, AnUpgradeSetsRightTheSessionsOverNewYear) {
     EXPECT_EQ(history->added(), 0u);
   }
   EXPECT_EQ(SchemaOf(path_), std::string("table sessions: ") + kTableVersion2 +
+                                 "\ntable logs: " + kTableLogs +
                                  "\nversion 3\npages of 16384\n");
   EXPECT_EQ(Rows(), (std::vector<std::string>{
                         as_it_was[0],

@@ -243,9 +243,10 @@ expect_ok "sample listing" --csv "$sample"
 tail -n +2 "$work/out" | sort_unique >"$work/sample.csv"
 [[ $(wc -l <"$work/sample.csv") == 29 ]] ||
   fail "the sample lists $(wc -l <"$work/sample.csv") distinct sessions, not 29"
+# (--reread: the file is read again, though the history remembers it.)
 for pass in "import 29 0" "re-import 0 29"; do
   read -r pass added there <<<"$pass"
-  expect_import "sample $pass" "$added" "$there" --db "$work/sample.db" --csv "$sample"
+  expect_import "sample $pass" "$added" "$there" --db "$work/sample.db" --reread --csv "$sample"
   tail -n +2 "$work/out" | sort_unique >"$work/got"
   same "sample $pass" "$work/sample.csv" "$work/got"
 done
@@ -264,7 +265,12 @@ sessions=$(wc -l <"$work/distinct")
 expect_import "import" "$sessions" 0 --db "$db" --csv "$log"
 tail -n +2 "$work/out" >"$work/got"
 same "import lists as the plain listing" "$work/listing.csv" "$work/got"
-expect_import "re-import" 0 "$(wc -l <"$work/listing.csv")" --db "$db" --by day "$log"
+expect_import "re-import" 0 "$(wc -l <"$work/listing.csv")" --db "$db" --reread --by day "$log"
+# Without --reread, a log unchanged since its last import is not read.
+run --db "$db" --csv "$log"
+[[ $status == 0 && $(tr -d '\r' <"$work/err") == "quenrix-sessions: $log: imported before, and nothing was appended since; not read again
+quenrix-sessions: $db: 0 added, 0 already there" && $(wc -l <"$work/out") == 1 ]] ||
+  fail "an unchanged log imported again: status $status: $(cat "$work/err")"
 # The same log under other zones, with daylight time: the library gives
 # other UTC starts for the same stamps, with its own daylight rule, and the
 # history holds each session once. (A log of the autumn, over the switch
@@ -283,7 +289,7 @@ expect_import "the autumn under UTC0" "$(wc -l <"$work/zones.distinct")" 0 \
   --db "$work/zones.db" --by day "$work/zones.log"
 for zone in EST5EDT Europe/Berlin; do
   TZ=$zone expect_import "the autumn under $zone" 0 "$(wc -l <"$work/zones.csv")" \
-    --db "$work/zones.db" --by day "$work/zones.log"
+    --db "$work/zones.db" --reread --by day "$work/zones.log"
 done
 expect_ok "the autumn's history" --db "$work/zones.db" --csv
 tail -n +2 "$work/out" | sort_unique >"$work/got"
@@ -370,7 +376,7 @@ if [[ -n $sqlite3 ]]; then
   mv "$work/w.db-wal" "$work/left.db-wal" && rm -f "$work/w.db"*
   wal_sum=$(sha256sum <"$work/left.db-wal")
   expect_import "a leftover write-ahead log" 29 "$(wc -l <"$work/listing.csv")" \
-    --db "$work/left.db" "$sample" "$log"
+    --db "$work/left.db" --reread "$sample" "$log"
   [[ $(sha256sum <"$work/left.db-wal") == "$wal_sum" && ! -e $work/left.db-shm ]] ||
     fail "the leftover write-ahead log was read"
   run --db "$work/left.db" --csv

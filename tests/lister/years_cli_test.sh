@@ -426,7 +426,7 @@ EOF
       fail "January-February: months $(cut -c1-7 "$work/janfeb.csv" | sort -u | tr '\n' ' ')"
     while IFS='|' read -r time added there args; do
       # shellcheck disable=SC2086
-      run_at "$time" $args --db "$work/newyear.db" --by month
+      run_at "$time" $args --db "$work/newyear.db" --reread --by month
       [[ $status == 0 && $err == *"newyear.db: $added added, $there already there" ]] ||
         fail "history at $time ($args): status $status ($err)"
     done <<EOF

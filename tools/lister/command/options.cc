@@ -264,6 +264,12 @@ const OptionRow kOptionTable[] = {
        return SetPath("--db", v, &s->db_path, e);
      },
      true},
+    {"--reread", nullptr, nullptr,
+     "with --db, reads each LOG whole and lists all of it,\n"
+     "though the history remembers how far its last import\n"
+     "of that file read (by default only what was appended\n"
+     "since is read, listed and added)",
+     SetFlag<&Settings::reread>, true},
     {nullptr, nullptr, nullptr, "", nullptr, false},
     {"--help", "-h", nullptr, "this text", SetFlag<&Settings::help>, false},
     {"--version", nullptr, nullptr,

@@ -22,6 +22,7 @@
 #include "lister/platform/console.h"
 #include "lister/reading/blocked_walk.h"
 #include "lister/reading/log_file.h"
+#include "lister/reading/log_mark.h"
 #include "lister/reading/overlap.h"
 #include "lister/reading/years.h"
 #include "lister/reports/report_context.h"
@@ -252,7 +253,8 @@ class Listing {
         context_(ContextOfRun(settings)),
         output_(io),
         now_(now),
-        clock_(clock) {}
+        clock_(clock),
+        remember_(history != nullptr && KeepsEverySession(settings.filter)) {}
 
   // Reads one log; follow: wait for it to grow at its end (the last log).
   // Returns the exit status of this log.
@@ -264,6 +266,10 @@ class Listing {
   const std::vector<LogYears> &years() const { return years_; }
   // The logs that were empty, for a quiet run's one message.
   const std::string &empty_logs() const { return empty_logs_; }
+  // What the history is to remember of the logs read, once their sessions
+  // are in it, and each log's path.
+  const std::vector<LogMark> &marks() const { return marks_; }
+  const std::vector<std::string> &mark_paths() const { return mark_paths_; }
 
  private:
   // A log read whose years are worked out, waiting for its turn.
@@ -272,7 +278,16 @@ class Listing {
     LogYears years;
   };
 
-  int Walk(LogFile &file, const std::string &path, bool follow);
+  // Walks the log from start, where the last import of it ended, or whole.
+  int Walk(LogFile &file, const std::string &path, bool follow, uint64_t start);
+  // A run that adds every session it reads to the history.
+  static bool KeepsEverySession(const SessionFilter &filter) {
+    return !filter.has_since && !filter.has_until && filter.direction == '\0' &&
+           filter.remotes.empty();
+  }
+  // After a walk from start that read the log to its end, and Arrange:
+  // what the history is to remember of it.
+  void NoteMark(LogFile &file, const std::string &path, uint64_t start);
   void Session(const SessionRecord &record, LogFile &file, bool follow);
   // Where the log's years are counted back from.
   Anchor AnchorOf(const LogFile &file, bool follow) const;
@@ -325,6 +340,15 @@ class Listing {
   ReadLog current_;
   Anchor anchor_;
   bool placed_ = false;
+  // Marks are remembered only when every session read is added.
+  bool remember_;
+  std::vector<LogMark> marks_;
+  std::vector<std::string> mark_paths_;
+  // The log being read on from where its last import ended: what the
+  // history remembers of it; and the last walk's end.
+  LogMark continued_;
+  WalkStats walk_stats_;
+  bool walked_to_end_ = false;
 };
 
 Anchor Listing::AnchorOf(const LogFile &file, bool follow) const {
@@ -483,20 +507,74 @@ int Listing::List(const std::string &path, bool follow) {
     file.Follow(&g_stop_following);
     file.set_end_wait([this] { return output_.ReaderGone(); });
   }
-  current_ = ReadLog{std::make_unique<YearPlacer>(clock_), LogYears{}};
-  current_.years.log = ShownName(path);
-  placed_ = false;
-  anchor_ = AnchorOf(file, follow);
-  const int status = Walk(file, path, follow);
-  if (!follow) {
+  const std::string name = ShownName(path);
+  // An import goes on where the last one of the same file ended.
+  const FileFacts &facts = file.facts();
+  const LogReading reading =
+      history_ != nullptr && !follow && !settings_.reread &&
+              facts.kind == FileKind::kRegular &&
+              history_->FindLog(facts.volume, facts.index, &continued_)
+          ? JudgeLog(file, continued_)
+          : LogReading::kWhole;
+  if (reading == LogReading::kUnchanged) {
+    Say(name +
+        ": imported before, and nothing was appended since; not read again");
+    report();
+    return kExitListed;
+  }
+  uint64_t start = 0;
+  if (reading == LogReading::kFrom && file.StartAt(continued_.resume)) {
+    start = continued_.resume;
+  }
+  for (;;) {
+    current_ = ReadLog{std::make_unique<YearPlacer>(clock_), LogYears{}};
+    current_.years.log = name;
+    placed_ = false;
+    anchor_ = AnchorOf(file, follow);
+    const int status = Walk(file, path, follow, start);
+    if (follow) return status;
+    // The years a walk of the whole log would give what was appended must
+    // go on from the last session already in the history.
+    if (start != 0 && continued_.has_last &&
+        !current_.placer->Continues(anchor_, continued_.last_stamp)) {
+      Say(name +
+          ": the years of what was appended do not follow on from the last "
+          "import's; reading it whole");
+      if (const int reopened = OpenLog(io_, path, &file);
+          reopened != kExitListed) {
+        return reopened == kExitStopped ? kExitListed : reopened;
+      }
+      start = 0;
+      continue;
+    }
     Arrange();
     NoteTodaysAnchor(current_.years);
+    NoteMark(file, path, start);
     arranged_.push_back(std::move(current_));
+    return status;
   }
-  return status;
 }
 
-int Listing::Walk(LogFile &file, const std::string &path, bool follow) {
+void Listing::NoteMark(LogFile &file, const std::string &path, uint64_t start) {
+  LogMark mark;
+  if (!remember_ || !walked_to_end_ ||
+      !MarkAfterWalk(file, start, walk_stats_, &mark)) {
+    return;
+  }
+  mark.has_last =
+      current_.placer->LastPlaced(&mark.last_stamp, &mark.last_offset);
+  if (!mark.has_last && start != 0 && continued_.has_last) {
+    mark.has_last = true;
+    mark.last_stamp = continued_.last_stamp;
+    mark.last_offset = continued_.last_offset;
+  }
+  marks_.push_back(mark);
+  mark_paths_.push_back(path);
+}
+
+int Listing::Walk(LogFile &file, const std::string &path, bool follow,
+                  uint64_t start) {
+  walked_to_end_ = false;
   // The progress line never shares a terminal with the listing.
   Progress progress(!settings_.quiet && StandardErrorIsTerminal() &&
                         !StandardOutputIsTerminal(),
@@ -506,7 +584,12 @@ int Listing::Walk(LogFile &file, const std::string &path, bool follow) {
   WalkLimits limits;
   if (settings_.block_size != 0) limits.block_size = settings_.block_size;
   const std::string name = ShownName(path);
-  TestBlockFunction test_block = api_.TestBlock;
+  // Only a log's first bytes are judged by TestBlock.
+  TestBlockFunction test_block = start == 0 ? api_.TestBlock : nullptr;
+  if (start != 0) {
+    Say(name + ": read from byte " + std::to_string(start) +
+        ", where the last import of it ended");
+  }
   WalkStats stats;
   WalkStatus status;
   // The years are placed before any session of the log is listed: at the
@@ -533,6 +616,8 @@ int Listing::Walk(LogFile &file, const std::string &path, bool follow) {
   // A walk that ends without reaching the end (a read error) lists what it
   // found.
   if (follow) PlaceFollowed(file);
+  walk_stats_ = stats;
+  walked_to_end_ = status == WalkStatus::kDone;
   switch (status) {
     case WalkStatus::kDone:
     case WalkStatus::kRestarted:
@@ -743,7 +828,7 @@ int RunLister(const std::vector<std::string> &args, std::FILE *out,
                        " sessions), each stamp read from its UTC start in " +
                        StampZone());
     }
-    if (history->new_year_repaired() != 0) {
+    if (history->new_year_repaired() != 0 && !settings.quiet) {
       std::fprintf(
           io.err,
           "quenrix-sessions: %s: %llu sessions over New Year's midnight had "
@@ -780,6 +865,14 @@ int RunLister(const std::vector<std::string> &args, std::FILE *out,
     if (settings.quiet) Fail(io, status, listing.empty_logs() + " is empty");
   }
   status = listing.Finish(status);
+  // Each log's mark once its sessions are all in: a run that fails or
+  // stops before then reads them again next time.
+  if (history && history->error().empty() && !listing.output_failed() &&
+      g_stop_following == 0 &&
+      !history->RememberLogs(listing.marks(), listing.mark_paths(), now) &&
+      status == kExitListed) {
+    status = Fail(io, kExitHistoryFailed, history->error());
+  }
   if (history && !settings.quiet) {
     Tell(io.err, settings.db_path + ": " + std::to_string(history->added()) +
                      " added, " + std::to_string(history->already_there()) +

@@ -76,6 +76,9 @@ struct Settings {
   int64_t silent_for = 0;              // seconds; 0 for every remote
   std::vector<AlertCondition> alerts;  // --alert, in the order given
   std::string metrics_path;            // --metrics: empty for none
+  // --reread: every log read whole, though the history remembers how far
+  // its last import read.
+  bool reread = false;
 };
 
 }  // namespace kyv_lister

@@ -2,11 +2,12 @@
 // after the log that listed them is trimmed or deleted. A run adds the
 // sessions it lists, each once; a run without a log reads them back.
 //
-// The database has one table, sessions: a column with the start as its line
-// stamps it, then the CSV's fields. The file carries an application id and
-// a schema version, and its schema must be exactly the one this lister
-// makes, so that another program's database, a history with a trigger or
-// another table, or a newer schema, is refused without a byte of it
+// The database has two tables: sessions, a column with the start as its
+// line stamps it, then the CSV's fields; and logs, what each import
+// remembered of the log files it read (log_mark.h). The file carries an
+// application id and a schema version, and its schema must be exactly the one
+// this lister makes, so that another program's database, a history with a
+// trigger or another table, or a newer schema, is refused without a byte of it
 // changed. The table's key is the stamp and every field but the UTC start,
 // so a session already there is not added again, whatever the zone of the
 // run that listed it; adds go in batches, each a transaction taken at its
@@ -24,6 +25,7 @@
 
 #include "lister/common/session.h"
 #include "lister/common/sink.h"
+#include "lister/reading/log_mark.h"
 
 namespace kyv_lister {
 
@@ -98,6 +100,15 @@ class History {
   // import in another month, so that one row of the two was kept.
   virtual uint64_t new_year_repaired() const = 0;
   virtual uint64_t new_year_merged() const = 0;
+  // What an import remembered of the log file with this identity; false
+  // when none did (or on failure, with error() saying why).
+  virtual bool FindLog(uint64_t volume, uint64_t index, LogMark *mark) = 0;
+  // Remembers the marks of logs whose sessions are all in the history now,
+  // in place of what was remembered of those files, in one transaction.
+  // path: each as the user named it, for whoever reads the table.
+  virtual bool RememberLogs(const std::vector<LogMark> &marks,
+                            const std::vector<std::string> &paths,
+                            int64_t imported_at) = 0;
 };
 
 // Opens the database at path, a file name (never an SQLite URI); adds never

@@ -264,6 +264,26 @@ class ReadingReader {
   WallSeconds day_start_ = 0;
 };
 
+// What each import remembered of a log file it read (log_mark.h), by the
+// file's identity: the numbers as unsigned 64-bit values in SQLite's signed
+// ones; the last session's stamp as "YYYY-MM-DDTHH:MM:SS", "" for none; the
+// path as the user named it, and when the import was, in UTC.
+constexpr char kLogsTable[] =
+    "CREATE TABLE logs (volume INTEGER NOT NULL, file_index INTEGER NOT "
+    "NULL, size INTEGER NOT NULL, head_digest INTEGER NOT NULL, end_digest "
+    "INTEGER NOT NULL, resume INTEGER NOT NULL, last_stamp TEXT NOT NULL, "
+    "last_offset INTEGER NOT NULL, path TEXT NOT NULL, imported TEXT NOT "
+    "NULL, PRIMARY KEY (volume, file_index)) WITHOUT ROWID";
+constexpr char kFindLog[] =
+    "SELECT size, head_digest, end_digest, resume, last_stamp, last_offset "
+    "FROM logs WHERE volume = ?1 AND file_index = ?2";
+constexpr char kRememberLog[] =
+    "INSERT OR REPLACE INTO logs VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, "
+    "?10)";
+
+int64_t AsSigned(uint64_t v) { return static_cast<int64_t>(v); }
+uint64_t AsUnsigned(int64_t v) { return static_cast<uint64_t>(v); }
+
 // The rows that may be sessions over New Year's midnight stored with their
 // end a year early: a start of December and a negative duration. Their
 // keys, the stamp and the duration first.
@@ -427,6 +447,84 @@ class SqliteHistory : public History {
     return rc == SQLITE_DONE;
   }
 
+  bool FindLog(uint64_t volume, uint64_t index, LogMark *mark) override {
+    Statement find;
+    if (find.Prepare(db_, kFindLog) != SQLITE_OK) {
+      Failed("cannot read", &error_);
+      return false;
+    }
+    sqlite3_bind_int64(find.get(), 1, AsSigned(volume));
+    sqlite3_bind_int64(find.get(), 2, AsSigned(index));
+    const int rc = sqlite3_step(find.get());
+    if (rc != SQLITE_ROW) {
+      if (rc != SQLITE_DONE) Failed("cannot read", &error_);
+      return false;
+    }
+    sqlite3_stmt *s = find.get();
+    LogMark found;
+    found.volume = volume;
+    found.index = index;
+    int64_t numbers[4];
+    for (int i = 0; i < 4; ++i) {
+      if (sqlite3_column_type(s, i) != SQLITE_INTEGER) return false;
+      numbers[i] = sqlite3_column_int64(s, i);
+    }
+    found.size = AsUnsigned(numbers[0]);
+    found.head_digest = AsUnsigned(numbers[1]);
+    found.end_digest = AsUnsigned(numbers[2]);
+    found.resume = AsUnsigned(numbers[3]);
+    ReadingReader reader;
+    if (!ReadReading(s, 4, false, &reader, &found.has_last,
+                     &found.last_stamp) ||
+        !ReadInt32(s, 5, &found.last_offset)) {
+      return false;  // not a mark this lister wrote: the log is read whole
+    }
+    *mark = found;
+    return true;
+  }
+
+  bool RememberLogs(const std::vector<LogMark> &marks,
+                    const std::vector<std::string> &paths,
+                    int64_t imported_at) override {
+    if (marks.empty()) return true;
+    Statement remember;
+    bool ok = Exec("BEGIN IMMEDIATE", "cannot write to", &error_);
+    if (ok && remember.Prepare(db_, kRememberLog) != SQLITE_OK) {
+      ok = false;
+      Failed("cannot write to", &error_);
+    }
+    char reading[kReadingSize];
+    char imported[kReadingSize + 1];
+    std::size_t imported_size = WriteReading(imported_at, reading);
+    std::memcpy(imported, reading, imported_size);
+    imported[imported_size++] = 'Z';
+    for (std::size_t i = 0; ok && i < marks.size(); ++i) {
+      const LogMark &m = marks[i];
+      sqlite3_stmt *s = remember.get();
+      char stamp[kReadingSize];
+      const std::size_t stamp_size =
+          m.has_last ? WriteReading(m.last_stamp, stamp) : 0;
+      sqlite3_bind_int64(s, 1, AsSigned(m.volume));
+      sqlite3_bind_int64(s, 2, AsSigned(m.index));
+      sqlite3_bind_int64(s, 3, AsSigned(m.size));
+      sqlite3_bind_int64(s, 4, AsSigned(m.head_digest));
+      sqlite3_bind_int64(s, 5, AsSigned(m.end_digest));
+      sqlite3_bind_int64(s, 6, AsSigned(m.resume));
+      sqlite3_bind_text(s, 7, stamp, int(stamp_size), SQLITE_STATIC);
+      sqlite3_bind_int64(s, 8, m.has_last ? m.last_offset : 0);
+      sqlite3_bind_text(s, 9, paths[i].data(), int(paths[i].size()),
+                        SQLITE_STATIC);
+      sqlite3_bind_text(s, 10, imported, int(imported_size), SQLITE_STATIC);
+      ok = sqlite3_step(s) == SQLITE_DONE;
+      sqlite3_reset(s);
+      if (!ok) Failed("cannot write to", &error_);
+    }
+    remember.Finalize();
+    if (ok) ok = Exec("COMMIT", "cannot write to", &error_);
+    if (!ok) Exec("ROLLBACK", "", nullptr);
+    return ok;
+  }
+
   const std::string &error() const override { return error_; }
   uint64_t added() const override { return added_; }
   uint64_t already_there() const override { return already_there_; }
@@ -523,6 +621,7 @@ class SqliteHistory : public History {
       bool ok = true;
       if (content == Content::kEmpty) {
         ok = Exec(TableSql().c_str(), "cannot create the history in", error) &&
+             Exec(kLogsTable, "cannot create the history in", error) &&
              SetMarks(error);
       } else if (IsOlderVersion(content)) {
         ok = Upgrade(content, error);
@@ -649,7 +748,8 @@ class SqliteHistory : public History {
   // transaction, and marks the file with it.
   bool Upgrade(Content content, std::string *error) {
     if (content == Content::kVersion1 && !MoveVersion1Rows(error)) return false;
-    return RepairNewYear(error) && SetMarks(error);
+    return RepairNewYear(error) && Exec(kLogsTable, "cannot upgrade", error) &&
+           SetMarks(error);
   }
 
   // Sessions over New Year's midnight that a library reading each stamp's
@@ -902,20 +1002,29 @@ class SqliteHistory : public History {
         entries.begin(), entries.end(), [&](const std::string &entry) {
           return entry.compare(0, sessions.size(), sessions) == 0;
         });
+    // From version 3 on, the logs imported have a table of their own.
+    const std::string logs =
+        std::string("table\x1flogs\x1flogs\x1f") + kLogsTable;
+    const bool has_logs = version >= 3;
     for (const std::string &entry : entries) {
       if (!schema_difference_.empty()) break;
-      if (entry == table) continue;
+      if (entry == table || (has_logs && entry == logs)) continue;
       const std::size_t type_end = entry.find('\x1f');
       const std::string type = entry.substr(0, type_end);
       const std::string name = entry.substr(
           type_end + 1, entry.find('\x1f', type_end + 1) - type_end - 1);
-      schema_difference_ = name == "sessions" && type == "table"
-                               ? "its table sessions differs"
+      schema_difference_ = type == "table" && (name == "sessions" ||
+                                               (has_logs && name == "logs"))
+                               ? "its table " + name + " differs"
                                : "it has the " + type + " " + name;
     }
     if (schema_difference_.empty() &&
         std::find(entries.begin(), entries.end(), table) == entries.end()) {
       schema_difference_ = "it has no table sessions";
+    }
+    if (schema_difference_.empty() && has_logs &&
+        std::find(entries.begin(), entries.end(), logs) == entries.end()) {
+      schema_difference_ = "it has no table logs";
     }
     if (!schema_difference_.empty()) *content = Content::kForeign;
     return true;

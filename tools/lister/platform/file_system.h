@@ -72,6 +72,9 @@ StreamRead ReadSome(std::FILE *file, char *buffer, std::size_t size,
 // are there. Waits for at most the pause of PauseBeforeLookingAgain.
 bool StreamReady(std::FILE *file, bool wait);
 
+// Moves where the next read of file begins to offset; false when it cannot.
+bool SeekTo(std::FILE *file, std::uint64_t offset);
+
 // Reads up to size bytes of the open file from offset, without moving where
 // the next read of file begins. False when they cannot be read.
 bool ReadAt(std::FILE *file, std::uint64_t offset, char *buffer,

@@ -7,6 +7,7 @@
 #include <csignal>
 #include <cstring>
 #include <ctime>
+#include <limits>
 
 #include "lister/platform/file_system.h"
 
@@ -180,6 +181,11 @@ bool StreamReady(std::FILE *file, bool wait) {
   struct pollfd fd = {fileno(file), POLLIN, 0};
   const int timeout = wait ? int(kPauseNanoseconds / 1000000) : 0;
   return poll(&fd, 1, timeout) > 0;
+}
+
+bool SeekTo(std::FILE *file, std::uint64_t offset) {
+  return offset <= uint64_t(std::numeric_limits<off_t>::max()) &&
+         fseeko(file, off_t(offset), SEEK_SET) == 0;
 }
 
 bool ReadAt(std::FILE *file, std::uint64_t offset, char *buffer,

@@ -4,6 +4,9 @@
 #include <io.h>
 #include <windows.h>
 
+#include <cstdint>
+#include <cstdio>
+
 #include "host/wide_text.h"
 #include "lister/platform/file_system.h"
 
@@ -233,6 +236,11 @@ bool StreamReady(std::FILE *file, bool wait) {
   }
   return WaitForSingleObject(handle, wait ? kPauseMilliseconds : 0) ==
          WAIT_OBJECT_0;
+}
+
+bool SeekTo(std::FILE *file, std::uint64_t offset) {
+  return offset <= uint64_t(INT64_MAX) &&
+         _fseeki64(file, int64_t(offset), SEEK_SET) == 0;
 }
 
 bool ReadAt(std::FILE *file, std::uint64_t offset, char *buffer,

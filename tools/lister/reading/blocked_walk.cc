@@ -292,6 +292,24 @@ WalkStatus JudgeFirstBytes(ByteSource &source, LogBuffer &buf,
   }
 }
 
+// The bytes held from the walk's position on, for a walk that would go on
+// from it.
+void NoteTail(LogBuffer &buf, WalkStats *stats) {
+  constexpr std::size_t kTailStart = 32;
+  const char *begin = buf.data() + buf.begin();
+  const char *end = buf.data() + buf.end();
+  stats->tail_lines = std::size_t(std::count(begin, end, '\n'));
+  const char *lf = static_cast<const char *>(
+      std::memchr(begin, '\n', std::size_t(end - begin)));
+  // Every line feed held has its one CR right before it.
+  stats->tail_known = lf == nullptr || (lf > begin && lf[-1] == '\r');
+  stats->tail_column =
+      lf != nullptr && stats->tail_known ? std::size_t(lf - begin) - 1 : 0;
+  stats->tail_start.assign(
+      begin, std::min(kTailStart, lf != nullptr ? stats->tail_column
+                                                : std::size_t(end - begin)));
+}
+
 }  // namespace
 
 WalkStatus WalkLog(ByteSource &source, GetItemFunction get_item,
@@ -345,6 +363,7 @@ WalkStatus WalkLog(ByteSource &source, GetItemFunction get_item,
       const WalkStatus status = AskSourceAtEnd(source, buf, &go_on);
       if (go_on) continue;
       stats->incomplete = buf.incomplete();
+      NoteTail(buf, stats);
       return status;
     }
     if (window < limits.window_max) {

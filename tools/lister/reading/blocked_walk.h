@@ -18,6 +18,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 
 #include "Kyv_Quenrix.h"
 
@@ -88,6 +89,14 @@ struct WalkStats {
   std::size_t lines_cut = 0;      // lines longer than line_max
   std::size_t bytes_skipped = 0;  // dropped with no session in them
   std::size_t peak_buffer = 0;    // the most bytes held at once
+  // Where a walk that went on from here would begin: the bytes the walk
+  // still held at its end, from there, as line feeds in them, the bytes
+  // before the first one's CR, and their first few. A later walk over the
+  // log's bytes from there lists what this one would have listed next.
+  bool tail_known = false;  // the walk ended where a later one can go on
+  std::size_t tail_lines = 0;
+  std::size_t tail_column = 0;
+  std::string tail_start;
 };
 
 // Walks the log from source: asks test_block (when not null) about its first

@@ -60,6 +60,19 @@ OpenResult LogFile::Open(const std::string &path, std::string *reason) {
   return OpenResult::kOpened;
 }
 
+bool LogFile::StartAt(std::uint64_t offset) {
+  if (stream_ || file_ == nullptr || !SeekTo(file_, offset)) return false;
+  done_ = offset;
+  return true;
+}
+
+bool LogFile::ReadBytesAt(std::uint64_t offset, char *buffer, std::size_t size,
+                          std::size_t *count) {
+  *count = 0;
+  return file_ != nullptr && !stream_ &&
+         ReadAt(file_, offset, buffer, size, count);
+}
+
 bool LogFile::Read(char *buffer, std::size_t size, std::size_t *count) {
   *count = 0;
   if (stop_ != nullptr) {

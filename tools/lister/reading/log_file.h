@@ -50,6 +50,16 @@ class LogFile : public ByteSource {
   // The walk stops after the session it is giving.
   void RequestStop() { stop_requested_ = true; }
 
+  // Reads on from offset of a regular file instead of its start, before the
+  // first Read; false when the file cannot be read from there.
+  bool StartAt(std::uint64_t offset);
+  // Up to size of the file's bytes from offset, wherever reading stands;
+  // false when they cannot be read.
+  bool ReadBytesAt(std::uint64_t offset, char *buffer, std::size_t size,
+                   std::size_t *count);
+  // Where the bytes read so far end in the file.
+  std::uint64_t read_to() const { return done_; }
+
   // The file's size when known (a regular file), else 0.
   std::uintmax_t size() const { return facts_.size; }
   // What the file was when it was opened: its kind and its last write.

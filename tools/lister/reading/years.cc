@@ -290,6 +290,7 @@ void YearPlacer::Arrange(const Anchor &anchor, LogYears *years) {
     last_year_ = year;
     last_in_year_ = PlaceInYear(reading.wall);
     last_wall_ = InYear(reading.wall, year);
+    last_offset_ = reading.offset;
     // Backwards: wherever a session stands earlier in the year than the one
     // before it, the one before it is a year earlier.
     int64_t later_place = last_in_year_;
@@ -402,6 +403,28 @@ void YearPlacer::Emit(const std::function<bool(const Session &)> &emit) {
   year_starts_.clear();
 }
 
+bool YearPlacer::Continues(const Anchor &anchor, WallSeconds before_stamp) {
+  const int64_t before_year = DateOfDay(DayOf(before_stamp)).year;
+  std::size_t last = held_.size();
+  while (last > 0 && held_[last - 1].start == 0) --last;
+  if (last == 0) {
+    return YearAtOrBefore(before_stamp, AnchorLimit(anchor)) == before_year;
+  }
+  // As Arrange counts back: from the last held start's year at the anchor,
+  // one year less at each run-back, and at the one before the held.
+  const StampReading reading = clock_->Read(held_[last - 1].start);
+  int64_t year = YearAtOrBefore(reading.wall, AnchorLimit(anchor));
+  int64_t later_place = PlaceInYear(reading.wall);
+  for (std::size_t i = last - 1; i-- > 0;) {
+    if (held_[i].start == 0) continue;
+    const int64_t place = PlaceInYear(clock_->Read(held_[i].start).wall);
+    if (later_place < place - kRunBackMargin) --year;
+    later_place = place;
+  }
+  if (later_place < PlaceInYear(before_stamp) - kRunBackMargin) --year;
+  return year == before_year;
+}
+
 bool YearPlacer::ReadsLeapDay(const Date &date, int64_t year) {
   return date.month == 3 && date.day == 1 && !IsLeapYear(date.year) &&
          IsLeapYear(year);
@@ -446,6 +469,7 @@ Session YearPlacer::Next(const SessionRecord &record, const Anchor &anchor,
   }
   last_in_year_ = place;
   last_wall_ = InYear(reading.wall, last_year_);
+  last_offset_ = reading.offset;
   years->last_year = last_year_;
   return SessionIn(held, last_wall_, reading.offset);
 }

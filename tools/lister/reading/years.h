@@ -167,6 +167,20 @@ class YearPlacer {
   // After Arrange: gives the sessions to emit in order, in their years,
   // until it returns false, and forgets them.
   void Emit(const std::function<bool(const Session &)> &emit);
+  // Whether Arrange at anchor would put the held sessions in the years a
+  // walk of the whole log puts them in, when the log's sessions before
+  // them are in the history already, the last of them placed at
+  // before_stamp (its stamp in its year): the year that anchor gives that
+  // last one, counted back over the held ones, is the one it has.
+  bool Continues(const Anchor &anchor, WallSeconds before_stamp);
+
+  // The last session placed with a start: its stamp in its year, and the
+  // offset of that stamp from UTC; false when none was.
+  bool LastPlaced(WallSeconds *stamp, int32_t *offset) const {
+    *stamp = last_wall_;
+    *offset = last_offset_;
+    return placed_any_;
+  }
 
   // A followed log began anew (rotated, truncated): its next session is
   // placed at or before the anchor given to Next again, and counted from 1.
@@ -242,6 +256,7 @@ class YearPlacer {
   int64_t last_year_ = 0;
   int64_t last_in_year_ = 0;
   WallSeconds last_wall_ = 0;  // its reading, placed
+  int32_t last_offset_ = 0;    // and the offset of that reading
   std::size_t count_ = 0;      // sessions of the log so far
 };
 
