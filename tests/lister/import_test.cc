@@ -21,13 +21,14 @@ namespace {
 struct Outcome {
   int status;
   std::string err;
+  std::string out;
 };
 
 Outcome RunWith(std::vector<std::string> args) {
   args.insert(args.begin(), "quenrix-sessions");
   kyv_test::Captured out, err;
   const int status = kyv_lister::RunLister(args, out.file(), err.file());
-  return {status, err.Text()};
+  return {status, err.Text(), out.Text()};
 }
 
 void WriteFile(const std::string &path, const std::string &bytes,
@@ -251,6 +252,23 @@ TEST_F(Import, GivesTheHistoryAFullReReadWouldGive) {
         << again.err;
     EXPECT_EQ(Rows(incremental_), Rows(full_));
   }
+}
+
+// A report of the log as a whole (totals, links, the HTML report, metrics,
+// alerts) reads it whole, with --db too: its figures are all the log's.
+TEST_F(Import, AReportOfTheWholeLogReadsItWhole) {
+  const std::string log = kyv_loggen::GenerateLog(
+      kyv_loggen::LogKind::kRealistic, 100 << 10, 3, TodayUtc());
+  const std::size_t half = log.find('\n', log.size() / 2) + 1;
+  WriteFile(log_, log.substr(0, half));
+  ASSERT_EQ(RunWith({"--db", incremental_, log_}).status, 0);
+  WriteFile(log_, log.substr(half), "ab");
+  const Outcome whole = RunWith({"--by", "day", log_});
+  const Outcome imported = RunWith({"--db", incremental_, "--by", "day", log_});
+  EXPECT_EQ(imported.status, 0) << imported.err;
+  EXPECT_EQ(imported.out, whole.out);
+  EXPECT_EQ(imported.err.find("read from byte"), std::string::npos)
+      << imported.err;
 }
 
 }  // namespace

@@ -267,8 +267,9 @@ const OptionRow kOptionTable[] = {
     {"--reread", nullptr, nullptr,
      "with --db, reads each LOG whole and lists all of it,\n"
      "though the history remembers how far its last import\n"
-     "of that file read (by default only what was appended\n"
-     "since is read, listed and added)",
+     "of that file read (by default a listing reads, lists\n"
+     "and adds only what was appended since; a report of\n"
+     "the whole log reads it whole)",
      SetFlag<&Settings::reread>, true},
     {nullptr, nullptr, nullptr, "", nullptr, false},
     {"--help", "-h", nullptr, "this text", SetFlag<&Settings::help>, false},

@@ -254,7 +254,9 @@ class Listing {
         output_(io),
         now_(now),
         clock_(clock),
-        remember_(history != nullptr && KeepsEverySession(settings.filter)) {}
+        remember_(history != nullptr && KeepsEverySession(settings.filter)),
+        read_on_(history != nullptr && !settings.reread &&
+                 ListsWhatWasRead(settings)) {}
 
   // Reads one log; follow: wait for it to grow at its end (the last log).
   // Returns the exit status of this log.
@@ -280,6 +282,13 @@ class Listing {
 
   // Walks the log from start, where the last import of it ended, or whole.
   int Walk(LogFile &file, const std::string &path, bool follow, uint64_t start);
+  // A run whose outputs are the sessions it reads, one by one: a report of
+  // a log as a whole (totals, links, the HTML report, metrics, alerts)
+  // needs all of it.
+  static bool ListsWhatWasRead(const Settings &settings) {
+    return !settings.totals && !settings.links && settings.html_path.empty() &&
+           settings.metrics_path.empty() && settings.alerts.empty();
+  }
   // A run that adds every session it reads to the history.
   static bool KeepsEverySession(const SessionFilter &filter) {
     return !filter.has_since && !filter.has_until && filter.direction == '\0' &&
@@ -340,8 +349,10 @@ class Listing {
   ReadLog current_;
   Anchor anchor_;
   bool placed_ = false;
-  // Marks are remembered only when every session read is added.
+  // Marks are remembered only when every session read is added, and read
+  // on from only when the run lists the sessions read.
   bool remember_;
+  bool read_on_;
   std::vector<LogMark> marks_;
   std::vector<std::string> mark_paths_;
   // The log being read on from where its last import ended: what the
@@ -511,8 +522,7 @@ int Listing::List(const std::string &path, bool follow) {
   // An import goes on where the last one of the same file ended.
   const FileFacts &facts = file.facts();
   const LogReading reading =
-      history_ != nullptr && !follow && !settings_.reread &&
-              facts.kind == FileKind::kRegular &&
+      read_on_ && !follow && facts.kind == FileKind::kRegular &&
               history_->FindLog(facts.volume, facts.index, &continued_)
           ? JudgeLog(file, continued_)
           : LogReading::kWhole;
