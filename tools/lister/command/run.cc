@@ -360,6 +360,7 @@ class Listing {
   LogMark continued_;
   WalkStats walk_stats_;
   bool walked_to_end_ = false;
+  bool read_whole_ = false;  // what was appended is read again, whole
 };
 
 Anchor Listing::AnchorOf(const LogFile &file, bool follow) const {
@@ -543,10 +544,8 @@ int Listing::List(const std::string &path, bool follow) {
     anchor_ = AnchorOf(file, follow);
     const int status = Walk(file, path, follow, start);
     if (follow) return status;
-    // The years a walk of the whole log would give what was appended must
-    // go on from the last session already in the history.
-    if (start != 0 && continued_.has_last &&
-        !current_.placer->Continues(anchor_, continued_.last_stamp)) {
+    if (read_whole_) {
+      read_whole_ = false;
       Say(name +
           ": the years of what was appended do not follow on from the last "
           "import's; reading it whole");
@@ -626,6 +625,14 @@ int Listing::Walk(LogFile &file, const std::string &path, bool follow,
   // A walk that ends without reaching the end (a read error) lists what it
   // found.
   if (follow) PlaceFollowed(file);
+  // The years a walk of the whole log would give what was appended must go
+  // on from the last session already in the history; else it is read
+  // whole, and nothing more is said of this walk.
+  if (!follow && start != 0 && continued_.has_last &&
+      !current_.placer->Continues(anchor_, continued_.last_stamp)) {
+    read_whole_ = true;
+    return kExitListed;
+  }
   walk_stats_ = stats;
   walked_to_end_ = status == WalkStatus::kDone;
   switch (status) {
