@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -516,9 +517,10 @@ TEST_F(HistoryTest, NeverReadsAWriteAheadLogBesideIt) {
   EXPECT_EQ(kyv_test::ReadFile(path_ + "-shm"), "(missing)");
 }
 
-// Adds never go through a symbolic link at the path: a dangling one would
-// create a database wherever it points.
-TEST_F(HistoryTest, AddsNeverThroughASymbolicLink) {
+// A history is never opened through a symbolic link at the path: a
+// dangling one would create a database wherever it points, and one to a
+// history would hide the journal beside it.
+TEST_F(HistoryTest, NeverOpensThroughASymbolicLink) {
   const std::string target = path_ + ".target";
   std::remove(target.c_str());
   std::error_code ec;
@@ -532,18 +534,26 @@ TEST_F(HistoryTest, AddsNeverThroughASymbolicLink) {
   EXPECT_NE(error.find("is a symbolic link"), error.npos) << error;
   EXPECT_EQ(kyv_test::ReadFile(target), "(missing)");
 
-  // Pointing at a history: read, never added to.
+  EXPECT_EQ(kyv_lister::OpenHistory(path_, HistoryMode::kRead, HistoryLimits(),
+                                    &history, &error),
+            HistoryStatus::kFailed);
+  EXPECT_NE(error.find("is a symbolic link"), error.npos) << error;
+
+  // Pointing at a history: neither added to nor read.
   std::filesystem::remove(path_);
   std::swap(path_, const_cast<std::string &>(target));
   Import(kyv_test::SampleRecords(), HistoryLimits());
   std::swap(path_, const_cast<std::string &>(target));
   std::filesystem::create_symlink(target, path_);
   const std::string before = kyv_test::ReadFile(target);
-  EXPECT_EQ(kyv_lister::OpenHistory(path_, HistoryMode::kAdd, HistoryLimits(),
-                                    &history, &error),
-            HistoryStatus::kFailed);
-  EXPECT_EQ(ReadBack().size(), kyv_test::SampleRecords().size());
+  for (const HistoryMode mode : {HistoryMode::kAdd, HistoryMode::kRead}) {
+    EXPECT_EQ(
+        kyv_lister::OpenHistory(path_, mode, HistoryLimits(), &history, &error),
+        HistoryStatus::kFailed);
+    EXPECT_NE(error.find("is a symbolic link"), error.npos) << error;
+  }
   EXPECT_EQ(kyv_test::ReadFile(target), before);
+  EXPECT_EQ(kyv_test::ReadFile(path_ + "-journal"), "(missing)");
   std::filesystem::remove(path_);
   std::filesystem::remove(target);
 }
@@ -567,8 +577,10 @@ TEST_F(HistoryTest, RefusesAJournalThatIsNotTheHistorys) {
   std::filesystem::create_symlink(path_ + ".elsewhere", path_ + "-journal");
   EXPECT_EQ(kyv_lister::OpenHistory(path_, HistoryMode::kAdd, HistoryLimits(),
                                     &history, &error),
-            HistoryStatus::kNotAHistory);
-  EXPECT_NE(error.find("is not this history's journal"), error.npos) << error;
+            HistoryStatus::kForeignJournal);
+  EXPECT_NE(error.find("is not this history's journal: it is a symbolic link"),
+            error.npos)
+      << error;
   EXPECT_EQ(kyv_test::ReadFile(path_), before);
 }
 
@@ -711,3 +723,72 @@ TEST_F(HistoryKeyTest, AnUpgradeThatFailsLeavesTheFileAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// A thread that puts, by renames, a symbolic link to victim and a hard link
+// to history at path in turn, until it is stopped.
+class LinkSwapper {
+ public:
+  LinkSwapper(const std::string &path, const std::string &victim,
+              const std::string &history)
+      : thread_([this, path, victim, history] {
+          std::error_code ec;
+          const std::string soft = path + ".soft", hard = path + ".hard";
+          while (!stop_) {
+            std::filesystem::create_symlink(victim, soft, ec);
+            std::filesystem::rename(soft, path, ec);
+            std::filesystem::create_hard_link(history, hard, ec);
+            std::filesystem::rename(hard, path, ec);
+          }
+          std::filesystem::remove(soft, ec);
+          std::filesystem::remove(hard, ec);
+        }) {}
+  ~LinkSwapper() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace
+
+// A link swapped in at the path while a run opens the history is never
+// written through. Up to 1000 opens: when the path was checked by name
+// before SQLite opened it, one of the first 300 or so wrote into the victim
+// (30 times in 30).
+TEST_F(HistoryTest, NeverWritesThroughALinkSwappedInAsItOpens) {
+  const std::string victim = path_ + ".victim", real = path_ + ".real";
+  std::error_code ec;
+  std::filesystem::create_symlink(victim, path_ + ".probe", ec);
+  if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+  std::filesystem::remove(path_ + ".probe");
+  Import(kyv_test::SampleRecords(), HistoryLimits());
+  std::filesystem::copy_file(path_, victim);
+  std::filesystem::copy_file(path_, real);
+  const std::string before = kyv_test::ReadFile(victim);
+  int opened = 0;
+  {
+    LinkSwapper swapper(path_, victim, real);
+    for (int run = 0; run < 1000 && kyv_test::ReadFile(victim) == before;
+         ++run) {
+      std::unique_ptr<History> history;
+      std::string error;
+      if (kyv_lister::OpenHistory(path_, HistoryMode::kAdd, HistoryLimits(),
+                                  &history, &error) != HistoryStatus::kOpened) {
+        continue;
+      }
+      ++opened;
+      history->Add(SessionAt(kJanuaryStamp + 60 * run, 0, "2:5020/9"));
+      history->Commit();
+    }
+  }
+  EXPECT_EQ(kyv_test::ReadFile(victim), before);
+  EXPECT_GT(opened, 0);
+  for (const std::string &name : {victim, real}) {
+    std::filesystem::remove(name, ec);
+  }
+}
