@@ -792,3 +792,158 @@ TEST_F(HistoryTest, NeverWritesThroughALinkSwappedInAsItOpens) {
     std::filesystem::remove(name, ec);
   }
 }
+
+namespace {
+
+void WriteFile(const std::string &path, const std::string &bytes) {
+  std::FILE *f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+// The history and its journal as a run killed inside a transaction leaves
+// them: rows is what the transaction adds, and a page cache of one page
+// makes SQLite write pages of it into the file before the commit (so that
+// the journal holds the pages it changed, the first among them).
+void LeaveKilledTransaction(const std::string &path, const std::string &into,
+                            int rows) {
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  const std::string sql =
+      "PRAGMA cache_size = 1; BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION "
+      "ALL SELECT i + 1 FROM n WHERE i < " +
+      std::to_string(rows) +
+      ") INSERT INTO sessions SELECT printf('2030-01-01T%05d', i), '', 1, "
+      "'in', 0, 'x', 0, 0 FROM n";
+  ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(db);
+  WriteFile(into, kyv_test::ReadFile(path));
+  WriteFile(into + "-journal", kyv_test::ReadFile(path + "-journal"));
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+}  // namespace
+
+// A killed run's journal is rolled back into the history it was left
+// beside, by a run that adds and by a read alone: the history is then as
+// it was before that run. Beside a history restored from a backup (another
+// state of the file) a journal is refused, both files left as they are.
+TEST_F(HistoryTest, RollsBackOnlyTheHistorysOwnJournal) {
+  HistoryLimits small;
+  small.batch = 500;
+  const std::vector<SessionRecord> records = kyv_test::GeneratedRecords();
+  const std::vector<SessionRecord> half(records.begin(),
+                                        records.begin() + records.size() / 2);
+  Import(half, small);
+  const std::string backup = kyv_test::ReadFile(path_);  // an older state
+  Import(records, small);
+  const std::vector<std::string> all = ReadBack();
+  const std::string killed = path_ + ".killed";
+  const std::string before = kyv_test::ReadFile(path_);
+  LeaveKilledTransaction(path_, killed, 20000);
+  const std::string file = kyv_test::ReadFile(killed);
+  const std::string journal = kyv_test::ReadFile(killed + "-journal");
+  ASSERT_GT(journal.size(), 16384u);
+  for (const HistoryMode mode : {HistoryMode::kRead, HistoryMode::kAdd}) {
+    // The restored backup, and then the killed run's own file.
+    for (const std::string *state : {&backup, &file}) {
+      WriteFile(killed, *state);
+      WriteFile(killed + "-journal", journal);
+      std::unique_ptr<History> history;
+      std::string error;
+      const HistoryStatus status = kyv_lister::OpenHistory(
+          killed, mode, HistoryLimits(), &history, &error);
+      if (state == &backup) {
+        EXPECT_EQ(status, HistoryStatus::kForeignJournal) << error;
+        EXPECT_NE(error.find(killed +
+                             "-journal is not this history's journal: it was "
+                             "left by a transaction after commit"),
+                  error.npos)
+            << error;
+        EXPECT_NE(
+            error.find("restored from a backup, remove " + killed + "-journal"),
+            error.npos)
+            << error;
+        EXPECT_TRUE(kyv_test::ReadFile(killed) == backup);
+        EXPECT_TRUE(kyv_test::ReadFile(killed + "-journal") == journal);
+        continue;
+      }
+      ASSERT_EQ(status, HistoryStatus::kOpened) << error;
+      Lines lines;
+      EXPECT_TRUE(history->ReadAll(&lines)) << history->error();
+      EXPECT_TRUE(lines.lines == all) << lines.lines.size();
+      history.reset();
+      // Byte for byte as before the killed transaction.
+      EXPECT_TRUE(kyv_test::ReadFile(killed) == before);
+      EXPECT_EQ(kyv_test::ReadFile(killed + "-journal"), "(missing)");
+    }
+  }
+  for (const char *end : {"", "-journal"}) {
+    std::remove((killed + end).c_str());
+  }
+}
+
+// Journals that no transaction on the history left: refused, both files
+// byte for byte as they were.
+TEST_F(HistoryTest, RefusesJournalsOfNoTransactionOnIt) {
+  Import(kyv_test::SampleRecords(), HistoryLimits());
+  const std::string history = kyv_test::ReadFile(path_);
+  std::string header(512, '\0');
+  const unsigned char magic[8] = {0xd9, 0xd5, 0x05, 0xf9,
+                                  0x20, 0xa1, 0x63, 0xd7};
+  std::memcpy(header.data(), magic, sizeof magic);
+  // 0 pages counted; the file had 1 page; sectors of 512, pages of 16 KiB.
+  const unsigned char fields[20] = {0, 0, 0, 0, 0, 0, 0, 7, 0,    0,
+                                    0, 1, 0, 0, 2, 0, 0, 0, 0x40, 0};
+  std::memcpy(header.data() + 8, fields, sizeof fields);
+  std::string other_pages = header;
+  other_pages[26] = 0x10;  // pages of 4 KiB
+  const struct {
+    const char *name;
+    std::string journal;
+    const char *message;
+  } cases[] = {
+      {"text", "not a journal at all\n",
+       "it is not an SQLite rollback journal"},
+      {"a replay that cuts the file", header,
+       "its replay would cut the history from"},
+      {"pages of another size", other_pages, "its pages are of 4096 bytes"},
+  };
+  for (const auto &c : cases) {
+    WriteFile(path_ + "-journal", c.journal);
+    for (const HistoryMode mode : {HistoryMode::kAdd, HistoryMode::kRead}) {
+      std::unique_ptr<History> opened;
+      std::string error;
+      EXPECT_EQ(kyv_lister::OpenHistory(path_, mode, HistoryLimits(), &opened,
+                                        &error),
+                HistoryStatus::kForeignJournal)
+          << c.name << ": " << error;
+      EXPECT_NE(error.find(c.message), error.npos) << c.name << ": " << error;
+      EXPECT_EQ(kyv_test::ReadFile(path_), history) << c.name;
+      EXPECT_EQ(kyv_test::ReadFile(path_ + "-journal"), c.journal) << c.name;
+    }
+  }
+}
+
+// A history cut short, or whose header counts more pages than it has, is
+// told as such: not as another program's database.
+TEST_F(HistoryTest, TellsADamagedHistoryAsSuch) {
+  Import(kyv_test::GeneratedRecords(), HistoryLimits());
+  const std::string whole = kyv_test::ReadFile(path_);
+  ASSERT_GT(whole.size(), 3u * 16384);
+  std::string more_pages = whole;
+  more_pages[31] = char(more_pages[31] + 5);
+  const struct {
+    const char *name;
+    std::string bytes;
+  } cases[] = {
+      {"cut short", whole.substr(0, 2 * 16384 + 100)},
+      {"more pages counted", more_pages},
+  };
+  for (const auto &c : cases) {
+    WriteFile(path_, c.bytes);
+    ExpectRefusedUntouched(c.name, "is a damaged history: it is cut short: ");
+  }
+}
