@@ -846,9 +846,16 @@ TEST_F(HistoryTest, RollsBackOnlyTheHistorysOwnJournal) {
   const std::string file = kyv_test::ReadFile(killed);
   const std::string journal = kyv_test::ReadFile(killed + "-journal");
   ASSERT_GT(journal.size(), 16384u);
+  // The killed run's file as its commit leaves it once it wrote the first
+  // page: one commit further.
+  const std::string committing = [&file] {
+    std::string bytes = file;
+    bytes[27] = char(bytes[27] + 1);
+    return bytes;
+  }();
   for (const HistoryMode mode : {HistoryMode::kRead, HistoryMode::kAdd}) {
-    // The restored backup, and then the killed run's own file.
-    for (const std::string *state : {&backup, &file}) {
+    // The restored backup, then the killed run's own file.
+    for (const std::string *state : {&backup, &file, &committing}) {
       WriteFile(killed, *state);
       WriteFile(killed + "-journal", journal);
       std::unique_ptr<History> history;

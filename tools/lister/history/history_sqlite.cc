@@ -819,13 +819,31 @@ class SqliteHistory : public History {
              (db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory");
     // A write past a size limit, say: the system's reason too.
     const int code = db_ != nullptr ? sqlite3_errcode(db_) : SQLITE_OK;
-    const int system = db_ != nullptr ? sqlite3_system_errno(db_) : 0;
-    if ((code == SQLITE_IOERR || code == SQLITE_FULL ||
-         code == SQLITE_CANTOPEN) &&
-        system != 0) {
-      *error += " (" + SystemErrorText(system) + ")";
+    if (code == SQLITE_IOERR || code == SQLITE_FULL ||
+        code == SQLITE_CANTOPEN) {
+      if (const int system = LastSystemError(); system != 0) {
+        *error += " (" + SystemErrorText(system) + ")";
+      }
     }
     return HistoryStatus::kFailed;
+  }
+
+  // The system's error of the last call that failed: SQLite's record of
+  // it, or the one the database's file or its journal kept.
+  int LastSystemError() const {
+    int error = sqlite3_system_errno(db_);
+    sqlite3_file *journal = nullptr;
+    if (error == 0) {
+      sqlite3_file_control(db_, "main", SQLITE_FCNTL_LAST_ERRNO, &error);
+    }
+    if (error == 0 &&
+        sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER,
+                             &journal) == SQLITE_OK &&
+        journal != nullptr && journal->pMethods != nullptr) {
+      journal->pMethods->xFileControl(journal, SQLITE_FCNTL_LAST_ERRNO,
+                                      &error);
+    }
+    return error;
   }
 
   bool Exec(const char *sql, const char *what, std::string *error) {
