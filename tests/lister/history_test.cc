@@ -954,3 +954,34 @@ TEST_F(HistoryTest, TellsADamagedHistoryAsSuch) {
     ExpectRefusedUntouched(c.name, "is a damaged history: it is cut short: ");
   }
 }
+
+// A run that fails keeps the batches it committed; the next run adds the
+// rest.
+TEST_F(HistoryKeyTest, KeepsTheBatchesCommittedBeforeAFailure) {
+  std::vector<kyv_lister::Session> sessions;
+  for (int i = 0; i < 20; ++i) {
+    sessions.push_back(SessionAt(kJanuaryStamp + 60 * i, 0, "2:5020/1"));
+  }
+  HistoryLimits limits;
+  limits.batch = 10;
+  limits.busy_timeout_ms = 100;
+  {
+    std::unique_ptr<History> history = Open(HistoryMode::kAdd, limits);
+    ASSERT_TRUE(history);
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(history->Add(sessions[i]));
+    // Another program holds the file when the second batch is due.
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    for (int i = 10; i < 19; ++i) history->Add(sessions[i]);
+    EXPECT_FALSE(history->Add(sessions[19]));
+    EXPECT_NE(history->error().find("locked"), std::string::npos)
+        << history->error();
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  EXPECT_EQ(Rows().size(), 10u);
+  EXPECT_EQ(Add(sessions), std::make_pair(uint64_t(10), uint64_t(10)));
+  EXPECT_EQ(Rows().size(), 20u);
+}

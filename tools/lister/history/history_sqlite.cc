@@ -559,10 +559,19 @@ class SqliteHistory : public History {
   // way).
   HistoryStatus HoldDatabase(HistoryMode mode, std::string *error) {
     std::string reason;
-    HoldResult held = HoldFile(
-        path_,
-        mode == HistoryMode::kAdd ? HoldMode::kReadWrite : HoldMode::kRead,
-        &database_, &reason);
+    // A read alone beside a journal holds the file to be written where it
+    // may, for a rollback: closing another handle of it later would drop
+    // the locks SQLite then holds through it.
+    const bool journal_there =
+        LookUpPath(path_ + "-journal", &reason).kind != FileKind::kMissing;
+    HoldResult held = HoldResult::kFailed;
+    if (mode == HistoryMode::kAdd || journal_there) {
+      held = HoldFile(path_, HoldMode::kReadWrite, &database_, &reason);
+      writable_ = held == HoldResult::kHeld;
+    }
+    if (mode == HistoryMode::kRead && !writable_) {
+      held = HoldFile(path_, HoldMode::kRead, &database_, &reason);
+    }
     if (held == HoldResult::kMissing && mode == HistoryMode::kAdd) {
       const std::string journal = path_ + "-journal";
       HeldFile probe;
@@ -681,33 +690,23 @@ class SqliteHistory : public History {
         journal.facts.size, header, database_.facts.size, verdict);
   }
 
-  // The same file again, to be written: the rollback writes it, and
-  // removes the journal from its folder.
+  // A read alone that rolls back: the rollback writes the file, and removes
+  // the journal from its folder.
   HistoryStatus HoldForRollback(std::string *error) {
     const std::string journal = path_ + "-journal";
-    HeldFile writable, journal_writable;
+    HeldFile journal_writable;
     std::string reason;
-    const bool may = FolderWritable(path_) &&
+    const bool may = writable_ && FolderWritable(path_) &&
                      HoldFile(journal, HoldMode::kReadWrite, &journal_writable,
-                              &reason) == HoldResult::kHeld &&
-                     HoldFile(path_, HoldMode::kReadWrite, &writable,
                               &reason) == HoldResult::kHeld;
     ReleaseHeld(&journal_writable);
     if (!may) {
-      ReleaseHeld(&writable);
       *error = path_ + " holds a transaction that a killed run left in " +
                journal +
                ", which only a run that may write both and their folder can "
                "roll back; this one may not";
       return HistoryStatus::kFailed;
     }
-    if (!SameFile(writable.facts, database_.facts)) {
-      ReleaseHeld(&writable);
-      *error = "cannot read " + path_ + ": it was replaced as it was opened";
-      return HistoryStatus::kFailed;
-    }
-    ReleaseHeld(&database_);
-    database_ = writable;
     rolls_back_ = true;
     return HistoryStatus::kOpened;
   }
@@ -840,8 +839,7 @@ class SqliteHistory : public History {
         sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER,
                              &journal) == SQLITE_OK &&
         journal != nullptr && journal->pMethods != nullptr) {
-      journal->pMethods->xFileControl(journal, SQLITE_FCNTL_LAST_ERRNO,
-                                      &error);
+      journal->pMethods->xFileControl(journal, SQLITE_FCNTL_LAST_ERRNO, &error);
     }
     return error;
   }
@@ -1118,6 +1116,7 @@ class SqliteHistory : public History {
   bool opened_ = false;  // SQLite opened it
   // The file, held from its check until SQLite takes it over.
   HeldFile database_;
+  bool writable_ = false;    // held to be written
   bool rolls_back_ = false;  // a read alone that rolls back a journal
   unsigned char header_[100] = {};
   uint64_t file_size_ = 0;
