@@ -932,6 +932,11 @@ TEST_F(HistoryTest, RefusesJournalsOfNoTransactionOnIt) {
       EXPECT_EQ(kyv_test::ReadFile(path_ + "-journal"), c.journal) << c.name;
     }
   }
+  // Beside an empty file SQLite removes it: such a file holds nothing a
+  // replay could harm.
+  WriteFile(path_, "");
+  EXPECT_TRUE(Open(HistoryMode::kAdd));
+  EXPECT_EQ(kyv_test::ReadFile(path_ + "-journal"), "(missing)");
 }
 
 // A history cut short, or whose header counts more pages than it has, is
