@@ -17,6 +17,8 @@ OpenCall g_open = nullptr;
 
 struct Hook {
   bool active = false;
+  // The opens of a database get this file, and never open by name.
+  bool for_database = false;
   HeldFile *database = nullptr;
 };
 thread_local Hook t_hook;
@@ -36,11 +38,11 @@ int OpenRegularFile(const char *name, int flags, int mode) {
 
 int HookedOpen(const char *name, int flags, int mode) {
   if (!t_hook.active) return g_open(name, flags, mode);
-  HeldFile *database = t_hook.database;
-  if (database == nullptr) return OpenRegularFile(name, flags, mode);
-  t_hook.database = nullptr;  // handed over once
-  const int fd = int(database->handle);
-  database->handle = -1;
+  if (!t_hook.for_database) return OpenRegularFile(name, flags, mode);
+  // Handed over once; an open after that fails.
+  const int fd = t_hook.database != nullptr ? int(t_hook.database->handle) : -1;
+  if (t_hook.database != nullptr) t_hook.database->handle = -1;
+  t_hook.database = nullptr;
   if (fd < 0) errno = EBADF;
   return fd;
 }
@@ -61,6 +63,7 @@ bool HookSqliteOpens(sqlite3_vfs *base) {
 
 SqliteOpen::SqliteOpen(HeldFile *database) {
   t_hook.active = true;
+  t_hook.for_database = database != nullptr;
   t_hook.database = database;
 }
 

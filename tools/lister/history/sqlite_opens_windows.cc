@@ -14,6 +14,8 @@ CreateFileCall g_create_file = nullptr;
 
 struct Hook {
   bool active = false;
+  // The opens of a database get this file, and never open by name.
+  bool for_database = false;
   HeldFile *database = nullptr;
 };
 thread_local Hook t_hook;
@@ -34,11 +36,14 @@ HANDLE WINAPI HookedCreateFile(LPCWSTR name, DWORD access, DWORD share,
     return g_create_file(name, access, share, security, disposition, flags,
                          template_file);
   }
-  HeldFile *database = t_hook.database;
-  if (database != nullptr) {
-    t_hook.database = nullptr;  // handed over once
-    const HANDLE handle = reinterpret_cast<HANDLE>(database->handle);
-    database->handle = -1;
+  if (t_hook.for_database) {
+    // Handed over once; an open after that fails.
+    HeldFile *database = t_hook.database;
+    t_hook.database = nullptr;
+    const HANDLE handle = database != nullptr
+                              ? reinterpret_cast<HANDLE>(database->handle)
+                              : INVALID_HANDLE_VALUE;
+    if (database != nullptr) database->handle = -1;
     if (handle == INVALID_HANDLE_VALUE) SetLastError(ERROR_INVALID_HANDLE);
     return handle;
   }
@@ -69,6 +74,7 @@ bool HookSqliteOpens(sqlite3_vfs *base) {
 
 SqliteOpen::SqliteOpen(HeldFile *database) {
   t_hook.active = true;
+  t_hook.for_database = database != nullptr;
   t_hook.database = database;
 }
 

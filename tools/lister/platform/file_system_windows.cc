@@ -167,9 +167,12 @@ HoldResult HoldFile(const std::string &path, HoldMode mode, HeldFile *file,
   const std::wstring name = WideFromUtf8(path);
   const DWORD access =
       mode == HoldMode::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
-  // The sharing SQLite's own handles use: the file is handed to it.
+  // The sharing SQLite's own handles use, as the file may be handed to it;
+  // a file only read may be removed meanwhile.
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE |
+                      (mode == HoldMode::kRead ? FILE_SHARE_DELETE : 0);
   HANDLE handle = CreateFileW(
-      name.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+      name.c_str(), access, share, nullptr,
       mode == HoldMode::kCreate ? CREATE_NEW : OPEN_EXISTING,
       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
