@@ -893,8 +893,9 @@ TEST_F(HistoryTest, RollsBackOnlyTheHistorysOwnJournal) {
 }
 
 // Journals that no transaction on the history left: refused, both files
-// byte for byte as they were.
-TEST_F(HistoryTest, RefusesJournalsOfNoTransactionOnIt) {
+// byte for byte as they were. Beside an empty file, and of the history's
+// first transaction, their replay harms nothing.
+TEST_F(HistoryTest, JudgesAJournalByWhatItsReplayWouldDo) {
   Import(kyv_test::SampleRecords(), HistoryLimits());
   const std::string history = kyv_test::ReadFile(path_);
   std::string header(512, '\0');
@@ -907,6 +908,8 @@ TEST_F(HistoryTest, RefusesJournalsOfNoTransactionOnIt) {
   std::memcpy(header.data() + 8, fields, sizeof fields);
   std::string other_pages = header;
   other_pages[26] = 0x10;  // pages of 4 KiB
+  std::string first_transaction = header;
+  first_transaction[19] = 0;  // the file had no page
   const struct {
     const char *name;
     std::string journal;
@@ -917,6 +920,8 @@ TEST_F(HistoryTest, RefusesJournalsOfNoTransactionOnIt) {
       {"a replay that cuts the file", header,
        "its replay would cut the history from"},
       {"pages of another size", other_pages, "its pages are of 4096 bytes"},
+      {"the first transaction's, beside later commits", first_transaction,
+       "its replay would cut the history from"},
   };
   for (const auto &c : cases) {
     WriteFile(path_ + "-journal", c.journal);
@@ -937,6 +942,12 @@ TEST_F(HistoryTest, RefusesJournalsOfNoTransactionOnIt) {
   WriteFile(path_, "");
   EXPECT_TRUE(Open(HistoryMode::kAdd));
   EXPECT_EQ(kyv_test::ReadFile(path_ + "-journal"), "(missing)");
+  // The history's first transaction, killed after its commit wrote the
+  // file: rolled back to nothing, and made again.
+  WriteFile(path_ + "-journal", first_transaction);
+  EXPECT_TRUE(Open(HistoryMode::kAdd));
+  EXPECT_EQ(kyv_test::ReadFile(path_ + "-journal"), "(missing)");
+  EXPECT_EQ(ReadBack().size(), 0u);
 }
 
 // A history cut short, or whose header counts more pages than it has, is

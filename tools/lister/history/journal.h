@@ -7,11 +7,13 @@
 //
 // The journal is read as SQLite replays it: its headers, and the pages each
 // counts (up to the first with a wrong checksum). It is the history's when
-// the replay changes nothing, or when it holds the history's first page as
-// it was before the transaction, with the commit counter SQLite raises on
-// each commit one below the file's (the killed commit wrote the first page
+// the replay changes nothing; when it holds the history's first page as it
+// was before the transaction, with the commit counter SQLite raises on each
+// commit one below the file's (the killed commit wrote the first page
 // already) or equal to it (it did not), and the history is no shorter than
-// the file the journal was made for.
+// the file the journal was made for; or when it is of the history's first
+// transaction (on a file of no pages) and the file has no later commit.
+// A copy of another history with as many commits is not told apart.
 #ifndef KYV_TOOLS_LISTER_HISTORY_JOURNAL_H
 #define KYV_TOOLS_LISTER_HISTORY_JOURNAL_H
 

@@ -23,6 +23,8 @@ struct Hook {
 };
 thread_local Hook t_hook;
 
+// A file beside the history (a journal) only when it is a regular one: a
+// FIFO there would hold the open, a device take the writes.
 int OpenRegularFile(const char *name, int flags, int mode) {
   const int fd = g_open(name, flags | O_NOFOLLOW | O_NOCTTY | O_NONBLOCK, mode);
   if (fd < 0) return fd;

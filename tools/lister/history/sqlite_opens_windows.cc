@@ -20,6 +20,8 @@ struct Hook {
 };
 thread_local Hook t_hook;
 
+// A file beside the history (a journal) only when it is a disk file and no
+// reparse point: a link would lead elsewhere, a device take the writes.
 bool IsRegularFile(HANDLE handle) {
   BY_HANDLE_FILE_INFORMATION info;
   return GetFileType(handle) == FILE_TYPE_DISK &&
