@@ -516,8 +516,12 @@ if [[ -z $emulator ]]; then
     [[ $status == 11 ]] && grep -q "fifo.db is not a regular file" "$work/err" && ((SECONDS - run_start < 10)) ||
       fail "a FIFO as the history (${args:-alone}): status $status: $(cat "$work/err")"
   done
-  expect_status "a device as the history" 11 "/dev/null is not a regular file" --db /dev/null "$sample"
-  [[ ! -e /dev/null-journal ]] || fail "a device as the history left /dev/null-journal"
+  # (a null device of the test's own where it may make one)
+  device=$work/device.db
+  mknod "$device" c 1 3 2>/dev/null || device=/dev/null
+  [[ -e $device-journal ]] && had_journal=yes || had_journal=
+  expect_status "a device as the history" 11 "$device is not a regular file" --db "$device" "$sample"
+  [[ -n $had_journal || ! -e $device-journal ]] || fail "a device as the history left $device-journal"
   # A name that leaves no room for its journal's: told so, nothing made.
   long=$work/$(printf 'h%.0s' {1..250})
   expect_status "a name too long for its journal" 11 "the name of its journal, .*-journal, is too long" --db "$long" "$sample"
