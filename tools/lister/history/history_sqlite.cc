@@ -77,6 +77,10 @@ constexpr char kFindStampSql[] =
     "SELECT 1 FROM sessions WHERE stamp = ?1 AND remote = ?2 AND "
     "end_first = ?3 AND end_second = ?4 LIMIT 1";
 
+// How often a journal is looked at that another run's commit removed as it
+// was read.
+constexpr int kJournalLooks = 3;
+
 // Pages of 16 KiB take a large history's adds with fewer splits than the
 // default 4 KiB. The size counts only for a database not yet written.
 constexpr char kPageSize[] = "PRAGMA page_size = 16384";
@@ -636,10 +640,47 @@ class SqliteHistory : public History {
   // file and its folder.
   HistoryStatus CheckJournal(HistoryMode mode, std::string *error) {
     const std::string journal = path_ + "-journal";
+    JournalVerdict verdict;
+    // A journal judged foreign by its pages that is gone from its name then
+    // was another run's, read as that run committed: look again.
+    for (int look = 0; look < kJournalLooks; ++look) {
+      FileFacts judged;
+      if (const HistoryStatus status =
+              JudgeJournalThere(mode, &verdict, &judged, error);
+          status != HistoryStatus::kOpened) {
+        return status;
+      }
+      std::string reason;
+      const FileFacts now = LookUpPath(journal, &reason);
+      if (verdict.finding != JournalFinding::kForeign ||
+          judged.kind != FileKind::kRegular ||
+          (now.kind == FileKind::kRegular && SameFile(now, judged))) {
+        break;
+      }
+      verdict = JournalVerdict{};
+    }
+    if (verdict.finding == JournalFinding::kForeign) {
+      *error = journal + " is not this history's journal: " + verdict.why +
+               "; both are left as they are (if " + path_ +
+               " was restored from a backup, remove " + journal + ")";
+      return HistoryStatus::kForeignJournal;
+    }
+    if (verdict.finding == JournalFinding::kOwn && mode == HistoryMode::kRead) {
+      return HoldForRollback(error);
+    }
+    return HistoryStatus::kOpened;
+  }
+
+  // What is at the journal's name now; *judged is the file whose pages
+  // were read.
+  HistoryStatus JudgeJournalThere(HistoryMode mode, JournalVerdict *verdict,
+                                  FileFacts *judged, std::string *error) {
+    const std::string journal = path_ + "-journal";
     HeldFile held;
     std::string reason;
     const HoldResult result =
         HoldFile(journal, HoldMode::kRead, &held, &reason);
+    *verdict = JournalVerdict{};
     if (result == HoldResult::kMissing) return HistoryStatus::kOpened;
     if (result == HoldResult::kNameTooLong) {
       // No journal can be there; a run that adds could make none.
@@ -650,28 +691,20 @@ class SqliteHistory : public History {
       *error = "cannot read " + journal + ": " + reason;
       return HistoryStatus::kFailed;
     }
-    JournalVerdict verdict;
     if (result == HoldResult::kLink) {
-      verdict = {JournalFinding::kForeign, "it is a symbolic link"};
+      *verdict = {JournalFinding::kForeign, "it is a symbolic link"};
     } else if (result != HoldResult::kHeld) {
-      verdict = {JournalFinding::kForeign, "it is not a regular file"};
+      *verdict = {JournalFinding::kForeign, "it is not a regular file"};
     } else if (held.facts.owner != database_.facts.owner) {
-      verdict = {JournalFinding::kForeign, "it is another owner's"};
-    } else if (!JudgeHeldJournal(held, &verdict)) {
+      *verdict = {JournalFinding::kForeign, "it is another owner's"};
+    } else if (!JudgeHeldJournal(held, verdict)) {
       ReleaseHeld(&held);
       *error = "cannot read " + journal;
       return HistoryStatus::kFailed;
+    } else {
+      *judged = held.facts;
     }
     ReleaseHeld(&held);
-    if (verdict.finding == JournalFinding::kForeign) {
-      *error = journal + " is not this history's journal: " + verdict.why +
-               "; both are left as they are (if " + path_ +
-               " was restored from a backup, remove " + journal + ")";
-      return HistoryStatus::kForeignJournal;
-    }
-    if (verdict.finding == JournalFinding::kOwn && mode == HistoryMode::kRead) {
-      return HoldForRollback(error);
-    }
     return HistoryStatus::kOpened;
   }
 
