@@ -887,6 +887,24 @@ TEST_F(HistoryTest, RollsBackOnlyTheHistorysOwnJournal) {
       EXPECT_EQ(kyv_test::ReadFile(killed + "-journal"), "(missing)");
     }
   }
+  // Another program's database with its killed transaction: neither rolled
+  // back nor changed.
+  std::remove(path_.c_str());
+  MakeDatabase(path_, "CREATE TABLE sessions (a, b, c, d, e, f, g, h)");
+  LeaveKilledTransaction(path_, killed, 20000);
+  const std::string other = kyv_test::ReadFile(killed);
+  const std::string other_journal = kyv_test::ReadFile(killed + "-journal");
+  for (const HistoryMode mode : {HistoryMode::kRead, HistoryMode::kAdd}) {
+    std::unique_ptr<History> history;
+    std::string error;
+    EXPECT_EQ(kyv_lister::OpenHistory(killed, mode, HistoryLimits(), &history,
+                                      &error),
+              HistoryStatus::kNotAHistory)
+        << error;
+    EXPECT_NE(error.find("is not a history"), error.npos) << error;
+    EXPECT_TRUE(kyv_test::ReadFile(killed) == other);
+    EXPECT_TRUE(kyv_test::ReadFile(killed + "-journal") == other_journal);
+  }
   for (const char *end : {"", "-journal"}) {
     std::remove((killed + end).c_str());
   }

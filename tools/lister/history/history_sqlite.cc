@@ -665,6 +665,17 @@ class SqliteHistory : public History {
                " was restored from a backup, remove " + journal + ")";
       return HistoryStatus::kForeignJournal;
     }
+    // Another program's database is not rolled back either: not a byte of
+    // it is changed.
+    if (verdict.finding == JournalFinding::kOwn && !marked_) {
+      *error = path_ +
+               " is not a history (its header is not this lister's), and "
+               "the transaction a killed program left in " +
+               journal +
+               " is not this lister's to roll back; both are left "
+               "as they are";
+      return HistoryStatus::kNotAHistory;
+    }
     if (verdict.finding == JournalFinding::kOwn && mode == HistoryMode::kRead) {
       return HoldForRollback(error);
     }
@@ -715,6 +726,7 @@ class SqliteHistory : public History {
                   &got)) {
       return false;
     }
+    marked_ = Big32(header + 68) == uint32_t(kApplicationId);
     return JudgeJournal(
         [&journal](uint64_t offset, char *buffer, std::size_t size,
                    std::size_t *count) {
@@ -1150,6 +1162,7 @@ class SqliteHistory : public History {
   // The file, held from its check until SQLite takes it over.
   HeldFile database_;
   bool writable_ = false;    // held to be written
+  bool marked_ = false;      // the header carries this lister's mark
   bool rolls_back_ = false;  // a read alone that rolls back a journal
   unsigned char header_[100] = {};
   uint64_t file_size_ = 0;
