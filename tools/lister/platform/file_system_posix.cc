@@ -129,6 +129,15 @@ std::FILE *OpenForReading(const std::string &path, std::string *reason,
 HoldResult HoldFile(const std::string &path, HoldMode mode, HeldFile *file,
                     std::string *reason) {
   *file = HeldFile{};
+  // A device is not even opened where it can be told beforehand (an open
+  // can start one); what the open gets is checked again.
+  struct stat before;
+  if (lstat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+    if (S_ISLNK(before.st_mode)) return HoldResult::kLink;
+    file->facts = FactsOf(before);
+    return mode == HoldMode::kCreate ? HoldResult::kExists
+                                     : HoldResult::kNotRegular;
+  }
   int flags = O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
   flags |= mode == HoldMode::kRead ? O_RDONLY : O_RDWR;
   if (mode == HoldMode::kCreate) flags |= O_CREAT | O_EXCL;
