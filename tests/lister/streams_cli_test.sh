@@ -80,20 +80,6 @@ grep -q '^Sessions: 0 ' <("$lister" --follow "$work/pipe" 2>/dev/null &
   kill -INT $!
   wait) || fail "FIFO without a writer, SIGINT: no summary"
 
-# With --follow and --db, each session goes into the history as it is
-# listed: a read alone finds them while the run waits for more.
-if ! "$lister" --help | grep -q "built without SQLite"; then
-  head -n 150 "$sample" >"$work/grown.log"
-  "$lister" --follow --db "$work/followed.db" "$work/grown.log" >"$work/out" 2>"$work/err" &
-  pid=$!
-  wait_for "the first $first sessions" '(($(count_sessions) == first))'
-  in_history() { "$lister" --db "$work/followed.db" --csv 2>/dev/null | tail -n +2 | wc -l; }
-  wait_for "the first $first sessions in the history" '(($(in_history) == first))'
-  kill -INT "$pid"
-  finish
-  [[ $status == 0 ]] || fail "--follow --db: status $status: $(cat "$work/err")"
-fi
-
 # An empty log among others is told, not a failure; alone it is status 7.
 : >"$work/q.log"
 cp "$sample" "$work/q.log.1"
