@@ -757,9 +757,9 @@ class LinkSwapper {
 }  // namespace
 
 // A link swapped in at the path while a run opens the history is never
-// written through. Up to 1000 opens: when the path was checked by name
-// before SQLite opened it, one of the first 300 or so wrote into the victim
-// (30 times in 30).
+// written through. Up to 2000 opens: when the path was checked by name
+// before SQLite opened it, one of them wrote into the victim in 40 trials
+// of 40, mostly within the first 60 (1000 opens missed it twice in 40).
 TEST_F(HistoryTest, NeverWritesThroughALinkSwappedInAsItOpens) {
   const std::string victim = path_ + ".victim", real = path_ + ".real";
   std::error_code ec;
@@ -773,7 +773,7 @@ TEST_F(HistoryTest, NeverWritesThroughALinkSwappedInAsItOpens) {
   int opened = 0;
   {
     LinkSwapper swapper(path_, victim, real);
-    for (int run = 0; run < 1000 && kyv_test::ReadFile(victim) == before;
+    for (int run = 0; run < 2000 && kyv_test::ReadFile(victim) == before;
          ++run) {
       std::unique_ptr<History> history;
       std::string error;
