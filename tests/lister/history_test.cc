@@ -8,6 +8,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -531,9 +532,10 @@ TEST_F(HistoryTest, NeverReadsAWriteAheadLogBesideIt) {
   EXPECT_EQ(kyv_test::ReadFile(path_ + "-shm"), "(missing)");
 }
 
-// Adds never go through a symbolic link at the path: a dangling one would
-// create a database wherever it points.
-TEST_F(HistoryTest, AddsNeverThroughASymbolicLink) {
+// A history is never opened through a symbolic link at the path: a
+// dangling one would create a database wherever it points, and one to a
+// history would hide the journal beside it.
+TEST_F(HistoryTest, NeverOpensThroughASymbolicLink) {
   const std::string target = path_ + ".target";
   std::remove(target.c_str());
   std::error_code ec;
@@ -547,18 +549,26 @@ TEST_F(HistoryTest, AddsNeverThroughASymbolicLink) {
   EXPECT_NE(error.find("is a symbolic link"), error.npos) << error;
   EXPECT_EQ(kyv_test::ReadFile(target), "(missing)");
 
-  // Pointing at a history: read, never added to.
+  EXPECT_EQ(kyv_lister::OpenHistory(path_, HistoryMode::kRead, HistoryLimits(),
+                                    &history, &error),
+            HistoryStatus::kFailed);
+  EXPECT_NE(error.find("is a symbolic link"), error.npos) << error;
+
+  // Pointing at a history: neither added to nor read.
   std::filesystem::remove(path_);
   std::swap(path_, const_cast<std::string &>(target));
   Import(kyv_test::SampleRecords(), HistoryLimits());
   std::swap(path_, const_cast<std::string &>(target));
   std::filesystem::create_symlink(target, path_);
   const std::string before = kyv_test::ReadFile(target);
-  EXPECT_EQ(kyv_lister::OpenHistory(path_, HistoryMode::kAdd, HistoryLimits(),
-                                    &history, &error),
-            HistoryStatus::kFailed);
-  EXPECT_EQ(ReadBack().size(), kyv_test::SampleRecords().size());
+  for (const HistoryMode mode : {HistoryMode::kAdd, HistoryMode::kRead}) {
+    EXPECT_EQ(
+        kyv_lister::OpenHistory(path_, mode, HistoryLimits(), &history, &error),
+        HistoryStatus::kFailed);
+    EXPECT_NE(error.find("is a symbolic link"), error.npos) << error;
+  }
   EXPECT_EQ(kyv_test::ReadFile(target), before);
+  EXPECT_EQ(kyv_test::ReadFile(path_ + "-journal"), "(missing)");
   std::filesystem::remove(path_);
   std::filesystem::remove(target);
 }
@@ -582,8 +592,10 @@ TEST_F(HistoryTest, RefusesAJournalThatIsNotTheHistorys) {
   std::filesystem::create_symlink(path_ + ".elsewhere", path_ + "-journal");
   EXPECT_EQ(kyv_lister::OpenHistory(path_, HistoryMode::kAdd, HistoryLimits(),
                                     &history, &error),
-            HistoryStatus::kNotAHistory);
-  EXPECT_NE(error.find("is not this history's journal"), error.npos) << error;
+            HistoryStatus::kForeignJournal);
+  EXPECT_NE(error.find("is not this history's journal: it is a symbolic link"),
+            error.npos)
+      << error;
   EXPECT_EQ(kyv_test::ReadFile(path_), before);
 }
 
@@ -796,3 +808,299 @@ TEST_F(HistoryKeyTest, AnUpgradeThatFailsLeavesTheFileAsItWas) {
 }
 
 }  // namespace
+
+namespace {
+
+// A thread that puts, by renames, a symbolic link to victim and a hard link
+// to history at path in turn, until it is stopped.
+class LinkSwapper {
+ public:
+  LinkSwapper(const std::string &path, const std::string &victim,
+              const std::string &history)
+      : thread_([this, path, victim, history] {
+          std::error_code ec;
+          const std::string soft = path + ".soft", hard = path + ".hard";
+          while (!stop_) {
+            std::filesystem::create_symlink(victim, soft, ec);
+            std::filesystem::rename(soft, path, ec);
+            std::filesystem::create_hard_link(history, hard, ec);
+            std::filesystem::rename(hard, path, ec);
+          }
+          std::filesystem::remove(soft, ec);
+          std::filesystem::remove(hard, ec);
+        }) {}
+  ~LinkSwapper() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+}  // namespace
+
+// A link swapped in at the path while a run opens the history is never
+// written through. Up to 2000 opens: when the path was checked by name
+// before SQLite opened it, one of them wrote into the victim in 40 trials
+// of 40, mostly within the first 60 (1000 opens missed it twice in 40).
+TEST_F(HistoryTest, NeverWritesThroughALinkSwappedInAsItOpens) {
+  const std::string victim = path_ + ".victim", real = path_ + ".real";
+  std::error_code ec;
+  std::filesystem::create_symlink(victim, path_ + ".probe", ec);
+  if (ec) GTEST_SKIP() << "no symbolic links here: " << ec.message();
+  std::filesystem::remove(path_ + ".probe");
+  Import(kyv_test::SampleRecords(), HistoryLimits());
+  std::filesystem::copy_file(path_, victim);
+  std::filesystem::copy_file(path_, real);
+  const std::string before = kyv_test::ReadFile(victim);
+  int opened = 0;
+  {
+    LinkSwapper swapper(path_, victim, real);
+    for (int run = 0; run < 2000 && kyv_test::ReadFile(victim) == before;
+         ++run) {
+      std::unique_ptr<History> history;
+      std::string error;
+      if (kyv_lister::OpenHistory(path_, HistoryMode::kAdd, HistoryLimits(),
+                                  &history, &error) != HistoryStatus::kOpened) {
+        continue;
+      }
+      ++opened;
+      history->Add(SessionAt(kJanuaryStamp + 60 * run, 0, "2:5020/9"));
+      history->Commit();
+    }
+  }
+  EXPECT_EQ(kyv_test::ReadFile(victim), before);
+  EXPECT_GT(opened, 0);
+  for (const std::string &name : {victim, real}) {
+    std::filesystem::remove(name, ec);
+  }
+}
+
+namespace {
+
+void WriteFile(const std::string &path, const std::string &bytes) {
+  std::FILE *f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+// The history and its journal as a run killed inside a transaction leaves
+// them: rows is what the transaction adds, and a page cache of one page
+// makes SQLite write pages of it into the file before the commit (so that
+// the journal holds the pages it changed, the first among them).
+void LeaveKilledTransaction(const std::string &path, const std::string &into,
+                            int rows) {
+  sqlite3 *db = nullptr;
+  ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+  const std::string sql =
+      "PRAGMA cache_size = 1; BEGIN; WITH RECURSIVE n(i) AS (SELECT 1 UNION "
+      "ALL SELECT i + 1 FROM n WHERE i < " +
+      std::to_string(rows) +
+      ") INSERT INTO sessions SELECT printf('2030-01-01T%05d', i), '', 1, "
+      "'in', 0, 'x', 0, 0 FROM n";
+  ASSERT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK)
+      << sqlite3_errmsg(db);
+  WriteFile(into, kyv_test::ReadFile(path));
+  WriteFile(into + "-journal", kyv_test::ReadFile(path + "-journal"));
+  sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(db);
+}
+
+}  // namespace
+
+// A killed run's journal is rolled back into the history it was left
+// beside, by a run that adds and by a read alone: the history is then as
+// it was before that run. Beside a history restored from a backup (another
+// state of the file) a journal is refused, both files left as they are.
+TEST_F(HistoryTest, RollsBackOnlyTheHistorysOwnJournal) {
+  HistoryLimits small;
+  small.batch = 500;
+  const std::vector<SessionRecord> records = kyv_test::GeneratedRecords();
+  const std::vector<SessionRecord> half(records.begin(),
+                                        records.begin() + records.size() / 2);
+  Import(half, small);
+  const std::string backup = kyv_test::ReadFile(path_);  // an older state
+  Import(records, small);
+  const std::vector<std::string> all = ReadBack();
+  const std::string killed = path_ + ".killed";
+  const std::string before = kyv_test::ReadFile(path_);
+  LeaveKilledTransaction(path_, killed, 20000);
+  const std::string file = kyv_test::ReadFile(killed);
+  const std::string journal = kyv_test::ReadFile(killed + "-journal");
+  ASSERT_GT(journal.size(), 16384u);
+  // The killed run's file as its commit leaves it once it wrote the first
+  // page: one commit further.
+  const std::string committing = [&file] {
+    std::string bytes = file;
+    bytes[27] = char(bytes[27] + 1);
+    return bytes;
+  }();
+  for (const HistoryMode mode : {HistoryMode::kRead, HistoryMode::kAdd}) {
+    // The restored backup, then the killed run's own file.
+    for (const std::string *state : {&backup, &file, &committing}) {
+      WriteFile(killed, *state);
+      WriteFile(killed + "-journal", journal);
+      std::unique_ptr<History> history;
+      std::string error;
+      const HistoryStatus status = kyv_lister::OpenHistory(
+          killed, mode, HistoryLimits(), &history, &error);
+      if (state == &backup) {
+        EXPECT_EQ(status, HistoryStatus::kForeignJournal) << error;
+        EXPECT_NE(error.find(killed +
+                             "-journal is not this history's journal: it was "
+                             "left by a transaction after commit"),
+                  error.npos)
+            << error;
+        EXPECT_NE(
+            error.find("restored from a backup, remove " + killed + "-journal"),
+            error.npos)
+            << error;
+        EXPECT_TRUE(kyv_test::ReadFile(killed) == backup);
+        EXPECT_TRUE(kyv_test::ReadFile(killed + "-journal") == journal);
+        continue;
+      }
+      ASSERT_EQ(status, HistoryStatus::kOpened) << error;
+      Lines lines;
+      EXPECT_TRUE(history->ReadAll(&lines)) << history->error();
+      EXPECT_TRUE(lines.lines == all) << lines.lines.size();
+      history.reset();
+      // Byte for byte as before the killed transaction.
+      EXPECT_TRUE(kyv_test::ReadFile(killed) == before);
+      EXPECT_EQ(kyv_test::ReadFile(killed + "-journal"), "(missing)");
+    }
+  }
+  // Another program's database with its killed transaction: neither rolled
+  // back nor changed.
+  std::remove(path_.c_str());
+  MakeDatabase(path_, "CREATE TABLE sessions (a, b, c, d, e, f, g, h)");
+  LeaveKilledTransaction(path_, killed, 20000);
+  const std::string other = kyv_test::ReadFile(killed);
+  const std::string other_journal = kyv_test::ReadFile(killed + "-journal");
+  for (const HistoryMode mode : {HistoryMode::kRead, HistoryMode::kAdd}) {
+    std::unique_ptr<History> history;
+    std::string error;
+    EXPECT_EQ(kyv_lister::OpenHistory(killed, mode, HistoryLimits(), &history,
+                                      &error),
+              HistoryStatus::kNotAHistory)
+        << error;
+    EXPECT_NE(error.find("is not a history"), error.npos) << error;
+    EXPECT_TRUE(kyv_test::ReadFile(killed) == other);
+    EXPECT_TRUE(kyv_test::ReadFile(killed + "-journal") == other_journal);
+  }
+  for (const char *end : {"", "-journal"}) {
+    std::remove((killed + end).c_str());
+  }
+}
+
+// Journals that no transaction on the history left: refused, both files
+// byte for byte as they were. Beside an empty file, and of the history's
+// first transaction, their replay harms nothing.
+TEST_F(HistoryTest, JudgesAJournalByWhatItsReplayWouldDo) {
+  Import(kyv_test::SampleRecords(), HistoryLimits());
+  const std::string history = kyv_test::ReadFile(path_);
+  std::string header(512, '\0');
+  const unsigned char magic[8] = {0xd9, 0xd5, 0x05, 0xf9,
+                                  0x20, 0xa1, 0x63, 0xd7};
+  std::memcpy(header.data(), magic, sizeof magic);
+  // 0 pages counted; the file had 1 page; sectors of 512, pages of 16 KiB.
+  const unsigned char fields[20] = {0, 0, 0, 0, 0, 0, 0, 7, 0,    0,
+                                    0, 1, 0, 0, 2, 0, 0, 0, 0x40, 0};
+  std::memcpy(header.data() + 8, fields, sizeof fields);
+  std::string other_pages = header;
+  other_pages[26] = 0x10;  // pages of 4 KiB
+  std::string first_transaction = header;
+  first_transaction[19] = 0;  // the file had no page
+  const struct {
+    const char *name;
+    std::string journal;
+    const char *message;
+  } cases[] = {
+      {"text", "not a journal at all\n",
+       "it is not an SQLite rollback journal"},
+      {"a replay that cuts the file", header,
+       "its replay would cut the history from"},
+      {"pages of another size", other_pages, "its pages are of 4096 bytes"},
+      {"the first transaction's, beside later commits", first_transaction,
+       "its replay would cut the history from"},
+  };
+  for (const auto &c : cases) {
+    WriteFile(path_ + "-journal", c.journal);
+    for (const HistoryMode mode : {HistoryMode::kAdd, HistoryMode::kRead}) {
+      std::unique_ptr<History> opened;
+      std::string error;
+      EXPECT_EQ(kyv_lister::OpenHistory(path_, mode, HistoryLimits(), &opened,
+                                        &error),
+                HistoryStatus::kForeignJournal)
+          << c.name << ": " << error;
+      EXPECT_NE(error.find(c.message), error.npos) << c.name << ": " << error;
+      EXPECT_EQ(kyv_test::ReadFile(path_), history) << c.name;
+      EXPECT_EQ(kyv_test::ReadFile(path_ + "-journal"), c.journal) << c.name;
+    }
+  }
+  // Beside an empty file SQLite removes it: such a file holds nothing a
+  // replay could harm.
+  WriteFile(path_, "");
+  EXPECT_TRUE(Open(HistoryMode::kAdd));
+  EXPECT_EQ(kyv_test::ReadFile(path_ + "-journal"), "(missing)");
+  // The history's first transaction, killed after its commit wrote the
+  // file: rolled back to nothing, and made again.
+  WriteFile(path_ + "-journal", first_transaction);
+  EXPECT_TRUE(Open(HistoryMode::kAdd));
+  EXPECT_EQ(kyv_test::ReadFile(path_ + "-journal"), "(missing)");
+  EXPECT_EQ(ReadBack().size(), 0u);
+}
+
+// A history cut short, or whose header counts more pages than it has, is
+// told as such: not as another program's database.
+TEST_F(HistoryTest, TellsADamagedHistoryAsSuch) {
+  Import(kyv_test::GeneratedRecords(), HistoryLimits());
+  const std::string whole = kyv_test::ReadFile(path_);
+  ASSERT_GT(whole.size(), 3u * 16384);
+  std::string more_pages = whole;
+  more_pages[31] = char(more_pages[31] + 5);
+  const struct {
+    const char *name;
+    std::string bytes;
+  } cases[] = {
+      {"cut short", whole.substr(0, 2 * 16384 + 100)},
+      {"more pages counted", more_pages},
+  };
+  for (const auto &c : cases) {
+    WriteFile(path_, c.bytes);
+    ExpectRefusedUntouched(c.name, "is a damaged history: it is cut short: ");
+  }
+}
+
+// A run that fails keeps the batches it committed; the next run adds the
+// rest.
+TEST_F(HistoryKeyTest, KeepsTheBatchesCommittedBeforeAFailure) {
+  std::vector<kyv_lister::Session> sessions;
+  for (int i = 0; i < 20; ++i) {
+    sessions.push_back(SessionAt(kJanuaryStamp + 60 * i, 0, "2:5020/1"));
+  }
+  HistoryLimits limits;
+  limits.batch = 10;
+  limits.busy_timeout_ms = 100;
+  {
+    std::unique_ptr<History> history = Open(HistoryMode::kAdd, limits);
+    ASSERT_TRUE(history);
+    for (int i = 0; i < 10; ++i) EXPECT_TRUE(history->Add(sessions[i]));
+    // Another program holds the file when the second batch is due.
+    sqlite3 *db = nullptr;
+    ASSERT_EQ(sqlite3_open(path_.c_str(), &db), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(db, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr),
+              SQLITE_OK);
+    for (int i = 10; i < 19; ++i) history->Add(sessions[i]);
+    EXPECT_FALSE(history->Add(sessions[19]));
+    EXPECT_NE(history->error().find("locked"), std::string::npos)
+        << history->error();
+    sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+  }
+  EXPECT_EQ(Rows().size(), 10u);
+  EXPECT_EQ(Add(sessions), std::make_pair(uint64_t(10), uint64_t(10)));
+  EXPECT_EQ(Rows().size(), 20u);
+}

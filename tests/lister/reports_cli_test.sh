@@ -437,6 +437,55 @@ if [[ -n $sqlite3 ]]; then
   same "an upgrade under EST5EDT against a fresh import" "$work/fresh-est.rows" "$work/v1-est.rows"
 fi
 
+# A killed run's journal: rolled back as the history is opened, by a read
+# alone too; beside a history restored from a backup (another state of the
+# file), refused with status 13 and both files left as they are. The
+# sqlite3 program leaves the pair as a run killed in a transaction does,
+# with pages of it written into the file (a page cache of one page).
+if [[ -n $sqlite3 ]]; then
+  # The backup: the history before the sample went in.
+  cp "$db" "$work/k.db" && cp "$db" "$work/backup.db"
+  lister --db "$work/k.db" "$sample" >/dev/null 2>&1
+  run --db "$work/k.db" --csv
+  cp "$work/out" "$work/history.csv"
+  "$sqlite3" "$work/k.db" "PRAGMA cache_size = 1" "BEGIN" \
+    "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) INSERT INTO sessions SELECT printf('2030-01-01T%05d', i), '', 1, 'in', 0, 'x', 0, 0 FROM n" \
+    ".system cp $work/k.db $work/crash.db && cp $work/k.db-journal $work/crash.db-journal" ||
+    fail "sqlite3 cannot leave a killed transaction"
+  [[ -s $work/crash.db-journal ]] || fail "sqlite3 left no journal"
+  for mode in "read alone" adding; do
+    args=(--csv)
+    [[ $mode == adding ]] && args=(--csv "$sample")
+    cp "$work/crash.db" "$work/r.db" && cp "$work/crash.db-journal" "$work/r.db-journal"
+    run --db "$work/r.db" "${args[@]}"
+    [[ $status == 0 && ! -e $work/r.db-journal ]] ||
+      fail "a killed run's journal, $mode: status $status: $(cat "$work/err")"
+    [[ $mode == adding ]] || same "a killed run's journal, read alone" "$work/history.csv" "$work/out"
+    # The restore: the backup put back over it.
+    cp "$work/backup.db" "$work/r.db" && cp "$work/crash.db-journal" "$work/r.db-journal"
+    sums=$(cat "$work/r.db" "$work/r.db-journal" | sha256sum)
+    expect_status "a restored backup's foreign journal, $mode" 13 \
+      "r.db-journal is not this history's journal: it was left by a transaction after commit 3, and the history is at commit 2; both are left as they are (if .*r.db was restored from a backup, remove .*r.db-journal)" \
+      --db "$work/r.db" "${args[@]}"
+    [[ $(cat "$work/r.db" "$work/r.db-journal" | sha256sum) == "$sums" ]] ||
+      fail "a restored backup's foreign journal, $mode: the files changed"
+  done
+  # A read alone that may not write the history says so, and leaves both.
+  if [[ -z $emulator ]]; then
+    mkdir -p "$work/ro" && cp "$work/crash.db" "$work/crash.db-journal" "$work/ro/"
+    chmod 644 "$work/ro/"* && chmod 555 "$work/ro"
+    as_other=()
+    [[ $(id -u) == 0 ]] && as_other=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    "${as_other[@]}" "$lister" --db "$work/ro/crash.db" --csv >/dev/null 2>"$work/err"
+    status=$?
+    [[ $status == 11 ]] && grep -q "holds a transaction that a killed run left in .*crash.db-journal, which only a run that may write both and their folder can roll back" "$work/err" ||
+      fail "a read alone that may not roll back: status $status: $(cat "$work/err")"
+    cmp -s "$work/crash.db" "$work/ro/crash.db" && cmp -s "$work/crash.db-journal" "$work/ro/crash.db-journal" ||
+      fail "a read alone that may not roll back changed the files"
+    chmod 755 "$work/ro"
+  fi
+fi
+
 if [[ -z $emulator ]]; then
   # A path is a file name, never an SQLite URI (Windows has no such names).
   for name in 'file:uri.db?mode=memory' 'file:lock.db?vfs=unix-none'; do
@@ -460,6 +509,47 @@ if [[ -z $emulator ]]; then
     [[ ! -e $work/full.db && ! -e $work/full.db-journal ]] ||
       fail "full disk ($blocks KiB): $(ls "$work"/full.db*) left behind"
   done
+fi
+
+if [[ -z $emulator ]]; then
+  # Only a regular file is a history, and none is waited for: a FIFO fails
+  # at once, for a read alone too; a device leaves no journal beside it.
+  mkfifo "$work/fifo.db"
+  for args in "" "$sample"; do
+    run_start=$SECONDS
+    timeout 20 "$lister" --db "$work/fifo.db" $args >/dev/null 2>"$work/err"
+    status=$?
+    [[ $status == 11 ]] && grep -q "fifo.db is not a regular file" "$work/err" && ((SECONDS - run_start < 10)) ||
+      fail "a FIFO as the history (${args:-alone}): status $status: $(cat "$work/err")"
+  done
+  # (a null device of the test's own where it may make one)
+  device=$work/device.db
+  mknod "$device" c 1 3 2>/dev/null || device=/dev/null
+  [[ -e $device-journal ]] && had_journal=yes || had_journal=
+  expect_status "a device as the history" 11 "$device is not a regular file" --db "$device" "$sample"
+  [[ -n $had_journal || ! -e $device-journal ]] || fail "a device as the history left $device-journal"
+  # A name that leaves no room for its journal's: told so, nothing made.
+  long=$work/$(printf 'h%.0s' {1..250})
+  expect_status "a name too long for its journal" 11 "the name of its journal, .*-journal, is too long" --db "$long" "$sample"
+  [[ ! -e $long ]] || fail "a name too long for its journal: the file was made"
+  # Past the size limit of files (ulimit -f, in KiB): the write fails with
+  # the system's reason, not the signal. A first import leaves no file; an
+  # import into a history leaves it readable, with no journal; a listing
+  # to a file fails as any write of it does.
+  (ulimit -f 64; "$lister" --db "$work/limit.db" "$log" >/dev/null 2>"$work/err")
+  status=$?
+  [[ $status == 11 ]] && grep -q "File too large" "$work/err" && [[ ! -e $work/limit.db && ! -e $work/limit.db-journal ]] ||
+    fail "ulimit -f, a first import: status $status: $(cat "$work/err"; ls "$work"/limit.db* 2>/dev/null)"
+  cp "$work/sample.db" "$work/limit.db"
+  (ulimit -f $(( $(stat -c %s "$work/limit.db") / 1024 + 16 )); "$lister" --db "$work/limit.db" "$log" >/dev/null 2>"$work/err")
+  status=$?
+  [[ $status == 11 ]] && grep -q "cannot write to .*limit.db: .*(File too large)" "$work/err" && [[ ! -e $work/limit.db-journal ]] ||
+    fail "ulimit -f, an import: status $status: $(cat "$work/err"; ls "$work"/limit.db* 2>/dev/null)"
+  expect_ok "ulimit -f, the history read after" --db "$work/limit.db" --csv
+  (ulimit -f 1; "$lister" --csv "$log" >"$work/limit.csv" 2>"$work/err")
+  status=$?
+  [[ $status == 1 ]] && grep -q "File too large" "$work/err" ||
+    fail "ulimit -f, a listing to a file: status $status: $(cat "$work/err")"
 fi
 
 expect_status "a database that is missing" 11 "cannot find" --db "$work/missing.db"

@@ -19,6 +19,7 @@ enum ExitStatus : int {
   kExitLogChanged = 10,
   kExitHistoryFailed = 11,
   kExitNotAHistory = 12,
+  kExitForeignJournal = 13,
   kExitAlerts = 14,  // not a failure: the run went well, and alerts fired
   // 128 + SIGPIPE, as a shell reports a program that a closed pipe ended.
   kExitOutputClosed = 141,
@@ -47,6 +48,9 @@ inline constexpr ExitStatusRow kExitStatuses[] = {
      true},
     {kExitNotAHistory,
      "--db: not such a history, or a newer schema (left as it was)", true},
+    {kExitForeignJournal,
+     "--db: the journal beside it is not its own (both left as they were)",
+     true},
     {kExitAlerts,
      "--alert: a condition held (its lines are on standard output)", false},
     {kExitOutputClosed,

@@ -708,8 +708,9 @@ WallSeconds NowOnListingClock(const Settings &settings, LibraryClock *clock,
 int HistoryFailure(const Streams &io, HistoryStatus status,
                    const std::string &message) {
   return Fail(io,
-              status == HistoryStatus::kNotAHistory ? kExitNotAHistory
-                                                    : kExitHistoryFailed,
+              status == HistoryStatus::kNotAHistory      ? kExitNotAHistory
+              : status == HistoryStatus::kForeignJournal ? kExitForeignJournal
+                                                         : kExitHistoryFailed,
               message);
 }
 

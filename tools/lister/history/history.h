@@ -48,9 +48,11 @@ enum class HistoryMode {
 
 enum class HistoryStatus {
   kOpened,
-  kNotAHistory,  // not an SQLite database, another program's, not exactly
-                 // this lister's schema, or newer
-  kFailed,       // cannot be opened, read or written
+  kNotAHistory,     // not an SQLite database, another program's, not exactly
+                    // this lister's schema, or newer
+  kFailed,          // cannot be opened, read or written
+  kForeignJournal,  // a journal beside it that is not its own (see
+                    // journal.h): both left as they are
 };
 
 struct HistoryLimits {
@@ -111,10 +113,13 @@ class History {
                             int64_t imported_at) = 0;
 };
 
-// Opens the database at path, a file name (never an SQLite URI); adds never
-// go through a symbolic link at path. On anything but kOpened, *error says
-// why in one line and the file is as it was; a file this call created is
-// removed again.
+// Opens the database at path, a file name (never an SQLite URI): the file
+// at path itself, never through a symbolic link there, and only a regular
+// file, opened without waiting. The file SQLite then reads and writes is the
+// one checked. A killed run's journal beside it is rolled back, a read alone
+// too where it may write; anyone else's is refused. On anything but
+// kOpened, *error says why in one line and the file is as it was; a file
+// this call created is removed again.
 HistoryStatus OpenHistory(const std::string &path, HistoryMode mode,
                           const HistoryLimits &limits,
                           std::unique_ptr<History> *history,

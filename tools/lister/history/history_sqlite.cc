@@ -13,6 +13,8 @@
 #include "lister/common/fields.h"
 #include "lister/common/formatting.h"
 #include "lister/history/history.h"
+#include "lister/history/journal.h"
+#include "lister/history/sqlite_opens.h"
 #include "lister/platform/file_system.h"
 
 namespace kyv_lister {
@@ -75,6 +77,10 @@ constexpr char kFindStampSql[] =
     "SELECT 1 FROM sessions WHERE stamp = ?1 AND remote = ?2 AND "
     "end_first = ?3 AND end_second = ?4 LIMIT 1";
 
+// How often a journal is looked at that another run's commit removed as it
+// was read.
+constexpr int kJournalLooks = 3;
+
 // Pages of 16 KiB take a large history's adds with fewer splits than the
 // default 4 KiB. The size counts only for a database not yet written.
 constexpr char kPageSize[] = "PRAGMA page_size = 16384";
@@ -86,10 +92,13 @@ constexpr char kCacheSize[] = "PRAGMA cache_size = -65536";  // KiB
 // The default VFS, except that it never sees a write-ahead log: a -wal
 // file beside a history (left there, or planted) would otherwise be read as
 // the file's newest state, and copied into it on close. This lister never
-// makes one.
+// makes one. The database it opens is the file the lister held and
+// checked (t_database, while a history opens on this thread), and every
+// other file only when it is a regular one.
 constexpr char kVfsName[] = "kyv-history";
 sqlite3_vfs *g_base_vfs = nullptr;
 sqlite3_vfs g_vfs;
+thread_local HeldFile *t_database = nullptr;
 
 bool IsWalName(const char *name) {
   const std::size_t n = name != nullptr ? std::strlen(name) : 0;
@@ -98,11 +107,18 @@ bool IsWalName(const char *name) {
 
 int OpenWithoutWal(sqlite3_vfs *, sqlite3_filename name, sqlite3_file *file,
                    int flags, int *out_flags) {
-  if ((flags & SQLITE_OPEN_WAL) != 0) {
+  const bool database = (flags & SQLITE_OPEN_MAIN_DB) != 0;
+  if ((flags & SQLITE_OPEN_WAL) != 0 || (database && t_database == nullptr)) {
     file->pMethods = nullptr;
     return SQLITE_CANTOPEN;
   }
+  SqliteOpen hook(database ? t_database : nullptr);
   return g_base_vfs->xOpen(g_base_vfs, name, file, flags, out_flags);
+}
+
+// A journal beside the name given, even where that name is a link.
+int FullPathname(sqlite3_vfs *, const char *name, int size, char *out) {
+  return FullPathnameKeepingLinks(g_base_vfs, name, size, out);
 }
 
 // SQLite removes the -wal of an empty database: not a file of this lister's.
@@ -125,7 +141,7 @@ bool RegisterVfs() {
   static bool registered = false;
   std::call_once(once, [] {
     g_base_vfs = sqlite3_vfs_find(nullptr);
-    if (g_base_vfs == nullptr) return;
+    if (g_base_vfs == nullptr || !HookSqliteOpens(g_base_vfs)) return;
     // The base's own data stays: its other methods read it from this copy.
     g_vfs = *g_base_vfs;
     g_vfs.zName = kVfsName;
@@ -133,6 +149,7 @@ bool RegisterVfs() {
     g_vfs.xOpen = OpenWithoutWal;
     g_vfs.xDelete = DeleteWithoutWal;
     g_vfs.xAccess = AccessWithoutWal;
+    g_vfs.xFullPathname = FullPathname;
     registered = sqlite3_vfs_register(&g_vfs, 0) == SQLITE_OK;
   });
   return registered;
@@ -160,8 +177,34 @@ enum class Content {
   kWal,      // in write-ahead-log mode
   kOther,    // another program's database
   kNotSqlite,
-  kDamaged,  // our application id without a known version
+  kDamaged,    // our application id without a known version
+  kMalformed,  // an SQLite file that SQLite cannot read (cut short, say)
 };
+
+uint32_t Big32(const unsigned char *p) {
+  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 |
+         uint32_t(p[3]);
+}
+
+// What is wrong with an SQLite file that SQLite finds malformed, from its
+// header: the page size (1 for 65536), the commit counter, the page count
+// and the counter it is valid for.
+std::string DamageOf(const unsigned char (&header)[100], uint64_t size,
+                     const char *sqlite_says) {
+  uint32_t page = uint32_t(header[16]) << 8 | header[17];
+  if (page == 1) page = 65536;
+  const uint32_t pages = Big32(header + 28);
+  const bool counted = std::memcmp(header + 24, header + 92, 4) == 0;
+  if (size < 100) {
+    return "it is cut short, " + std::to_string(size) + " bytes";
+  }
+  if (page >= 512 && counted && uint64_t(pages) * page > size) {
+    return "it is cut short: " + std::to_string(size) +
+           " bytes, where its header counts " + std::to_string(pages) +
+           " pages of " + std::to_string(page) + " bytes";
+  }
+  return std::string("SQLite says: ") + sqlite_says;
+}
 
 class Statement {
  public:
@@ -385,6 +428,7 @@ class SqliteHistory : public History {
     } else {
       sqlite3_close(db_);
     }
+    ReleaseHeld(&database_);
   }
 
   HistoryStatus Open(HistoryMode mode, std::string *error) {
@@ -567,47 +611,48 @@ class SqliteHistory : public History {
 
  private:
   HistoryStatus OpenFile(HistoryMode mode, std::string *error) {
-    std::string reason;
-    const FileKind kind = LookUpPath(path_, &reason).kind;
-    if (kind == FileKind::kDirectory) {
-      *error = path_ + " is a directory, not a database";
-      return HistoryStatus::kFailed;
-    }
-    if (mode == HistoryMode::kRead && kind == FileKind::kMissing) {
-      *error = "cannot find the database " + path_;
-      return HistoryStatus::kFailed;
-    }
-    if (mode == HistoryMode::kAdd && IsSymlink(path_)) {
-      *error = path_ +
-               " is a symbolic link: a history is added to at its own path "
-               "only";
-      return HistoryStatus::kFailed;
-    }
-    if (mode == HistoryMode::kAdd) {
-      const HistoryStatus journal = CheckJournal(error);
-      if (journal != HistoryStatus::kOpened) return journal;
-    }
     if (!RegisterVfs()) {
       *error = "cannot open " + path_ + ": SQLite has no file system";
       return HistoryStatus::kFailed;
     }
-    int flags = mode == HistoryMode::kRead
-                    ? SQLITE_OPEN_READONLY
-                    : SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    if (const HistoryStatus held = HoldDatabase(mode, error);
+        held != HistoryStatus::kOpened) {
+      return held;
+    }
+    if (const HistoryStatus journal = CheckJournal(mode, error);
+        journal != HistoryStatus::kOpened) {
+      RemoveCreatedFile();
+      return journal;
+    }
+    // A read alone that rolls back a killed run's journal writes the file
+    // for that alone.
+    int flags = mode == HistoryMode::kAdd
+                    ? SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE
+                : rolls_back_ ? SQLITE_OPEN_READWRITE
+                              : SQLITE_OPEN_READONLY;
     // One thread uses the connection: SQLite need not lock each call. No
     // SQLITE_OPEN_URI: the path is a file name. The name is UTF-8, as SQLite
     // takes it on every platform.
     flags |= SQLITE_OPEN_NOMUTEX;
-    const bool existed = kind != FileKind::kMissing;
-    if (sqlite3_open_v2(SqliteFileName(path_).c_str(), &db_, flags, kVfsName) !=
-        SQLITE_OK) {
-      return Failed("cannot open", error);
+    t_database = &database_;
+    const int rc =
+        sqlite3_open_v2(SqliteFileName(path_).c_str(), &db_, flags, kVfsName);
+    t_database = nullptr;
+    const bool handed_over = database_.handle == -1;
+    ReleaseHeld(&database_);
+    if (rc != SQLITE_OK) return Failed("cannot open", error);
+    opened_ = handed_over;
+    if (!handed_over) {
+      *error = "cannot open " + path_ + ": SQLite opened another file";
+      return HistoryStatus::kFailed;
     }
-    created_ = mode == HistoryMode::kAdd && !existed;
     Harden();
     sqlite3_busy_timeout(db_, limits_.busy_timeout_ms);
     Content content;
     if (!Inspect(&content, error)) return HistoryStatus::kFailed;
+    if (rolls_back_ && !Exec("PRAGMA query_only = 1", "cannot read", error)) {
+      return HistoryStatus::kFailed;
+    }
     if (mode == HistoryMode::kAdd &&
         (content == Content::kEmpty || IsOlderVersion(content))) {
       // The page size counts only when set outside a transaction (asking
@@ -694,33 +739,213 @@ class SqliteHistory : public History {
       case Content::kDamaged:
         *error = path_ + " is a history without its schema version";
         break;
+      case Content::kMalformed:
+        *error = path_ +
+                 (Big32(header_ + 68) == uint32_t(kApplicationId)
+                      ? " is a damaged history: "
+                      : " is a damaged SQLite database, not a history: ") +
+                 damage_;
+        break;
     }
     return HistoryStatus::kNotAHistory;
   }
 
-  // A hot journal beside the history is rolled back into it as it is
-  // opened: that undoes the batch of a run that was killed. A journal that
-  // no run of its owner can have left is refused, and the file left alone.
-  HistoryStatus CheckJournal(std::string *error) const {
-    const std::string journal = path_ + "-journal";
+  // Opens the database file itself, as it is at the path, for SQLite to
+  // take over: never through a symbolic link, and only a regular file. A
+  // run that adds makes it when it is missing (and no journal is in the
+  // way).
+  HistoryStatus HoldDatabase(HistoryMode mode, std::string *error) {
     std::string reason;
-    const FileFacts facts = LookUpPath(journal, &reason);
-    if (facts.kind == FileKind::kMissing && !IsSymlink(journal)) {
-      return HistoryStatus::kOpened;
+    // A read alone beside a journal holds the file to be written where it
+    // may, for a rollback: closing another handle of it later would drop
+    // the locks SQLite then holds through it.
+    const bool journal_there =
+        LookUpPath(path_ + "-journal", &reason).kind != FileKind::kMissing;
+    HoldResult held = HoldResult::kFailed;
+    if (mode == HistoryMode::kAdd || journal_there) {
+      held = HoldFile(path_, HoldMode::kReadWrite, &database_, &reason);
+      writable_ = held == HoldResult::kHeld;
     }
-    const FileFacts history = LookUpPath(path_, &reason);
-    if (history.kind == FileKind::kMissing) {
-      *error = "cannot create " + path_ + ": " + journal +
-               " is in the way (remove it)";
-      return HistoryStatus::kFailed;
+    if (mode == HistoryMode::kRead && !writable_) {
+      held = HoldFile(path_, HoldMode::kRead, &database_, &reason);
     }
-    if (IsSymlink(journal) || facts.kind != FileKind::kRegular ||
-        facts.owner != history.owner) {
-      *error = journal +
-               " is not this history's journal (a link, not a file, or "
-               "another owner's); the history is left as it was";
+    if (held == HoldResult::kMissing && mode == HistoryMode::kAdd) {
+      const std::string journal = path_ + "-journal";
+      HeldFile probe;
+      const HoldResult there =
+          HoldFile(journal, HoldMode::kRead, &probe, &reason);
+      ReleaseHeld(&probe);
+      if (there == HoldResult::kNameTooLong) return JournalNameTooLong(error);
+      if (there != HoldResult::kMissing) {
+        *error = "cannot create " + path_ + ": " + journal +
+                 " is in the way (remove it)";
+        return HistoryStatus::kFailed;
+      }
+      held = HoldFile(path_, HoldMode::kCreate, &database_, &reason);
+      created_ = held == HoldResult::kHeld;
+      created_facts_ = database_.facts;
+      if (held == HoldResult::kExists) {  // made by another run just now
+        held = HoldFile(path_, HoldMode::kReadWrite, &database_, &reason);
+      }
+      if (held == HoldResult::kMissing) {
+        *error = "cannot create " + path_ + ": its folder does not exist";
+        return HistoryStatus::kFailed;
+      }
+    }
+    switch (held) {
+      case HoldResult::kHeld:
+        return HistoryStatus::kOpened;
+      case HoldResult::kMissing:
+        *error = "cannot find the database " + path_;
+        break;
+      case HoldResult::kLink:
+        *error = path_ +
+                 " is a symbolic link: a history is used at its own path "
+                 "only, where its journal is";
+        break;
+      case HoldResult::kNotRegular:
+        *error = path_ + (database_.facts.kind == FileKind::kDirectory
+                              ? " is a directory, not a database"
+                              : " is not a regular file (a FIFO or a "
+                                "device), not a database");
+        break;
+      case HoldResult::kNameTooLong:
+        *error = "cannot open " + path_ + ": its name is too long";
+        break;
+      case HoldResult::kExists:
+      case HoldResult::kFailed:
+        *error = "cannot open " + path_ + ": " + reason;
+        break;
+    }
+    return HistoryStatus::kFailed;
+  }
+
+  HistoryStatus JournalNameTooLong(std::string *error) const {
+    *error = "cannot write to " + path_ + ": the name of its journal, " +
+             path_ + "-journal, is too long";
+    return HistoryStatus::kFailed;
+  }
+
+  // A hot journal beside the history is rolled back into it as it is
+  // opened, when it is the history's own (see journal.h): that undoes the
+  // batch of a run that was killed. Any other is refused, and both files
+  // left as they are. A read alone rolls it back where it may write the
+  // file and its folder.
+  HistoryStatus CheckJournal(HistoryMode mode, std::string *error) {
+    const std::string journal = path_ + "-journal";
+    JournalVerdict verdict;
+    // A journal judged foreign by its pages that is gone from its name then
+    // was another run's, read as that run committed: look again.
+    for (int look = 0; look < kJournalLooks; ++look) {
+      FileFacts judged;
+      if (const HistoryStatus status =
+              JudgeJournalThere(mode, &verdict, &judged, error);
+          status != HistoryStatus::kOpened) {
+        return status;
+      }
+      std::string reason;
+      const FileFacts now = LookUpPath(journal, &reason);
+      if (verdict.finding != JournalFinding::kForeign ||
+          judged.kind != FileKind::kRegular ||
+          (now.kind == FileKind::kRegular && SameFile(now, judged))) {
+        break;
+      }
+      verdict = JournalVerdict{};
+    }
+    if (verdict.finding == JournalFinding::kForeign) {
+      *error = journal + " is not this history's journal: " + verdict.why +
+               "; both are left as they are (if " + path_ +
+               " was restored from a backup, remove " + journal + ")";
+      return HistoryStatus::kForeignJournal;
+    }
+    // Another program's database is not rolled back either: not a byte of
+    // it is changed.
+    if (verdict.finding == JournalFinding::kOwn && !marked_) {
+      *error = path_ +
+               " is not a history (its header is not this lister's), and "
+               "the transaction a killed program left in " +
+               journal +
+               " is not this lister's to roll back; both are left "
+               "as they are";
       return HistoryStatus::kNotAHistory;
     }
+    if (verdict.finding == JournalFinding::kOwn && mode == HistoryMode::kRead) {
+      return HoldForRollback(error);
+    }
+    return HistoryStatus::kOpened;
+  }
+
+  // What is at the journal's name now; *judged is the file whose pages
+  // were read.
+  HistoryStatus JudgeJournalThere(HistoryMode mode, JournalVerdict *verdict,
+                                  FileFacts *judged, std::string *error) {
+    const std::string journal = path_ + "-journal";
+    HeldFile held;
+    std::string reason;
+    const HoldResult result =
+        HoldFile(journal, HoldMode::kRead, &held, &reason);
+    *verdict = JournalVerdict{};
+    if (result == HoldResult::kMissing) return HistoryStatus::kOpened;
+    if (result == HoldResult::kNameTooLong) {
+      // No journal can be there; a run that adds could make none.
+      return mode == HistoryMode::kRead ? HistoryStatus::kOpened
+                                        : JournalNameTooLong(error);
+    }
+    if (result == HoldResult::kFailed) {
+      *error = "cannot read " + journal + ": " + reason;
+      return HistoryStatus::kFailed;
+    }
+    if (result == HoldResult::kLink) {
+      *verdict = {JournalFinding::kForeign, "it is a symbolic link"};
+    } else if (result != HoldResult::kHeld) {
+      *verdict = {JournalFinding::kForeign, "it is not a regular file"};
+    } else if (held.facts.owner != database_.facts.owner) {
+      *verdict = {JournalFinding::kForeign, "it is another owner's"};
+    } else if (!JudgeHeldJournal(held, verdict)) {
+      ReleaseHeld(&held);
+      *error = "cannot read " + journal;
+      return HistoryStatus::kFailed;
+    } else {
+      *judged = held.facts;
+    }
+    ReleaseHeld(&held);
+    return HistoryStatus::kOpened;
+  }
+
+  bool JudgeHeldJournal(const HeldFile &journal, JournalVerdict *verdict) {
+    unsigned char header[100] = {};
+    std::size_t got = 0;
+    if (!ReadHeld(database_, 0, reinterpret_cast<char *>(header), sizeof header,
+                  &got)) {
+      return false;
+    }
+    marked_ = Big32(header + 68) == uint32_t(kApplicationId);
+    return JudgeJournal(
+        [&journal](uint64_t offset, char *buffer, std::size_t size,
+                   std::size_t *count) {
+          return ReadHeld(journal, offset, buffer, size, count);
+        },
+        journal.facts.size, header, database_.facts.size, verdict);
+  }
+
+  // A read alone that rolls back: the rollback writes the file, and removes
+  // the journal from its folder.
+  HistoryStatus HoldForRollback(std::string *error) {
+    const std::string journal = path_ + "-journal";
+    HeldFile journal_writable;
+    std::string reason;
+    const bool may = writable_ && FolderWritable(path_) &&
+                     HoldFile(journal, HoldMode::kReadWrite, &journal_writable,
+                              &reason) == HoldResult::kHeld;
+    ReleaseHeld(&journal_writable);
+    if (!may) {
+      *error = path_ + " holds a transaction that a killed run left in " +
+               journal +
+               ", which only a run that may write both and their folder can "
+               "roll back; this one may not";
+      return HistoryStatus::kFailed;
+    }
+    rolls_back_ = true;
     return HistoryStatus::kOpened;
   }
 
@@ -886,11 +1111,35 @@ class SqliteHistory : public History {
   }
 
   HistoryStatus Failed(const char *what, std::string *error) {
-    if (error != nullptr) {
-      *error = std::string(what) + " " + path_ + ": " +
-               (db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory");
+    if (error == nullptr) return HistoryStatus::kFailed;
+    *error = std::string(what) + " " + path_ + ": " +
+             (db_ != nullptr ? sqlite3_errmsg(db_) : "out of memory");
+    // A write past a size limit, say: the system's reason too.
+    const int code = db_ != nullptr ? sqlite3_errcode(db_) : SQLITE_OK;
+    if (code == SQLITE_IOERR || code == SQLITE_FULL ||
+        code == SQLITE_CANTOPEN) {
+      if (const int system = LastSystemError(); system != 0) {
+        *error += " (" + SystemErrorText(system) + ")";
+      }
     }
     return HistoryStatus::kFailed;
+  }
+
+  // The system's error of the last call that failed: SQLite's record of
+  // it, or the one the database's file or its journal kept.
+  int LastSystemError() const {
+    int error = sqlite3_system_errno(db_);
+    sqlite3_file *journal = nullptr;
+    if (error == 0) {
+      sqlite3_file_control(db_, "main", SQLITE_FCNTL_LAST_ERRNO, &error);
+    }
+    if (error == 0 &&
+        sqlite3_file_control(db_, "main", SQLITE_FCNTL_JOURNAL_POINTER,
+                             &journal) == SQLITE_OK &&
+        journal != nullptr && journal->pMethods != nullptr) {
+      journal->pMethods->xFileControl(journal, SQLITE_FCNTL_LAST_ERRNO, &error);
+    }
+    return error;
   }
 
   bool Exec(const char *sql, const char *what, std::string *error) {
@@ -915,6 +1164,10 @@ class SqliteHistory : public History {
     if (rc != SQLITE_OK && rc != SQLITE_IOERR_SHORT_READ) {
       return Content::kEmpty;
     }
+    std::memcpy(header_, header, sizeof header);
+    sqlite3_int64 size = 0;
+    file->pMethods->xFileSize(file, &size);
+    file_size_ = size > 0 ? uint64_t(size) : 0;
     static const unsigned char kMagic[16] = "SQLite format 3";
     const bool blank = std::all_of(header, header + sizeof header,
                                    [](unsigned char c) { return c == 0; });
@@ -946,13 +1199,16 @@ class SqliteHistory : public History {
     int64_t marks[3] = {0, 0, 0};
     int rc = QueryIntegers(db_, kMarks, marks, 3);
     const int64_t id = marks[0], version = marks[1], utf8 = marks[2];
-    if (rc == SQLITE_NOTADB) {
-      *content = Content::kNotSqlite;
-      return true;
-    }
-    if (rc == SQLITE_CORRUPT) {
-      // A schema that SQLite cannot parse: not one this lister made.
-      *content = Content::kOther;
+    if (rc == SQLITE_NOTADB || rc == SQLITE_CORRUPT) {
+      // An SQLite file that SQLite cannot read: cut short, or with a
+      // schema it cannot parse.
+      static const unsigned char kMagic[16] = "SQLite format 3";
+      if (std::memcmp(header_, kMagic, sizeof kMagic) != 0) {
+        *content = Content::kNotSqlite;
+        return true;
+      }
+      *content = Content::kMalformed;
+      damage_ = DamageOf(header_, file_size_, sqlite3_errmsg(db_));
       return true;
     }
     if (rc != SQLITE_OK) {
@@ -1034,6 +1290,11 @@ class SqliteHistory : public History {
   // exclusive lock, with no session in it: no other run is in it then, and
   // one that opened it before finds it moved when it writes.
   void RemoveCreatedFile() {
+    if (!created_) {
+      sqlite3_close(db_);
+      db_ = nullptr;
+      return;
+    }
     std::string name;
     bool removed = false;
     std::string ignored;
@@ -1058,9 +1319,20 @@ class SqliteHistory : public History {
       sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
     sqlite3_close(db_);
     db_ = nullptr;
+    ReleaseHeld(&database_);
+    // Before SQLite had it: still empty, and still the file at the path.
+    std::string reason;
+    const FileFacts now = LookUpPath(path_, &reason);
+    if (name.empty() && !opened_ && !IsSymlink(path_) &&
+        SameFile(now, created_facts_) && now.size == 0) {
+      name = path_;
+    }
+    created_ = false;
     if (name.empty()) return;
     if (!removed) g_base_vfs->xDelete(g_base_vfs, name.c_str(), 0);
-    g_base_vfs->xDelete(g_base_vfs, (name + "-journal").c_str(), 0);
+    if (opened_) {
+      g_base_vfs->xDelete(g_base_vfs, (name + "-journal").c_str(), 0);
+    }
   }
 
   static bool ReadInt32(sqlite3_stmt *s, int column, int32_t *value) {
@@ -1149,6 +1421,16 @@ class SqliteHistory : public History {
   ReadingReader stamp_reader_;
   ReadingReader start_reader_;
   bool created_ = false;  // this run made the file
+  FileFacts created_facts_;
+  bool opened_ = false;  // SQLite opened it
+  // The file, held from its check until SQLite takes it over.
+  HeldFile database_;
+  bool writable_ = false;    // held to be written
+  bool marked_ = false;      // the header carries this lister's mark
+  bool rolls_back_ = false;  // a read alone that rolls back a journal
+  unsigned char header_[100] = {};
+  uint64_t file_size_ = 0;
+  std::string damage_;
   bool failed_ = false;
   uint64_t added_ = 0;
   uint64_t already_there_ = 0;

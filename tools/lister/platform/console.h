@@ -12,8 +12,9 @@ namespace kyv_lister {
 
 // Called first in main: standard input and output carry bytes as they are
 // (no text mode); standard output is buffered unless it is a terminal,
-// where each line shows as it is written; a write to a closed pipe fails as
-// a write error instead of ending the process unannounced.
+// where each line shows as it is written; a write to a closed pipe, or one
+// past the size limit of files (ulimit -f), fails as a write error instead
+// of ending the process unannounced.
 void PrepareStandardStreams();
 
 // The program's arguments in UTF-8, the program's name first. On Windows

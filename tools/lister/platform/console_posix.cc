@@ -20,7 +20,10 @@ extern "C" void SetStopFlag(int) { *g_stop_flag = 1; }
 
 }  // namespace
 
-void PrepareStandardStreams() { std::signal(SIGPIPE, SIG_IGN); }
+void PrepareStandardStreams() {
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+}
 
 std::vector<std::string> CommandLineArguments(int argc, char **argv) {
   return std::vector<std::string>(argv, argv + argc);

@@ -46,6 +46,51 @@ FileFacts LookUpOpenFile(std::FILE *file);
 std::FILE *OpenForReading(const std::string &path, std::string *reason,
                           bool *missing);
 
+// A file the lister opened itself, to look at before anything else uses
+// it: the system's handle (a descriptor; on Windows a HANDLE), or -1.
+struct HeldFile {
+  std::intptr_t handle = -1;
+  FileFacts facts;
+};
+
+enum class HoldMode {
+  kRead,
+  kReadWrite,
+  kCreate,  // a new file, read and written; nothing may be at the path
+};
+
+enum class HoldResult {
+  kHeld,
+  kMissing,
+  kExists,      // kCreate: a name is there already (a dangling link too)
+  kLink,        // a symbolic link (on Windows any reparse point)
+  kNotRegular,  // a folder, a FIFO, a device: file->facts says which
+  kNameTooLong,
+  kFailed,  // *reason says why
+};
+
+// Opens path itself, never what a symbolic link there names, without
+// waiting (a FIFO's open returns at once), and keeps the file open only
+// when it is a regular file. Its handle is never one of the standard
+// streams'.
+HoldResult HoldFile(const std::string &path, HoldMode mode, HeldFile *file,
+                    std::string *reason);
+
+// Reads up to size bytes of a held file from offset; false on an error.
+bool ReadHeld(const HeldFile &file, std::uint64_t offset, char *buffer,
+              std::size_t size, std::size_t *count);
+
+// Closes a held file (nothing when it is not held).
+void ReleaseHeld(HeldFile *file);
+
+// Whether this process may make and remove files in path's folder (where
+// the system cannot tell beforehand, true).
+bool FolderWritable(const std::string &path);
+
+// The system's words for an error number it gave (errno; on Windows
+// GetLastError's code).
+std::string SystemErrorText(int error);
+
 // Puts text at path whole or not at all: it goes into a new file in path's
 // folder, made for this write alone, is flushed to the disk, and the new
 // file is renamed over path. A symbolic link at path is replaced by the

@@ -127,6 +127,97 @@ std::FILE *OpenForReading(const std::string &path, std::string *reason,
   return file;
 }
 
+HoldResult HoldFile(const std::string &path, HoldMode mode, HeldFile *file,
+                    std::string *reason) {
+  *file = HeldFile{};
+  // A device is not even opened where it can be told beforehand (an open
+  // can start one); what the open gets is checked again.
+  struct stat before;
+  if (lstat(path.c_str(), &before) == 0 && !S_ISREG(before.st_mode)) {
+    if (S_ISLNK(before.st_mode)) return HoldResult::kLink;
+    file->facts = FactsOf(before);
+    return mode == HoldMode::kCreate ? HoldResult::kExists
+                                     : HoldResult::kNotRegular;
+  }
+  int flags = O_NOFOLLOW | O_NOCTTY | O_NONBLOCK | O_CLOEXEC;
+  flags |= mode == HoldMode::kRead ? O_RDONLY : O_RDWR;
+  if (mode == HoldMode::kCreate) flags |= O_CREAT | O_EXCL;
+  int fd = open(path.c_str(), flags, 0666);
+  if (fd < 0) {
+    switch (errno) {
+      case ENOENT:
+      case ENOTDIR:
+        return HoldResult::kMissing;
+      case EEXIST:
+        return HoldResult::kExists;
+      case ELOOP:
+      case EMLINK:  // what some systems give for O_NOFOLLOW
+        return HoldResult::kLink;
+      case EISDIR:
+        file->facts.kind = FileKind::kDirectory;
+        return HoldResult::kNotRegular;
+      case ENAMETOOLONG:
+        return HoldResult::kNameTooLong;
+      default:
+        *reason = std::strerror(errno);
+        return HoldResult::kFailed;
+    }
+  }
+  // A handle below 3 would be taken for a standard stream by whoever gets
+  // it later (SQLite refuses one).
+  if (fd <= STDERR_FILENO) {
+    const int high = fcntl(fd, F_DUPFD_CLOEXEC, STDERR_FILENO + 1);
+    const int error = errno;
+    close(fd);
+    if (high < 0) {
+      *reason = std::strerror(error);
+      return HoldResult::kFailed;
+    }
+    fd = high;
+  }
+  struct stat st;
+  if (fstat(fd, &st) != 0) {
+    *reason = std::strerror(errno);
+    close(fd);
+    return HoldResult::kFailed;
+  }
+  file->facts = FactsOf(st);
+  if (file->facts.kind != FileKind::kRegular) {
+    close(fd);
+    return HoldResult::kNotRegular;
+  }
+  // Reads and writes of the file itself wait as usual.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  file->handle = fd;
+  return HoldResult::kHeld;
+}
+
+bool ReadHeld(const HeldFile &file, std::uint64_t offset, char *buffer,
+              std::size_t size, std::size_t *count) {
+  *count = 0;
+  while (*count < size) {
+    const ssize_t got = pread(int(file.handle), buffer + *count, size - *count,
+                              off_t(offset + *count));
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    *count += std::size_t(got);
+  }
+  return true;
+}
+
+void ReleaseHeld(HeldFile *file) {
+  if (file->handle >= 0) close(int(file->handle));
+  file->handle = -1;
+}
+
+bool FolderWritable(const std::string &path) {
+  const std::string folder = FolderOf(path);
+  return access(folder.empty() ? "." : folder.c_str(), W_OK | X_OK) == 0;
+}
+
+std::string SystemErrorText(int error) { return std::strerror(error); }
+
 bool ReplaceFileWhole(const std::string &path, std::string_view text,
                       std::string *reason) {
   // A file over the size limit fails its write (EFBIG) instead of killing

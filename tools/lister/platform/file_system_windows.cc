@@ -164,6 +164,83 @@ std::FILE *OpenForReading(const std::string &path, std::string *reason,
   return file;
 }
 
+HoldResult HoldFile(const std::string &path, HoldMode mode, HeldFile *file,
+                    std::string *reason) {
+  *file = HeldFile{};
+  const std::wstring name = WideFromUtf8(path);
+  const DWORD access =
+      mode == HoldMode::kRead ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+  // The sharing SQLite's own handles use, as the file may be handed to it;
+  // a file only read may be removed meanwhile.
+  const DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE |
+                      (mode == HoldMode::kRead ? FILE_SHARE_DELETE : 0);
+  HANDLE handle = CreateFileW(
+      name.c_str(), access, share, nullptr,
+      mode == HoldMode::kCreate ? CREATE_NEW : OPEN_EXISTING,
+      FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    const DWORD error = GetLastError();
+    const DWORD attributes = GetFileAttributesW(name.c_str());
+    if (IsMissing(error)) return HoldResult::kMissing;
+    if (error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS) {
+      return HoldResult::kExists;
+    }
+    if (error == ERROR_FILENAME_EXCED_RANGE) return HoldResult::kNameTooLong;
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+      return HoldResult::kLink;
+    }
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+      file->facts.kind = FileKind::kDirectory;
+      return HoldResult::kNotRegular;
+    }
+    *reason = SystemMessage(error);
+    return HoldResult::kFailed;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  const bool link = GetFileInformationByHandle(handle, &info) &&
+                    (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+  file->facts = FactsOf(handle);
+  if (link || file->facts.kind != FileKind::kRegular) {
+    CloseHandle(handle);
+    return link ? HoldResult::kLink : HoldResult::kNotRegular;
+  }
+  file->handle = reinterpret_cast<std::intptr_t>(handle);
+  return HoldResult::kHeld;
+}
+
+bool ReadHeld(const HeldFile &file, std::uint64_t offset, char *buffer,
+              std::size_t size, std::size_t *count) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(file.handle);
+  *count = 0;
+  while (*count < size) {
+    OVERLAPPED at{};
+    const std::uint64_t from = offset + *count;
+    at.Offset = DWORD(from & 0xffffffffu);
+    at.OffsetHigh = DWORD(from >> 32);
+    const std::size_t left = size - *count;
+    DWORD got = 0;
+    if (!ReadFile(handle, buffer + *count,
+                  DWORD(left > 0x40000000 ? 0x40000000 : left), &got, &at)) {
+      return GetLastError() == ERROR_HANDLE_EOF;
+    }
+    if (got == 0) break;
+    *count += got;
+  }
+  return true;
+}
+
+void ReleaseHeld(HeldFile *file) {
+  if (file->handle != -1) CloseHandle(reinterpret_cast<HANDLE>(file->handle));
+  file->handle = -1;
+}
+
+// Windows decides by the folder's access list at the time of the write.
+bool FolderWritable(const std::string &) { return true; }
+
+std::string SystemErrorText(int error) { return SystemMessage(DWORD(error)); }
+
 bool ReplaceFileWhole(const std::string &path, std::string_view text,
                       std::string *reason) {
   const std::wstring target = WideFromUtf8(path);
