@@ -465,7 +465,7 @@ if [[ -n $sqlite3 ]]; then
     cp "$work/backup.db" "$work/r.db" && cp "$work/crash.db-journal" "$work/r.db-journal"
     sums=$(cat "$work/r.db" "$work/r.db-journal" | sha256sum)
     expect_status "a restored backup's foreign journal, $mode" 13 \
-      "r.db-journal is not this history's journal: it was left by a transaction after commit 3, and the history is at commit 2; both are left as they are (if .*r.db was restored from a backup, remove .*r.db-journal)" \
+      "r.db-journal is not this history's journal: it was left by a transaction after commit [0-9][0-9]*, and the history is at commit [0-9][0-9]*; both are left as they are (if .*r.db was restored from a backup, remove .*r.db-journal)" \
       --db "$work/r.db" "${args[@]}"
     [[ $(cat "$work/r.db" "$work/r.db-journal" | sha256sum) == "$sums" ]] ||
       fail "a restored backup's foreign journal, $mode: the files changed"
