@@ -120,6 +120,29 @@ if ! grep -q "built without SQLite" "$work/out"; then
   expect "links of the history" 0 "$header
 2:5020/52@fidonet,$(utc $point_first),$(utc $point),40,2,0,2,900,33600" \
     --db "$work/h.db" --links --csv --silent-for 30d
+  # A log trimmed to its last session: the reports are of the whole
+  # history, the listing's lines of the run alone; --run-only keeps the
+  # reports to the run.
+  session "$hub" 900 2:5020/1 >"$work/trimmed.log"
+  run --db "$work/h.db" "$work/trimmed.log"
+  [[ $status == 0 && $(grep -c ' 33600 ' "$work/out") == 1 ]] &&
+    grep -qx 'Sessions: 4 (4 out, 0 in)' "$work/out" ||
+    fail "--db, the listing of a trimmed log: status $status: $(cat "$work/out")"
+  run --db "$work/h.db" --by remote --csv "$work/trimmed.log"
+  [[ $(wc -l <"$work/out") == 4 ]] || fail "--db --by remote: $(cat "$work/out")"
+  run --db "$work/h.db" --by remote --csv --run-only "$work/trimmed.log"
+  [[ $(wc -l <"$work/out") == 2 ]] || fail "--db --run-only: $(cat "$work/out")"
+  expect "alerts after an import" 14 \
+    "ALERT silent remote=2:5020/52 last=$(utc $point) for=40d* limit=30d" \
+    --db "$work/h.db" --alert silent:30d:2:5020/52 "$work/trimmed.log"
+  run --db "$work/h.db" --html "$work/h.html" --metrics "$work/h.prom" "$work/trimmed.log"
+  grep -q "<li>2:5020/52@fidonet: last seen $(utc $point), 40 days ago</li>" "$work/h.html" &&
+    grep -q 'from the history [^ ]*h\.db, [^ ]*trimmed\.log (.*) added\.</p>' "$work/h.html" ||
+    fail "--db --html: not the whole history: $(grep -A3 'id="made"' "$work/h.html")"
+  grep -qxF 'quenrix_sessions{direction="out"} 4' "$work/h.prom" ||
+    fail "--db --metrics: not the whole history"
+  run --run-only "$work/trimmed.log"
+  [[ $status == 2 ]] || fail "--run-only without --db: status $status"
 fi
 
 # The HTML report: the remotes' last starts, and those gone quiet.

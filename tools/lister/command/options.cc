@@ -258,8 +258,9 @@ const OptionRow kOptionTable[] = {
      false},
     {"--db", nullptr, "FILE",
      "adds the listed sessions to the SQLite history FILE\n"
-     "(made on first use), each once; with no LOG, lists\n"
-     "the sessions of FILE alone",
+     "(made on first use), each once; the reports (--html,\n"
+     "--by, --links, the summary, alerts, metrics) are of\n"
+     "all of FILE then; with no LOG, lists FILE alone",
      [](const char *v, Settings *s, std::string *e) {
        return SetPath("--db", v, &s->db_path, e);
      },
@@ -271,6 +272,10 @@ const OptionRow kOptionTable[] = {
      "and adds only what was appended since; a report of\n"
      "the whole log reads it whole)",
      SetFlag<&Settings::reread>, true},
+    {"--run-only", nullptr, nullptr,
+     "with --db and LOGs: the reports of this run's logs\n"
+     "alone, not of the whole history",
+     SetFlag<&Settings::run_only>, true},
     {nullptr, nullptr, nullptr, "", nullptr, false},
     {"--help", "-h", nullptr, "this text", SetFlag<&Settings::help>, false},
     {"--version", nullptr, nullptr,
@@ -394,6 +399,13 @@ bool CheckCombination(const Settings &s, std::string *error) {
   if ((s.help || s.version) && !s.log_paths.empty()) {
     *error = std::string(s.help ? "--help" : "--version") +
              " takes no other word (" + s.log_paths.front() + ")";
+    return false;
+  }
+  if (s.run_only &&
+      (s.db_path.empty() || (s.log_paths.empty() && !s.auto_search))) {
+    *error =
+        "--run-only keeps the reports to this run's logs: give it with --db "
+        "and a LOG (or --auto)";
     return false;
   }
   if (!s.db_path.empty() && !kHistoryBuilt) {

@@ -55,41 +55,71 @@ class Tee : public SessionSink {
   std::vector<std::unique_ptr<SessionSink>> sinks_;
 };
 
+// One sink for the sinks given, in their order.
+std::unique_ptr<SessionSink> Joined(
+    std::vector<std::unique_ptr<SessionSink>> sinks) {
+  if (sinks.size() == 1) return std::move(sinks.front());
+  return std::make_unique<Tee>(std::move(sinks));
+}
+
 }  // namespace
 
 ReportChain::ReportChain(const Settings &settings, History *history,
                          std::FILE *out, const ReportContext *context)
-    : history_(history) {
+    : history_(history),
+      whole_history_(history != nullptr && !settings.run_only) {
   const TimeZone zone = settings.filter.zone;
   // The moment that the links and the alerts count the silence to.
   const int64_t now = context != nullptr && context->has_made_at
                           ? context->made_at
                           : int64_t(std::time(nullptr));
-  std::vector<std::unique_ptr<SessionSink>> sinks;
+  // The listing's lines are the run's; everything else is a report, of the
+  // whole history when there is one.
+  std::vector<std::unique_ptr<SessionSink>> lines, reports;
   if (!settings.html_path.empty()) {
-    sinks.push_back(MakeHtmlReport(settings.html_path, zone,
-                                   Scope(settings.filter), context,
-                                   &html_error_));
+    reports.push_back(MakeHtmlReport(settings.html_path, zone,
+                                     Scope(settings.filter), context,
+                                     &html_error_));
   } else if (settings.totals) {
-    sinks.push_back(
+    reports.push_back(
         MakeTotalsReport(settings.grouping, settings.format, zone, out));
   } else if (settings.links) {
-    sinks.push_back(
+    reports.push_back(
         MakeLinksReport(settings.format, zone, now, settings.silent_for, out));
   } else if (settings.alerts.empty()) {
-    sinks.push_back(MakeListing(settings.format, out, zone));
+    lines.push_back(MakeListing(settings.format, out, zone, !whole_history_));
+    if (whole_history_ && settings.format == Format::kText) {
+      reports.push_back(
+          MakeListingSummary(out, "The whole history " + settings.db_path +
+                                      ", this run's sessions added:"));
+    }
   }
   if (!settings.metrics_path.empty()) {
-    sinks.push_back(MakeMetricsFile(settings.metrics_path, &metrics_error_));
+    reports.push_back(MakeMetricsFile(settings.metrics_path, &metrics_error_));
   }
   if (!settings.alerts.empty()) {
-    sinks.push_back(
+    reports.push_back(
         MakeAlertCheck(settings.alerts, zone, now, out, &alerts_fired_));
   }
-  sink_ = sinks.size() == 1 ? std::move(sinks.front())
-                            : std::make_unique<Tee>(std::move(sinks));
+  if (whole_history_) {
+    sink_ = MakeFilter(settings.filter,
+                       MakeHistorySink(history_, Joined(std::move(lines))));
+    reports_ = MakeFilter(settings.filter, Joined(std::move(reports)));
+    return;
+  }
+  for (auto &report : reports) lines.push_back(std::move(report));
+  sink_ = Joined(std::move(lines));
   if (history_ != nullptr) sink_ = MakeHistorySink(history_, std::move(sink_));
   sink_ = MakeFilter(settings.filter, std::move(sink_));
+}
+
+void ReportChain::Finish() {
+  sink_->Finish();
+  if (!whole_history_) return;
+  // The reports of a history that failed to take the run's sessions would
+  // miss them: none is written (Failure() says why).
+  if (!history_->error().empty()) return;
+  if (history_->ReadAll(reports_.get())) reports_->Finish();
 }
 
 bool OutputFilesReplaceable(const Settings &settings, std::string *message) {

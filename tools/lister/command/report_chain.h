@@ -1,7 +1,10 @@
 // The sinks of a run, as the settings ask: the filters first, then the
 // history (--db), then the HTML report (--html), the totals (--by), the
 // links (--links) or the listing (none with --alert), beside them the
-// metrics file (--metrics) and the alerts (--alert). The history and the
+// metrics file (--metrics) and the alerts (--alert). With a history (but
+// --run-only) the reports and the text listing's summary are made at
+// Finish() from the whole history, the run's sessions added, through the
+// same filters; the listing's lines stay the run's. The history and the
 // files fail apart from standard output; Failure() tells after Finish().
 #ifndef KYV_TOOLS_LISTER_COMMAND_REPORT_CHAIN_H
 #define KYV_TOOLS_LISTER_COMMAND_REPORT_CHAIN_H
@@ -25,7 +28,7 @@ class ReportChain : public SessionSink {
   ReportChain(const Settings &settings, History *history, std::FILE *out,
               const ReportContext *context = nullptr);
   void Take(const Session &session) override { sink_->Take(session); }
-  void Finish() override { sink_->Finish(); }
+  void Finish() override;
   // After Finish(): kExitListed, or the status of the failure of the
   // history, the HTML file or the metrics file, with a one-line *message.
   int Failure(std::string *message) const;
@@ -37,7 +40,9 @@ class ReportChain : public SessionSink {
   std::string html_error_;
   std::string metrics_error_;
   std::size_t alerts_fired_ = 0;
+  bool whole_history_;  // the reports read the history at Finish()
   std::unique_ptr<SessionSink> sink_;
+  std::unique_ptr<SessionSink> reports_;  // with whole_history_
 };
 
 // Before any log is read: --html and --metrics replace only a file that is

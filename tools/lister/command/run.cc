@@ -186,6 +186,11 @@ ReportContext ContextOfRun(const Settings &settings) {
   context.made_at = int64_t(std::time(nullptr));
   context.zone = "UTC";
   context.silent_for = settings.silent_for;
+  // A run without a log reads the history as its source.
+  const bool with_logs = !settings.log_paths.empty() || settings.auto_search;
+  if (!settings.db_path.empty() && with_logs && !settings.run_only) {
+    context.history = settings.db_path;
+  }
   if (settings.filter.zone == TimeZone::kLocal) {
     const char *tz = std::getenv("TZ");
     context.zone = tz != nullptr && *tz != '\0'

@@ -180,6 +180,14 @@ char *WriteRightAligned(std::string_view text, std::size_t width, char *out) {
   return out + text.size();
 }
 
+std::size_t ShownLength(std::string_view text) {
+  std::size_t n = 0;
+  for (const char c : text) {
+    if ((static_cast<unsigned char>(c) & 0xc0) != 0x80) ++n;
+  }
+  return n;
+}
+
 const char *DirectionName(char direction) {
   switch (direction) {
     case 'I':

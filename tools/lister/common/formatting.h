@@ -34,6 +34,10 @@ std::string FormatDuration(int64_t seconds);
 char *WriteLeftAligned(std::string_view text, std::size_t width, char *out);
 char *WriteRightAligned(std::string_view text, std::size_t width, char *out);
 
+// The characters a UTF-8 text shows: its bytes but the continuation
+// bytes (10xxxxxx), so that columns line up in characters.
+std::size_t ShownLength(std::string_view text);
+
 // "in", "out", or "?" for a direction the library never writes.
 const char *DirectionName(char direction);
 

@@ -70,6 +70,9 @@ struct Settings {
   Grouping grouping = Grouping::kDay;
   std::string html_path;  // --html: empty for none
   std::string db_path;    // --db: empty for none
+  // --run-only: with --db, the reports of the run's logs alone, not of the
+  // whole history.
+  bool run_only = false;
   // The links (--links): each remote's first and last session; with
   // --silent-for only those whose last session is older than silent_for.
   bool links = false;

@@ -505,6 +505,10 @@ class HtmlReport : public SessionSink {
         from += " (" + EscapeForHtml(source.anchor) + ")";
       }
     }
+    if (!context_->history.empty()) {
+      from = "the history " + EscapeForHtml(context_->history) +
+             (from.empty() ? "" : ", " + from + " added");
+    }
     if (made.empty() && from.empty()) return a;
     if (!from.empty()) {
       made += (made.empty() ? "From " : " from ") + from;

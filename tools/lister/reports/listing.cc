@@ -139,19 +139,71 @@ class RemoteCounts {
   bool full_ = false;
 };
 
+// The summary after the text listing: the sessions by direction, the time
+// online and the remotes that called or were called most.
+class Summary {
+ public:
+  void Count(const Session &r) {
+    (r.direction == 'I' ? in_ : out_count_) += 1;
+    // A negative duration comes from stamps given different years: the
+    // library infers each stamp's year from today's month, so a session over
+    // New Year's midnight can end a year before it starts.
+    // A session over a day has lost its end line to a damaged or unpaired
+    // log: it is counted apart, as a negative one is.
+    if (r.duration < 0) {
+      ++unknown_;
+    } else if (r.duration > kSecondsPerDay) {
+      ++over_day_;
+    } else {
+      online_ += r.duration;
+    }
+    (r.direction == 'I' ? callers_ : called_).Count(r.remote_name());
+  }
+
+  void Print(std::FILE *out) const {
+    std::fprintf(out, "Sessions: %zu (%zu out, %zu in)\n", in_ + out_count_,
+                 out_count_, in_);
+    std::fprintf(out, "Time online: %s", FormatDuration(online_).c_str());
+    if (unknown_ != 0) {
+      std::fprintf(out, " (%zu with a negative duration left out)", unknown_);
+    }
+    std::fputs("\n", out);
+    if (over_day_ != 0) {
+      std::fprintf(out,
+                   "Sessions over 24 hours: %zu (left out of the time "
+                   "online)\n",
+                   over_day_);
+    }
+    called_.Print("Remotes called most (calls made):", out);
+    callers_.Print("Remotes calling most (calls received):", out);
+  }
+
+ private:
+  std::size_t in_ = 0;
+  std::size_t out_count_ = 0;
+  std::size_t unknown_ = 0;
+  std::size_t over_day_ = 0;
+  int64_t online_ = 0;
+  RemoteCounts called_;   // the remotes of dialled sessions
+  RemoteCounts callers_;  // the remotes of answered ones
+};
+
 class TextListing : public SessionSink {
  public:
-  TextListing(std::FILE *out, TimeZone zone)
+  // summary: whether the summary of these sessions follows them.
+  TextListing(std::FILE *out, TimeZone zone, bool summary)
       : out_(out),
         start_(zone),
         // "2026-01-08T08:00:02Z" or "2026-01-08T09:00:02+01:00"
-        start_width_(zone == TimeZone::kUtc ? 20 : 25) {
+        start_width_(zone == TimeZone::kUtc ? 20 : 25),
+        summary_(summary) {
     std::fprintf(out_, "%-*s  %8s  %-3s  %6s  %-20s  %s\n", int(start_width_),
                  zone == TimeZone::kUtc ? "Start (UTC)" : "Start (local)",
                  "Duration", "Dir", "Speed", "Remote", "End");
   }
 
-  // The line as "%-*s  %8s  %-3s  %6d  %-20s  %d/%d\n" writes it.
+  // The line as "%-*s  %8s  %-3s  %6d  %-20s  %d/%d\n" writes it, the
+  // remote padded to 20 characters as shown.
   void Take(const Session &r) override {
     const std::string_view remote = r.remote_name();
     char line[kLineMax];
@@ -167,63 +219,47 @@ class TextListing : public SessionSink {
     o = WriteText("  ", o);
     char *const remote_at = o;
     o = WriteEscapedForText(remote, o);
-    if (o < remote_at + 20)
-      o = WriteLeftAligned("", std::size_t(remote_at + 20 - o), o);
+    const std::size_t shown =
+        ShownLength({remote_at, std::size_t(o - remote_at)});
+    if (shown < 20) o = WriteLeftAligned("", 20 - shown, o);
     o = WriteText("  ", o);
     o = WriteInt(r.end_first, o);
     *o++ = '/';
     o = WriteInt(r.end_second, o);
     *o++ = '\n';
     std::fwrite(line, 1, std::size_t(o - line), out_);
-    Count(r, remote);
+    if (summary_) summary_counts_.Count(r);
   }
 
   void Finish() override {
-    std::fprintf(out_, "\nSessions: %zu (%zu out, %zu in)\n", in_ + out_count_,
-                 out_count_, in_);
-    std::fprintf(out_, "Time online: %s", FormatDuration(online_).c_str());
-    if (unknown_ != 0) {
-      std::fprintf(out_, " (%zu with a negative duration left out)", unknown_);
-    }
+    if (!summary_) return;
     std::fputs("\n", out_);
-    if (over_day_ != 0) {
-      std::fprintf(out_,
-                   "Sessions over 24 hours: %zu (left out of the time "
-                   "online)\n",
-                   over_day_);
-    }
-    called_.Print("Remotes called most (calls made):", out_);
-    callers_.Print("Remotes calling most (calls received):", out_);
+    summary_counts_.Print(out_);
   }
 
  private:
-  void Count(const Session &r, std::string_view remote) {
-    (r.direction == 'I' ? in_ : out_count_) += 1;
-    // A negative duration comes from stamps given different years: the
-    // library infers each stamp's year from today's month, so a session over
-    // New Year's midnight can end a year before it starts.
-    // A session over a day has lost its end line to a damaged or unpaired
-    // log: it is counted apart, as a negative one is.
-    if (r.duration < 0) {
-      ++unknown_;
-    } else if (r.duration > kSecondsPerDay) {
-      ++over_day_;
-    } else {
-      online_ += r.duration;
-    }
-    (r.direction == 'I' ? callers_ : called_).Count(remote);
-  }
-
   std::FILE *out_;
   StartText start_;
   std::size_t start_width_;
-  std::size_t in_ = 0;
-  std::size_t out_count_ = 0;
-  std::size_t unknown_ = 0;
-  std::size_t over_day_ = 0;
-  int64_t online_ = 0;
-  RemoteCounts called_;   // the remotes of dialled sessions
-  RemoteCounts callers_;  // the remotes of answered ones
+  bool summary_;
+  Summary summary_counts_;
+};
+
+// The summary alone, under a line that says what it counts.
+class SummaryAlone : public SessionSink {
+ public:
+  SummaryAlone(std::FILE *out, std::string heading)
+      : out_(out), heading_(std::move(heading)) {}
+  void Take(const Session &r) override { summary_.Count(r); }
+  void Finish() override {
+    std::fprintf(out_, "\n%s\n", heading_.c_str());
+    summary_.Print(out_);
+  }
+
+ private:
+  std::FILE *out_;
+  std::string heading_;
+  Summary summary_;
 };
 
 class CsvListing : public SessionSink {
@@ -301,7 +337,7 @@ class JsonListing : public SessionSink {
 }  // namespace
 
 std::unique_ptr<SessionSink> MakeListing(Format format, std::FILE *out,
-                                         TimeZone zone) {
+                                         TimeZone zone, bool summary) {
   switch (format) {
     case Format::kCsv:
       return std::make_unique<CsvListing>(out, zone);
@@ -310,7 +346,12 @@ std::unique_ptr<SessionSink> MakeListing(Format format, std::FILE *out,
     case Format::kText:
       break;
   }
-  return std::make_unique<TextListing>(out, zone);
+  return std::make_unique<TextListing>(out, zone, summary);
+}
+
+std::unique_ptr<SessionSink> MakeListingSummary(std::FILE *out,
+                                                const std::string &heading) {
+  return std::make_unique<SummaryAlone>(out, heading);
 }
 
 }  // namespace kyv_lister

@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "lister/common/settings.h"
 #include "lister/common/sink.h"
@@ -13,9 +14,17 @@
 namespace kyv_lister {
 
 // A listing in the given format, written to out, its times on the zone's
-// clock (--local).
+// clock (--local); as text, with the summary of its sessions after them
+// unless summary is false.
 std::unique_ptr<SessionSink> MakeListing(Format format, std::FILE *out,
-                                         TimeZone zone = TimeZone::kUtc);
+                                         TimeZone zone = TimeZone::kUtc,
+                                         bool summary = true);
+
+// The text listing's summary alone, after an empty line and heading (one
+// line of plain text): the summary of other sessions than those listed
+// (a history's).
+std::unique_ptr<SessionSink> MakeListingSummary(std::FILE *out,
+                                                const std::string &heading);
 
 }  // namespace kyv_lister
 

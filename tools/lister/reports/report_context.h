@@ -25,6 +25,9 @@ struct ReportContext {
   // The zone the times are read in, in words: "UTC", "local time (TZ=…)".
   std::string zone;
   std::vector<ReportSource> sources;  // in the order they were read
+  // The history (--db) that the reports show whole, the sources added to
+  // it; empty when they show the sources alone.
+  std::string history;
   // The remotes silent for longer than this before made_at (seconds) are
   // listed as gone quiet; 0 for the report's own default.
   int64_t silent_for = 0;
