@@ -188,11 +188,12 @@ TEST(HtmlReport, ChartsTheWeeksAndMonthsOfALongSpan) {
   EXPECT_NE(summary.find("<dt>Sessions over 24 hours</dt><dd>1 (left out of "
                          "the time online)</dd>"),
             summary.npos);
-  // Months, weeks, days, hours and remotes each end in the row of all.
+  // Years, months, weeks, days, hours and remotes each end in the row of
+  // all.
   EXPECT_EQ(CountOf(document,
                     "<tfoot>\n<tr><td>All</td><td>5</td><td>0</td>"
                     "<td>5</td><td>24:10:00</td>"),
-            5u);
+            6u);
   const std::string tables = SectionOf(document, "tables");
   const std::size_t days = tables.find("<caption>By day, the last 92 days");
   ASSERT_NE(days, tables.npos);
@@ -200,6 +201,57 @@ TEST(HtmlReport, ChartsTheWeeksAndMonthsOfALongSpan) {
       tables.substr(days, tables.find("</table>", days) - days);
   EXPECT_EQ(CountOf(day_table, "<tr><td>2025-"), 3u);  // 09-20, 12-19, 12-20
   EXPECT_EQ(CountOf(day_table, "<tr><td>Earlier days (2)</td><td>2</td>"), 1u);
+}
+
+// Past two years of weeks the weeks go; past 106 months the months give
+// way to the years, and past 106 years only the last 106 are charted. No
+// chart has more bars, no period table more than 100 rows and the one of
+// the rest, and the page stays far under 2 MiB: even for stamps that run
+// back 11,000 times, placed over 11,000 years.
+TEST(HtmlReport, MovesToLongerPeriodsAsTheSpanGrows) {
+  const struct {
+    const char *name;
+    int64_t years;     // a session on 1 July of each, up to 2026
+    const char *kept;  // the period charted over the span
+    std::size_t bars;
+    const char *last;  // its last bar's key
+    const char *gone;  // a chart that is not there
+  } cases[] = {
+      {"three years", 4, "sessions-per-month", 37, "2026-07",
+       "sessions-per-year"},
+      {"93 years", 93, "sessions-per-year", 93, "2026", "sessions-per-month"},
+      {"11,000 years", 11000, "sessions-per-year", 106, "2026",
+       "sessions-per-month"},
+  };
+  for (const auto &c : cases) {
+    std::vector<Session> sessions;
+    for (int64_t y = 2026 - c.years + 1; y <= 2026; ++y) {
+      sessions.push_back(SessionAt(
+          kyv_lister::DaysFromCivil(y, 7, 1) * 86400 + 3600, 60, "a"));
+    }
+    const std::string document = Document(sessions);
+    EXPECT_LT(document.size(), 256u * 1024) << c.name << document.size();
+    const std::string chart = SectionOf(document, c.kept);
+    EXPECT_EQ(CountOf(chart, "<g class=\"bar\""), c.bars) << c.name;
+    EXPECT_EQ(CountOf(chart, std::string("data-key=\"") + c.last + "\""), 1u)
+        << c.name;
+    EXPECT_TRUE(SectionOf(document, c.gone).empty()) << c.name;
+    EXPECT_TRUE(SectionOf(document, "sessions-per-week").empty()) << c.name;
+    EXPECT_EQ(
+        CountOf(SectionOf(document, "sessions-per-day"), "<g class=\"bar\""),
+        92u)
+        << c.name;
+    const std::string tables = SectionOf(document, "tables");
+    EXPECT_LE(CountOf(tables, "<tr><td>"),
+              6 * 102u)  // each table's rows, the rest's and the row of all
+        << c.name;
+    if (c.years > 100) {
+      EXPECT_EQ(CountOf(tables, "<caption>By year, the latest 100"), 1u);
+      EXPECT_EQ(CountOf(tables, "<tr><td>Earlier years (" +
+                                    std::to_string(c.years - 100) + ")"),
+                1u);
+    }
+  }
 }
 
 TEST(HtmlReport, ChartsDaysAloneOverAShortSpan) {
@@ -289,7 +341,8 @@ TEST(HtmlReport, ShowsWhenEachRemoteWasLastSeen) {
   context.made_at = kNow;
   const std::string document = Document(sessions, &context);
   EXPECT_EQ(CountOf(document, kyv_lister::kHtmlReportMark), 1u);
-  EXPECT_EQ(CountOf(document, "<th>KB sent</th><th>KB received</th>"), 5u);
+  // Years, months, weeks, days, hours, remotes.
+  EXPECT_EQ(CountOf(document, "<th>KB sent</th><th>KB received</th>"), 6u);
   const std::string tables = SectionOf(document, "tables");
   EXPECT_EQ(CountOf(tables, "<th>Last seen</th>"), 1u);
   EXPECT_EQ(CountOf(tables, "<td>point</td>"), 1u);

@@ -101,7 +101,7 @@ if [[ -z $emulator ]]; then
   }
   completion_cases=(
     "--block-size --by|quenrix-sessions --b"
-    "day week month hour remote|quenrix-sessions --by "
+    "day week month year hour remote|quenrix-sessions --by "
     "month|quenrix-sessions --by = mo"
     "in out|quenrix-sessions --direction="
     "|quenrix-sessions --since 2026"

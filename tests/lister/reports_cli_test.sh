@@ -121,7 +121,7 @@ echo "$(grep -c ',in,' "$work/listing.csv") 0" >"$work/want"
 same "filtered totals" "$work/want" "$work/got"
 
 # Bad command lines.
-expect_status "bad group" 2 "bad group" --by year "$log"
+expect_status "bad group" 2 "bad group" --by decade "$log"
 expect_status "bad date" 2 "bad date for --since" --since 2026-02-30 "$log"
 expect_status "bad direction" 2 "bad direction" --direction sideways "$log"
 expect_status "html with csv" 2 "--html writes a report" --html "$work/r.html" --csv "$log"

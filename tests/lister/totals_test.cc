@@ -39,6 +39,8 @@ std::string GroupOf(Grouping grouping, const SessionRecord &r) {
       return start.substr(0, 10);
     case Grouping::kMonth:
       return start.substr(0, 7);
+    case Grouping::kYear:
+      return start.substr(0, 4);
     case Grouping::kHour:
       return start.substr(11, 2);
     case Grouping::kRemote:
@@ -59,8 +61,8 @@ TEST(Totals, MatchAGroupingOfTheRecords) {
   records[7].StartTime = 0;  // counted under remote only
   records[8].Duration = -5;  // left out of the time online
   for (const Grouping grouping :
-       {Grouping::kDay, Grouping::kWeek, Grouping::kMonth, Grouping::kHour,
-        Grouping::kRemote}) {
+       {Grouping::kDay, Grouping::kWeek, Grouping::kMonth, Grouping::kYear,
+        Grouping::kHour, Grouping::kRemote}) {
     std::map<std::string, Expected> expected;
     for (const SessionRecord &r : records) {
       if (r.StartTime == 0 && grouping != Grouping::kRemote) continue;
@@ -166,6 +168,22 @@ TEST(Totals, WritesEachFormat) {
       {"day csv", Grouping::kDay, Format::kCsv,
        header + "2026-01-08,2,1,1,605,20,400,31200,0,0\n"
                 "2026-01-09,1,0,1,0,10,200,14401,1,0\n"},
+      {"year csv", Grouping::kYear, Format::kCsv,
+       header + "2026,3,1,2,605,30,600,25600,1,0\n"},
+      {"year json", Grouping::kYear, Format::kJson,
+       "{\"group\":\"2026\",\"sessions\":3,\"incoming\":1,"
+       "\"outgoing\":2,\"online_seconds\":605,\"end_first_total\":30,"
+       "\"end_second_total\":600,\"mean_speed\":25600,"
+       "\"negative_durations\":1,\"over_day_durations\":0}\n"},
+      {"year table", Grouping::kYear, Format::kText,
+       "Year  Sessions      In     Out      Online    KB sent  KB received  "
+       "Mean speed\n"
+       "2026         3       1       2     0:10:05         30          600  "
+       "     25600\n"
+       "All          3       1       2     0:10:05         30          600  "
+       "     25600\n"
+       "(1 without a start time left out)\n"
+       "(1 with a negative duration left out of the time online)\n"},
       {"remote json", Grouping::kRemote, Format::kJson,
        "{\"group\":\"2:5020/1@fidonet\",\"sessions\":3,\"incoming\":1,"
        "\"outgoing\":2,\"online_seconds\":328,\"end_first_total\":30,"

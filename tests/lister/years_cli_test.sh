@@ -84,6 +84,15 @@ touch -d "2016-11-01 00:00:00 UTC" "$work/archive.log"
 expect_csv "a decade-old archive" "$work/archive.csv" "$work/archive.log"
 [[ -z $err ]] || fail "archive: wrote $err"
 
+# Stamps that run back at every other session: out of order, said in one
+# line (the three years above run back three times in 92 days: in order).
+for ((i = 0; i < 40; ++i)); do
+  if ((i % 2 == 0)); then echo "2026-07-01 10:00:00"; else echo "2026-01-01 10:00:00"; fi
+done | TZ=UTC0 write_log "$work/out_of_order.log"
+run "$work/out_of_order.log" --end-date 2026-12-31
+[[ $status == 0 && $err == *": its stamps run back in time 20 times over 40 days of sessions,"*"the log is out of order"* &&
+  $(grep -c . <<<"$err") == 1 ]] || fail "out of order: status $status: $err"
+
 # The same texts on standard input: --end-date places them.
 expect_csv "three years on standard input" "$work/three_years.csv" \
   --stdin "$work/three_years.log" --end-date 2026-03-31 -

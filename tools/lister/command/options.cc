@@ -21,9 +21,9 @@ constexpr struct {
   const char *name;
   Grouping grouping;
 } kGroupingNames[] = {
-    {"day", Grouping::kDay},       {"week", Grouping::kWeek},
-    {"month", Grouping::kMonth},   {"hour", Grouping::kHour},
-    {"remote", Grouping::kRemote},
+    {"day", Grouping::kDay},     {"week", Grouping::kWeek},
+    {"month", Grouping::kMonth}, {"year", Grouping::kYear},
+    {"hour", Grouping::kHour},   {"remote", Grouping::kRemote},
 };
 
 bool ParseBlockSize(const char *text, std::size_t *size) {
@@ -197,15 +197,16 @@ const OptionRow kOptionTable[] = {
      },
      false},
     {"--by", nullptr, "GROUP",
-     "totals per day, week, month, hour (of the start) or\n"
-     "remote instead of the sessions; --csv, --json too",
+     "totals per day, week, month, year, hour (of the\n"
+     "start) or remote instead of the sessions; --csv,\n"
+     "--json too",
      [](const char *v, Settings *s, std::string *e) {
        if (ParseGrouping(v, &s->grouping)) {
          s->totals = true;
          return true;
        }
        *e = std::string("bad group ") + v +
-            " (day, week, month, hour or remote)";
+            " (day, week, month, year, hour or remote)";
        return false;
      },
      false},

@@ -15,7 +15,7 @@ namespace kyv_lister {
 
 enum class Format { kText, kCsv, kJson };
 
-enum class Grouping { kDay, kWeek, kMonth, kHour, kRemote };
+enum class Grouping { kDay, kWeek, kMonth, kYear, kHour, kRemote };
 
 // Which sessions a run keeps.
 struct SessionFilter {

@@ -15,6 +15,9 @@ constexpr int32_t kDaylightShift = 3600;
 constexpr int64_t kRunBackMargin = kSecondsPerDay;
 // Places listed by RunBackMessage before "and N more".
 constexpr std::size_t kRunBacksNamed = 3;
+// A log is out of order when its stamps run back at least this often, and
+// more than once per ten days of sessions.
+constexpr std::size_t kOutOfOrderRunBacks = 8;
 
 enum HourState : uint8_t { kNotAsked, kStandard, kDaylight, kNeither };
 
@@ -161,9 +164,25 @@ std::string DescribeAnchor(const Anchor &anchor) {
   return "--end-date " + DateText(anchor.time);
 }
 
+bool OutOfOrder(const LogYears &years) {
+  return years.run_backs.size() >= kOutOfOrderRunBacks &&
+         years.run_backs.size() * 10 > years.days;
+}
+
 std::string RunBackMessage(const LogYears &years) {
   const std::vector<RunBack> &places = years.run_backs;
   if (places.empty()) return {};
+  if (OutOfOrder(years)) {
+    return years.log + ": its stamps run back in time " +
+           std::to_string(places.size()) + " times over " +
+           std::to_string(years.days) +
+           " days of sessions, far more often than a log written in time "
+           "order can (once a year): the log is out of order, and its "
+           "sessions are placed in " +
+           std::to_string(years.first_year) + " to " +
+           std::to_string(years.last_year) + ", the last at or before " +
+           DescribeAnchor(years.anchor);
+  }
   std::string text = years.log + ": its stamps run back in time at session";
   if (places.size() > 1) text += "s";
   const std::size_t named = std::min(places.size(), kRunBacksNamed);
@@ -301,6 +320,7 @@ void YearPlacer::Arrange(const Anchor &anchor, LogYears *years) {
       if (held_[i].start == 0) continue;
       const WallSeconds wall = clock_->Read(held_[i].start).wall;
       const int64_t place = dates.PlaceInYear(wall);
+      if (DayOf(wall) != DayOf(later_wall)) ++years->days;
       if (later_place < place - kRunBackMargin) {
         const int64_t later_year = year - int64_t(year_starts.size());
         run_backs.push_back({later + 1, InYear(wall, later_year - 1),
@@ -311,6 +331,7 @@ void YearPlacer::Arrange(const Anchor &anchor, LogYears *years) {
       later_wall = wall;
       later = i;
     }
+    ++years->days;  // the last session's
     years->has_start = true;
     years->first_year = year - int64_t(year_starts.size());
     years->last_year = year;

@@ -121,10 +121,19 @@ struct LogYears {
   int64_t first_start = 0;  // their UTC starts, as placed
   int64_t last_start = 0;
   std::vector<RunBack> run_backs;
+  // The days its sessions name: the last session's, and one more for each
+  // session on another date than the one after it.
+  std::size_t days = 0;
 };
 
+// A log whose stamps run back far more often than a log written in time
+// order can (once a year): at least 8 times, and more than once per ten
+// days of sessions.
+bool OutOfOrder(const LogYears &years);
+
 // The one line that says where the stamps ran back and which years were
-// assumed; empty when they never ran back.
+// assumed, or that the log is out of order; empty when they never ran
+// back.
 std::string RunBackMessage(const LogYears &years);
 
 // The line for a followed log whose stamps ran back (its last run-back):

@@ -22,12 +22,26 @@ namespace {
 // 14-unit text on wider screens, where it caps the width at 36rem.
 constexpr double kChartWidth = 480;
 constexpr double kChartHeight = 200;
-constexpr double kPlotLeft = 44;
+constexpr double kPlotLeft = 44;  // at least: longer axis labels take more
 constexpr double kPlotRight = kChartWidth - 8;
 constexpr double kPlotTop = 18;
 constexpr double kPlotBottom = kChartHeight - 24;
-// A character of the 17-unit labels takes about this much width.
-constexpr double kLabelCharWidth = 9.5;
+// A character of the 17-unit labels takes about this much width (a digit
+// of DejaVu Sans, the widest of the usual fonts, 0.64 em), and one of the
+// figures over the bars (14 units at a phone's width) this much.
+constexpr double kLabelCharWidth = 11;
+constexpr double kFigureCharWidth = 9;
+// No chart has more bars than this (two years of weeks): each keeps at
+// least 3.75 units of the plot (398 units with the widest axis labels),
+// 2.8 pixels at a phone's width. A span with more periods is
+// charted by the next longer period (days, weeks, months, years), and the
+// years, when even they are more, by the last of them.
+constexpr std::size_t kMaxBars = 106;
+// A table of periods lists at most this many, the latest; the earlier ones
+// are one row.
+constexpr std::size_t kMaxPeriodRows = 100;
+// The "Made … from" line names at most this many sources.
+constexpr std::size_t kSourcesNamed = 20;
 // At most this many grid lines above the axis.
 constexpr int64_t kTicks = 4;
 // The remotes chart shows this many, with their names cut to this many
@@ -37,8 +51,6 @@ constexpr std::size_t kRemoteLabelLength = 20;
 constexpr std::size_t kRemotesListed = 50;
 constexpr double kRemoteRowHeight = 22;
 constexpr double kRemoteBarLeft = 190;
-// The charts fill the periods without a session, up to this span.
-constexpr int64_t kMaxDaysFilled = 3700;
 // A report over more days than this (about three months) charts the weeks
 // and months, and the days of this last stretch only.
 constexpr int64_t kLongSpanDays = 92;
@@ -173,11 +185,16 @@ class Svg {
             const std::string &text) {
     Markup(cls, anchor, x, y, EscapeForHtml(text));
   }
-  // markup is written as it is.
+  // markup is written as it is; with a width, the text is squeezed into
+  // it.
   void Markup(const char *cls, const char *anchor, double x, double y,
-              const std::string &markup) {
+              const std::string &markup, double width = 0) {
     text_ += "<text";
     if (*cls != '\0') text_ += " class=\"" + std::string(cls) + "\"";
+    if (width > 0) {
+      text_ += " textLength=\"" + Units(width) +
+               "\" lengthAdjust=\"spacingAndGlyphs\"";
+    }
     text_ += " text-anchor=\"" + std::string(anchor) + "\" x=\"" + Units(x) +
              "\" y=\"" + Units(y) + "\">" + markup + "</text>";
   }
@@ -192,108 +209,6 @@ class Svg {
  private:
   std::string text_;
 };
-
-// Grid lines with their labels, and the axis.
-void DrawGrid(const Axis &axis, double left, double right, double bottom,
-              double top, Svg *svg) {
-  for (int64_t v = axis.step; v <= axis.top; v += axis.step) {
-    const double y = bottom - double(v) / double(axis.top) * (bottom - top);
-    svg->Line("grid", left, y, right, y);
-    svg->Text("", "end", left - 4, y + 4,
-              std::to_string(v / axis.unit) + axis.suffix);
-  }
-  svg->Line("axis", left, bottom, right, bottom);
-  svg->Text("", "end", left - 4, bottom + 4, "0");
-}
-
-// Vertical bars, one per group, stacked when there are two series.
-std::string ColumnChart(const char *label, const std::vector<Bar> &bars,
-                        const Series &series, const Axis &axis) {
-  Svg svg(label, kChartHeight);
-  DrawGrid(axis, kPlotLeft, kPlotRight, kPlotBottom, kPlotTop, &svg);
-  const double slot =
-      (kPlotRight - kPlotLeft) / double(std::max<std::size_t>(bars.size(), 1));
-  std::size_t longest_label = 1, longest_figure = 1;
-  for (const Bar &bar : bars) {
-    longest_label = std::max(longest_label, bar.label.size());
-    longest_figure = std::max(longest_figure, bar.figure.size());
-  }
-  // Every label_every-th bar is labelled, so that labels never overlap.
-  const auto label_every =
-      std::size_t(double(longest_label + 1) * kLabelCharWidth / slot + 1);
-  const bool figures = double(longest_figure) * kLabelCharWidth * 0.85 <= slot;
-  const double scale = (kPlotBottom - kPlotTop) / double(axis.top);
-  for (std::size_t i = 0; i < bars.size(); ++i) {
-    const Bar &bar = bars[i];
-    const double x = kPlotLeft + double(i) * slot + slot * 0.1;
-    const double width = std::max(slot * 0.8, 0.5);
-    svg.OpenBar(bar);
-    double y = kPlotBottom;
-    for (int s = 0; s < series.count; ++s) {
-      const double h = double(bar.parts[s]) * scale;
-      y -= h;
-      svg.Rect(series.classes[s], x, y, width, h);
-    }
-    if (figures && bar.Total() != 0) {
-      svg.Text("figure", "middle", x + width / 2, y - 3, bar.figure);
-    }
-    svg.CloseBar();
-    if (i % label_every == 0) {
-      svg.Markup("", "middle", x + width / 2, kPlotBottom + 16, bar.label);
-    }
-  }
-  return svg.Done();
-}
-
-// Horizontal bars, one per remote, made and received calls stacked.
-std::string RemoteChart(const std::vector<Bar> &bars) {
-  const double height = kPlotTop + double(bars.size()) * kRemoteRowHeight + 20;
-  const double bottom = height - 20;
-  int64_t max = 1;
-  for (const Bar &bar : bars) max = std::max(max, bar.Total());
-  const Axis axis = CountAxis(max);
-  const double right = kPlotRight - 32;
-  Svg svg("Remotes with the most sessions", height);
-  for (int64_t v = axis.step; v <= axis.top; v += axis.step) {
-    const double x = kRemoteBarLeft +
-                     double(v) / double(axis.top) * (right - kRemoteBarLeft);
-    svg.Line("grid", x, kPlotTop - 6, x, bottom);
-    svg.Text("", "middle", x, bottom + 16, std::to_string(v));
-  }
-  svg.Line("axis", kRemoteBarLeft, kPlotTop - 6, kRemoteBarLeft, bottom);
-  const double scale = (right - kRemoteBarLeft) / double(axis.top);
-  for (std::size_t i = 0; i < bars.size(); ++i) {
-    const Bar &bar = bars[i];
-    const double y = kPlotTop + double(i) * kRemoteRowHeight;
-    svg.OpenBar(bar);
-    double x = kRemoteBarLeft;
-    for (int s = 0; s < 2; ++s) {
-      const double w = double(bar.parts[s]) * scale;
-      svg.Rect(s == 0 ? "out" : "in", x, y, w, kRemoteRowHeight - 6);
-      x += w;
-    }
-    svg.Text("figure", "start", x + 4, y + 13, bar.figure);
-    svg.CloseBar();
-    svg.Markup("", "end", kRemoteBarLeft - 6, y + 13, bar.label);
-  }
-  return svg.Done();
-}
-
-std::string Legend() {
-  return "<p class=\"legend\"><span class=\"key out\"></span>calls made"
-         "<span class=\"key in\"></span>calls received</p>\n";
-}
-
-std::string SessionsTitle(const std::string &group, const TotalsRow &row) {
-  return group + ": " + Count(row.sessions) + " sessions, " +
-         Count(row.outgoing) + " made, " + Count(row.incoming) + " received";
-}
-
-std::string Section(const char *id, const char *heading,
-                    const std::string &body) {
-  return std::string("<section id=\"") + id + "\">\n<h2>" + heading +
-         "</h2>\n" + body + "</section>\n";
-}
 
 // What a cut text ends in.
 constexpr char kCutMark[] = "\xe2\x80\xa6";  // U+2026, an ellipsis
@@ -317,6 +232,151 @@ std::size_t UnitAt(std::string_view text, std::size_t at, std::size_t *shown) {
     ++n;
   }
   return n;
+}
+
+// Grid lines with their labels, and the axis.
+void DrawGrid(const Axis &axis, double left, double right, double bottom,
+              double top, Svg *svg) {
+  for (int64_t v = axis.step; v <= axis.top; v += axis.step) {
+    const double y = bottom - double(v) / double(axis.top) * (bottom - top);
+    svg->Line("grid", left, y, right, y);
+    svg->Text("", "end", left - 4, y + 4,
+              std::to_string(v / axis.unit) + axis.suffix);
+  }
+  svg->Line("axis", left, bottom, right, bottom);
+  svg->Text("", "end", left - 4, bottom + 4, "0");
+}
+
+// The left edge of a plot whose grid labels are these: room for the
+// longest of them.
+double PlotLeft(const Axis &axis) {
+  const std::size_t longest =
+      std::to_string(axis.top / axis.unit).size() + std::strlen(axis.suffix);
+  return std::max(kPlotLeft, double(longest) * kLabelCharWidth + 8);
+}
+
+// Where a label of this many characters, centred at x, stays whole within
+// the chart's width.
+double LabelCentre(double x, std::size_t characters) {
+  const double half = double(characters) * kLabelCharWidth / 2 + 2;
+  return std::clamp(x, half, std::max(half, kChartWidth - half));
+}
+
+// Vertical bars, one per group, stacked when there are two series.
+// REQUIRES: bars.size() <= kMaxBars.
+std::string ColumnChart(const char *label, const std::vector<Bar> &bars,
+                        const Series &series, const Axis &axis) {
+  Svg svg(label, kChartHeight);
+  const double left = PlotLeft(axis);
+  DrawGrid(axis, left, kPlotRight, kPlotBottom, kPlotTop, &svg);
+  const double slot =
+      (kPlotRight - left) / double(std::max<std::size_t>(bars.size(), 1));
+  std::size_t longest_label = 1, longest_figure = 1;
+  for (const Bar &bar : bars) {
+    longest_label = std::max(longest_label, bar.label.size());
+    longest_figure = std::max(longest_figure, bar.figure.size());
+  }
+  // Every label_every-th bar is labelled, so that labels never overlap.
+  const auto label_every =
+      std::size_t(double(longest_label + 1) * kLabelCharWidth / slot + 1);
+  const bool figures = double(longest_figure) * kFigureCharWidth <= slot;
+  const double scale = (kPlotBottom - kPlotTop) / double(axis.top);
+  for (std::size_t i = 0; i < bars.size(); ++i) {
+    const Bar &bar = bars[i];
+    const double x = left + double(i) * slot + slot * 0.1;
+    const double width = std::max(slot * 0.8, 0.5);
+    svg.OpenBar(bar);
+    double y = kPlotBottom;
+    for (int s = 0; s < series.count; ++s) {
+      const double h = double(bar.parts[s]) * scale;
+      y -= h;
+      svg.Rect(series.classes[s], x, y, width, h);
+    }
+    if (figures && bar.Total() != 0) {
+      svg.Text("figure", "middle", x + width / 2, y - 3, bar.figure);
+    }
+    svg.CloseBar();
+    if (i % label_every == 0) {
+      svg.Markup("", "middle",
+                 LabelCentre(x + width / 2, ShownLength(bar.label)),
+                 kPlotBottom + 16, bar.label);
+    }
+  }
+  return svg.Done();
+}
+
+// The width a label's markup is thought to take at the most: a character
+// beyond ASCII (Cyrillic, a box drawing) as wide as the font is high.
+double LabelWidth(std::string_view markup) {
+  double width = 0;
+  for (std::size_t at = 0, n = 0; at < markup.size(); at += n) {
+    std::size_t shown;
+    n = UnitAt(markup, at, &shown);
+    width +=
+        double(shown) *
+        (static_cast<unsigned char>(markup[at]) < 0x80 ? kLabelCharWidth : 17);
+  }
+  return width;
+}
+
+// Horizontal bars, one per remote, made and received calls stacked.
+std::string RemoteChart(const std::vector<Bar> &bars) {
+  const double height = kPlotTop + double(bars.size()) * kRemoteRowHeight + 20;
+  const double bottom = height - 20;
+  int64_t max = 1;
+  std::size_t longest_figure = 1;
+  for (const Bar &bar : bars) {
+    max = std::max(max, bar.Total());
+    longest_figure = std::max(longest_figure, bar.figure.size());
+  }
+  const Axis axis = CountAxis(max);
+  // Room for the figure after the longest bar.
+  const double right =
+      kChartWidth - 8 - double(longest_figure) * kFigureCharWidth;
+  // A label wider than this is squeezed into it.
+  constexpr double kLabelRoom = kRemoteBarLeft - 10;
+  Svg svg("Remotes with the most sessions", height);
+  for (int64_t v = axis.step; v <= axis.top; v += axis.step) {
+    const double x = kRemoteBarLeft +
+                     double(v) / double(axis.top) * (right - kRemoteBarLeft);
+    svg.Line("grid", x, kPlotTop - 6, x, bottom);
+    const std::string figure = std::to_string(v);
+    svg.Text("", "middle", LabelCentre(x, figure.size()), bottom + 16, figure);
+  }
+  svg.Line("axis", kRemoteBarLeft, kPlotTop - 6, kRemoteBarLeft, bottom);
+  const double scale = (right - kRemoteBarLeft) / double(axis.top);
+  for (std::size_t i = 0; i < bars.size(); ++i) {
+    const Bar &bar = bars[i];
+    const double y = kPlotTop + double(i) * kRemoteRowHeight;
+    svg.OpenBar(bar);
+    double x = kRemoteBarLeft;
+    for (int s = 0; s < 2; ++s) {
+      const double w = double(bar.parts[s]) * scale;
+      svg.Rect(s == 0 ? "out" : "in", x, y, w, kRemoteRowHeight - 6);
+      x += w;
+    }
+    svg.Text("figure", "start", x + 4, y + 13, bar.figure);
+    svg.CloseBar();
+    svg.Markup("", "end", kRemoteBarLeft - 6, y + 13, bar.label,
+               LabelWidth(bar.label) > kLabelRoom ? kLabelRoom : 0);
+  }
+  return svg.Done();
+}
+
+std::string Legend() {
+  return "<p class=\"legend\"><span class=\"key out\"></span>calls made"
+         "<span class=\"key in\"></span>calls received</p>\n";
+}
+
+std::string SessionsTitle(const std::string &group, const TotalsRow &row) {
+  return group + ": " + Count(row.sessions) + " sessions, " +
+         Count(row.outgoing) + " made, " + Count(row.incoming) + " received";
+}
+
+std::string Section(const char *id, const char *heading,
+                    const std::string &body) {
+  return std::string("<section id=\"") + id + "\">\n<h2>" + heading +
+         "</h2>\n" + body + "</section>\n";
 }
 
 // A column a table has for its groups alone: its heading, and each
@@ -372,45 +432,78 @@ std::string Table(const char *caption, const char *heading,
   return t + "</tfoot></table></div>\n";
 }
 
-// The name of the day's period: "2026-01-08", "2026-W02" or "2026-01", as
-// the totals name them.
-std::string PeriodName(Grouping grouping, int64_t day) {
-  if (grouping == Grouping::kWeek) {
-    const int64_t key = IsoWeekKey(day);
-    char text[32];
-    std::snprintf(text, sizeof text, "%04lld-W%02lld",
-                  static_cast<long long>(FloorDivide(key, 100)),
-                  static_cast<long long>(FloorModulo(key, 100)));
-    return text;
+// How many periods from the one that holds first_day to the one that holds
+// last_day.
+int64_t PeriodsSpanned(Grouping grouping, int64_t first_day, int64_t last_day) {
+  const Date first = DateOfDay(first_day), last = DateOfDay(last_day);
+  switch (grouping) {
+    case Grouping::kWeek:
+      // From the Monday of the first day's week.
+      return (last_day - (first_day - FloorModulo(first_day - 4, 7))) / 7 + 1;
+    case Grouping::kMonth:
+      return (last.year - first.year) * 12 + last.month - first.month + 1;
+    case Grouping::kYear:
+      return last.year - first.year + 1;
+    case Grouping::kDay:
+    case Grouping::kHour:
+    case Grouping::kRemote:
+      break;
   }
-  return FormatReading(day * kSecondsPerDay)
-      .substr(0, grouping == Grouping::kMonth ? 7 : 10);
+  return last_day - first_day + 1;
 }
 
-// The rows of the periods from first_day to last_day in order, those
-// without a session as empty rows (only those with sessions when the span
-// is too long to fill). rows: the totals' rows, in order.
+// The first day of the period that holds day.
+int64_t PeriodStart(Grouping grouping, int64_t day) {
+  switch (grouping) {
+    case Grouping::kWeek:
+      return day - FloorModulo(day - 4, 7);
+    case Grouping::kMonth: {
+      const Date date = DateOfDay(day);
+      return DaysFromCivil(date.year, date.month, 1);
+    }
+    case Grouping::kYear:
+      return DaysFromCivil(DateOfDay(day).year, 1, 1);
+    case Grouping::kDay:
+    case Grouping::kHour:
+    case Grouping::kRemote:
+      break;
+  }
+  return day;
+}
+
+// The rows of the periods from the one that holds first_day to the one
+// that holds last_day, in order, those without a session as empty rows.
+// rows: the totals' rows, in order.
+// REQUIRES: the periods are few (a chart's, at most kMaxBars).
 std::vector<TotalsRow> PeriodsCharted(Grouping grouping,
                                       const std::vector<TotalsRow> &rows,
                                       int64_t first_day, int64_t last_day) {
-  const std::string first = PeriodName(grouping, first_day);
-  std::size_t next = 0;
-  while (next < rows.size() && rows[next].group < first) ++next;
-  if (last_day - first_day >= kMaxDaysFilled) {
-    return std::vector<TotalsRow>(rows.begin() + long(next), rows.end());
-  }
   std::vector<TotalsRow> filled;
-  for (int64_t day = first_day; day <= last_day; ++day) {
-    const std::string name = PeriodName(grouping, day);
-    if (!filled.empty() && filled.back().group == name) continue;
-    if (next < rows.size() && rows[next].group == name) {
+  std::size_t next = 0;
+  for (int64_t day = PeriodStart(grouping, first_day); day <= last_day;
+       day = NextPeriodStart(grouping, day)) {
+    const int64_t key = PeriodKey(grouping, day);
+    while (next < rows.size() && rows[next].key < key) ++next;
+    if (next < rows.size() && rows[next].key == key) {
       filled.push_back(rows[next++]);
     } else {
       filled.emplace_back();
-      filled.back().group = name;
+      filled.back().group = PeriodName(grouping, key);
+      filled.back().key = key;
     }
   }
   return filled;
+}
+
+// The last max rows, and the rest added up in *earlier (named for them).
+std::vector<TotalsRow> LatestRows(std::vector<TotalsRow> rows, std::size_t max,
+                                  const char *earlier_name,
+                                  TotalsRow *earlier) {
+  const std::size_t cut = rows.size() > max ? rows.size() - max : 0;
+  for (std::size_t i = 0; i < cut; ++i) earlier->Add(rows[i]);
+  earlier->group = std::string(earlier_name) + " (" + Count(cut) + ")";
+  rows.erase(rows.begin(), rows.begin() + long(cut));
+  return rows;
 }
 
 // A chart's bar label: the period's name, or its part after the year.
@@ -430,6 +523,7 @@ class HtmlReport : public SessionSink {
         by_week_(Grouping::kWeek, zone),
         by_hour_(Grouping::kHour, zone),
         by_month_(Grouping::kMonth, zone),
+        by_year_(Grouping::kYear, zone),
         by_remote_(Grouping::kRemote, zone) {}
 
   void Take(const Session &session) override {
@@ -437,6 +531,7 @@ class HtmlReport : public SessionSink {
     by_week_.Add(session);
     by_hour_.Add(session);
     by_month_.Add(session);
+    by_year_.Add(session);
     by_remote_.Add(session);
     last_starts_.Add(session);
     if (!session.has_start) return;
@@ -547,12 +642,17 @@ class HtmlReport : public SessionSink {
     return s + "</dl>\n";
   }
 
+  // The periods of the whole span, the first start's to the last's.
+  int64_t SpanIn(Grouping grouping) const {
+    return PeriodsSpanned(grouping, DayOf(first_), DayOf(last_));
+  }
+
   // Time online and sessions per period, from first_day to the last start.
+  // REQUIRES: at most kMaxBars periods from first_day on.
   std::string PeriodCharts(Grouping grouping,
                            const std::vector<TotalsRow> &rows,
-                           int64_t first_day, const char *per,
-                           const char *online_id,
-                           const char *sessions_id) const {
+                           int64_t first_day, const std::string &per,
+                           const std::string &id_suffix) const {
     std::vector<Bar> online, calls;
     int64_t max_online = 0, max_calls = 0;
     for (const TotalsRow &row :
@@ -573,14 +673,16 @@ class HtmlReport : public SessionSink {
       max_online = std::max(max_online, row.online_seconds);
       max_calls = std::max(max_calls, int64_t(row.sessions));
     }
-    const std::string online_heading = std::string("Time online per ") + per;
-    const std::string sessions_heading = std::string("Sessions per ") + per;
+    const std::string online_heading = "Time online per " + per;
+    const std::string sessions_heading = "Sessions per " + per;
+    const std::string online_id = "online-per-" + id_suffix;
+    const std::string sessions_id = "sessions-per-" + id_suffix;
     const Series single = {1, {"online", ""}};
     const Series stacked = {2, {"out", "in"}};
-    return Section(online_id, online_heading.c_str(),
+    return Section(online_id.c_str(), online_heading.c_str(),
                    ColumnChart(online_heading.c_str(), online, single,
                                TimeAxis(max_online))) +
-           Section(sessions_id, sessions_heading.c_str(),
+           Section(sessions_id.c_str(), sessions_heading.c_str(),
                    Legend() + ColumnChart(sessions_heading.c_str(), calls,
                                           stacked, CountAxis(max_calls)));
   }
@@ -589,16 +691,29 @@ class HtmlReport : public SessionSink {
     std::string charts;
     if (LongSpan()) {
       // Over months and years a bar per day is thinner than a pixel: the
-      // months and weeks show the whole span, the days its last stretch.
+      // months (or the years, past kMaxBars months) and the weeks (up to
+      // kMaxBars of them) show the whole span, the days its last stretch.
       const int64_t first_day = DayOf(first_);
-      charts += PeriodCharts(Grouping::kMonth, by_month_.Rows(), first_day,
-                             "month", "online-per-month", "sessions-per-month");
-      charts += PeriodCharts(Grouping::kWeek, by_week_.Rows(), first_day,
-                             "week", "online-per-week", "sessions-per-week");
+      if (SpanIn(Grouping::kMonth) <= int64_t(kMaxBars)) {
+        charts += PeriodCharts(Grouping::kMonth, by_month_.Rows(), first_day,
+                               "month", "month");
+      } else if (SpanIn(Grouping::kYear) <= int64_t(kMaxBars)) {
+        charts += PeriodCharts(Grouping::kYear, by_year_.Rows(), first_day,
+                               "year", "year");
+      } else {
+        const int64_t year = DateOfDay(DayOf(last_)).year;
+        charts += PeriodCharts(
+            Grouping::kYear, by_year_.Rows(),
+            DaysFromCivil(year - int64_t(kMaxBars) + 1, 1, 1),
+            "year, the last " + Count(kMaxBars) + " years", "year");
+      }
+      if (SpanIn(Grouping::kWeek) <= int64_t(kMaxBars)) {
+        charts += PeriodCharts(Grouping::kWeek, by_week_.Rows(), first_day,
+                               "week", "week");
+      }
     }
     charts += PeriodCharts(Grouping::kDay, by_day_.Rows(), FirstDayShown(),
-                           LongSpan() ? "day, the last 92 days" : "day",
-                           "online-per-day", "sessions-per-day");
+                           LongSpan() ? "day, the last 92 days" : "day", "day");
     std::vector<Bar> by_hour(24);
     int64_t max_hour = 0;
     for (std::size_t h = 0; h < by_hour.size(); ++h) {
@@ -638,17 +753,30 @@ class HtmlReport : public SessionSink {
   }
 
   // Every table ends in the row of all its sessions. The days are those of
-  // the day charts, the remotes the busiest: the rest of each is one row.
+  // the day charts, the other periods the latest kMaxPeriodRows, the remotes
+  // the busiest: the rest of each is one row.
   std::string Tables(const std::vector<TotalsRow> &remotes) const {
     std::vector<TotalsRow> days = by_day_.Rows();
     TotalsRow earlier;
-    const std::string first_shown = PeriodName(Grouping::kDay, FirstDayShown());
+    const int64_t first_shown = FirstDayShown();
     std::size_t cut = 0;
-    while (cut < days.size() && days[cut].group < first_shown) {
+    while (cut < days.size() && days[cut].key < first_shown) {
       earlier.Add(days[cut++]);
     }
     earlier.group = "Earlier days (" + Count(cut) + ")";
     days.erase(days.begin(), days.begin() + long(cut));
+    const auto latest = [](const Totals &totals, const char *caption,
+                           const char *heading, const char *earlier_name) {
+      TotalsRow rest;
+      const std::vector<TotalsRow> rows =
+          LatestRows(totals.Rows(), kMaxPeriodRows, earlier_name, &rest);
+      const bool shortened = rest.sessions != 0;
+      const std::string full =
+          shortened
+              ? std::string(caption) + ", the latest " + Count(kMaxPeriodRows)
+              : std::string(caption);
+      return Table(full.c_str(), heading, rows, shortened ? &rest : nullptr);
+    };
     const std::size_t listed = std::min(remotes.size(), kRemotesListed);
     const std::vector<TotalsRow> busiest(remotes.begin(),
                                          remotes.begin() + long(listed));
@@ -658,13 +786,16 @@ class HtmlReport : public SessionSink {
     others.group = "Other remotes (" + Count(remotes.size() - listed) + ")";
     std::string t;
     if (LongSpan()) {
-      t += Table("By month", "Month", by_month_.Rows(), nullptr) +
-           Table("By week", "Week", by_week_.Rows(), nullptr);
+      t += latest(by_year_, "By year", "Year", "Earlier years") +
+           latest(by_month_, "By month", "Month", "Earlier months") +
+           latest(by_week_, "By week", "Week", "Earlier weeks");
     }
     t += Table(LongSpan() ? "By day, the last 92 days" : "By day", "Day", days,
                cut != 0 ? &earlier : nullptr);
     t += Table("By hour of the start", "Hour", by_hour_.Rows(), nullptr);
-    if (!LongSpan()) t += Table("By month", "Month", by_month_.Rows(), nullptr);
+    if (!LongSpan()) {
+      t += latest(by_month_, "By month", "Month", "Earlier months");
+    }
     const std::string caption =
         listed < remotes.size() ? "By remote, the " + Count(listed) + " busiest"
                                 : std::string("By remote");
@@ -698,7 +829,7 @@ class HtmlReport : public SessionSink {
   std::string scope_;
   const ReportContext *context_;  // may be null
   std::function<void(const std::string &)> write_;
-  Totals by_day_, by_week_, by_hour_, by_month_, by_remote_;
+  Totals by_day_, by_week_, by_hour_, by_month_, by_year_, by_remote_;
   LastStarts last_starts_;  // each remote's last session
   bool has_start_ = false;
   WallSeconds first_ = 0;  // readings of the earliest and latest start

@@ -21,6 +21,8 @@ const char *Heading(Grouping grouping) {
       return "Week";
     case Grouping::kMonth:
       return "Month";
+    case Grouping::kYear:
+      return "Year";
     case Grouping::kHour:
       return "Hour";
     case Grouping::kRemote:
@@ -29,8 +31,9 @@ const char *Heading(Grouping grouping) {
   return "Remote";
 }
 
-// The key of the day, week or month group of a day.
-int64_t DayGroupKey(Grouping grouping, int64_t day) {
+}  // namespace
+
+int64_t PeriodKey(Grouping grouping, int64_t day) {
   switch (grouping) {
     case Grouping::kWeek:
       return IsoWeekKey(day);
@@ -38,6 +41,8 @@ int64_t DayGroupKey(Grouping grouping, int64_t day) {
       const Date date = DateOfDay(day);
       return date.year * 12 + date.month - 1;
     }
+    case Grouping::kYear:
+      return DateOfDay(day).year;
     case Grouping::kDay:
     case Grouping::kHour:
     case Grouping::kRemote:
@@ -46,7 +51,26 @@ int64_t DayGroupKey(Grouping grouping, int64_t day) {
   return day;
 }
 
-std::string TimeGroupName(Grouping grouping, int64_t key) {
+int64_t NextPeriodStart(Grouping grouping, int64_t day) {
+  const Date date = DateOfDay(day);
+  switch (grouping) {
+    case Grouping::kWeek:
+      // 1970-01-01 was a Thursday: Mondays are 4 days after a multiple of 7.
+      return day + 7 - FloorModulo(day - 4, 7);
+    case Grouping::kMonth:
+      return date.month == 12 ? DaysFromCivil(date.year + 1, 1, 1)
+                              : DaysFromCivil(date.year, date.month + 1, 1);
+    case Grouping::kYear:
+      return DaysFromCivil(date.year + 1, 1, 1);
+    case Grouping::kDay:
+    case Grouping::kHour:
+    case Grouping::kRemote:
+      break;
+  }
+  return day + 1;
+}
+
+std::string PeriodName(Grouping grouping, int64_t key) {
   char text[64];
   switch (grouping) {
     case Grouping::kDay: {
@@ -63,6 +87,9 @@ std::string TimeGroupName(Grouping grouping, int64_t key) {
       std::snprintf(text, sizeof text, "%04" PRId64 "-%02" PRId64,
                     FloorDivide(key, 12), FloorModulo(key, 12) + 1);
       break;
+    case Grouping::kYear:
+      std::snprintf(text, sizeof text, "%04" PRId64, key);
+      break;
     case Grouping::kHour:
     case Grouping::kRemote:
       std::snprintf(text, sizeof text, "%02" PRId64, key);
@@ -70,6 +97,8 @@ std::string TimeGroupName(Grouping grouping, int64_t key) {
   }
   return text;
 }
+
+namespace {
 
 // A report that adds the sessions up and writes the rows at the end.
 class TotalsReport : public SessionSink {
@@ -238,7 +267,7 @@ void Totals::Add(const Session &session) {
   // before.
   const int64_t day = DayOf(wall);
   if (last_group_ == nullptr || day != last_day_) {
-    const int64_t key = DayGroupKey(grouping_, day);
+    const int64_t key = PeriodKey(grouping_, day);
     if (last_group_ == nullptr || key != last_key_) {
       last_group_ = &by_time_[key];
       last_key_ = key;
@@ -254,7 +283,8 @@ void Totals::ForEachRow(const std::function<void(const TotalsRow &)> &fn,
   if (grouping_ != Grouping::kRemote) {
     for (const auto &[key, figures] : by_time_) {
       static_cast<TotalsFigures &>(row) = figures;
-      row.group = TimeGroupName(grouping_, key);
+      row.key = key;
+      row.group = PeriodName(grouping_, key);
       fn(row);
     }
     return;

@@ -42,10 +42,22 @@ struct TotalsFigures {
 };
 
 struct TotalsRow : TotalsFigures {
-  // "2026-01-08", "2026-W02", "2026-01", "08" (hour of the start), or the
-  // remote's word.
+  // "2026-01-08", "2026-W02", "2026-01", "2026", "08" (hour of the start),
+  // or the remote's word.
   std::string group;
+  int64_t key = 0;  // a time group's PeriodKey (the hour); 0 for a remote
 };
+
+// The key of the period (day, week, month or year) that holds a day
+// (counted from 1970-01-01): later periods have greater keys.
+int64_t PeriodKey(Grouping grouping, int64_t day);
+
+// The first day of the period after the one that holds day.
+int64_t NextPeriodStart(Grouping grouping, int64_t day);
+
+// The period's name, as the totals write it, from its key: "2026-01-08",
+// "2026-W02", "2026-01", "2026"; "08" for an hour.
+std::string PeriodName(Grouping grouping, int64_t key);
 
 // Adds sessions up by group.
 class Totals {
