@@ -319,6 +319,24 @@ TEST(HtmlReport, SaysWhatItWasMadeFrom) {
       << document.substr(0, 3000);
 }
 
+// A report of a history names it, the logs added after it; at most 20
+// logs are named, the rest counted.
+TEST(HtmlReport, NamesTheHistoryAndAtMostTwentyLogs) {
+  kyv_lister::ReportContext context;
+  context.history = "h<.db";
+  for (int i = 0; i < 25; ++i) {
+    context.sources.push_back({"q" + std::to_string(i) + ".log", ""});
+  }
+  const std::string document =
+      Document({SessionAt(1767859200, 60, "a")}, &context);
+  EXPECT_EQ(
+      CountOf(document, "From the history h&lt;.db, q0.log, q1.log, q2.log, "),
+      1u);
+  EXPECT_EQ(CountOf(document, "q19.log and 5 more logs added.</p>"), 1u)
+      << document.substr(0, 3000);
+  EXPECT_EQ(CountOf(document, "q20.log"), 0u);
+}
+
 }  // namespace
 
 namespace {

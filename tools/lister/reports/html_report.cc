@@ -594,11 +594,15 @@ class HtmlReport : public SessionSink {
       made = "Made " + FormatWall(context_->made_at, 0, TimeZone::kUtc);
     }
     std::string from;
-    for (const ReportSource &source : context_->sources) {
-      from += (from.empty() ? "" : ", ") + EscapeForHtml(source.name);
-      if (!source.anchor.empty()) {
-        from += " (" + EscapeForHtml(source.anchor) + ")";
+    const std::vector<ReportSource> &sources = context_->sources;
+    for (std::size_t i = 0; i < sources.size() && i < kSourcesNamed; ++i) {
+      from += (from.empty() ? "" : ", ") + EscapeForHtml(sources[i].name);
+      if (!sources[i].anchor.empty()) {
+        from += " (" + EscapeForHtml(sources[i].anchor) + ")";
       }
+    }
+    if (sources.size() > kSourcesNamed) {
+      from += " and " + Count(sources.size() - kSourcesNamed) + " more logs";
     }
     if (!context_->history.empty()) {
       from = "the history " + EscapeForHtml(context_->history) +
