@@ -91,7 +91,7 @@ TEST(OptionDocs, ChoicesAreValuesTheOptionTakes) {
           << row.name << " " << choice << ": " << error;
     }
   }
-  EXPECT_EQ(options_with_choices, 2u) << "--direction and --by";
+  EXPECT_EQ(options_with_choices, 3u) << "--direction, --charset and --by";
 }
 
 TEST(Paragraphs, SplitsAtBlankLines) {

@@ -26,7 +26,10 @@ TEST(HtmlReport, EscapesTextFromTheLog) {
     const char *expected;
   } cases[] = {
       {"markup", "<b>&\"'", "&lt;b&gt;&amp;&quot;&#39;"},
-      {"Latin-1 as UTF-8", "\xe9\xff", "\xc3\xa9\xc3\xbf"},
+      {"UTF-8 as it is", "\xc3\xa9\xd0\x96", "\xc3\xa9\xd0\x96"},
+      // A file name of bytes that are not UTF-8, never re-read as Latin-1.
+      {"not UTF-8 as C escapes", "\xe9\xff", "\\xe9\\xff"},
+      {"a C1 control as a C escape", "\xc2\x9b", "\\x9b"},
       {"controls as C escapes", std::string("a\x01\rb", 4), "a\\x01\\rb"},
   };
   for (const auto &c : cases) EXPECT_EQ(EscapeForHtml(c.text), c.expected);
@@ -54,10 +57,15 @@ TEST(HtmlReport, CutsLabelsBetweenEscapes) {
          return s;
        }() +
            ellipsis},
-      {"Latin-1 counts one", std::string(25, '\xe9'),
+      {"a UTF-8 character counts one",
        [] {
          std::string s;
-         for (int i = 0; i < 19; ++i) s += "\xc3\xa9";
+         for (int i = 0; i < 25; ++i) s += "\xd0\x96";
+         return s;
+       }(),
+       [] {
+         std::string s;
+         for (int i = 0; i < 19; ++i) s += "\xd0\x96";
          return s;
        }() +
            ellipsis},

@@ -123,10 +123,13 @@ SessionRecord Record(const char *remote, std::size_t length) {
 }
 
 // What a report writes for one record, without the CSV header line.
-std::string Written(Format format, const SessionRecord &record) {
+std::string Written(
+    Format format, const SessionRecord &record,
+    kyv_lister::Charset charset = kyv_lister::Charset::kLatin1) {
   std::FILE *out = std::tmpfile();
   EXPECT_NE(out, nullptr);
-  kyv_lister::MakeListing(format, out)->Take(kyv_lister::SessionOf(record));
+  kyv_lister::MakeListing(format, out)
+      ->Take(kyv_lister::SessionOf(record, charset));
   std::rewind(out);
   std::string text;
   char chunk[512];
@@ -149,7 +152,7 @@ TEST(Listing, WritesEachFormatSafely) {
        "\"end_second\":218}\n"},
       {"json escapes", Record("a\"b\\c\r\xe9 ", 8), Format::kJson,
        "{\"start\":\"2026-01-08T08:00:02Z\",\"duration\":268,\"direction\":"
-       "\"out\",\"speed\":33600,\"remote\":\"a\\\"b\\\\c\\u000d\\u00e9\","
+       "\"out\",\"speed\":33600,\"remote\":\"a\\\"b\\\\c\\u000d\xc3\xa9\","
        "\"end_first\":45,\"end_second\":218}\n"},
       {"csv", Record("NODE1 ", 6), Format::kCsv,
        "2026-01-08T08:00:02Z,268,out,33600,NODE1,45,218\n"},
@@ -158,12 +161,12 @@ TEST(Listing, WritesEachFormatSafely) {
       {"text escapes controls", Record("x\ry\x01 ", 5), Format::kText,
        "2026-01-08T08:00:02Z   0:04:28  out   33600  x\\ry\\x01"
        "              45/218\n"},
-      // ESC, BEL, DEL and the 8-bit CSI would reach the terminal; a byte
-      // from 0xa0 up is text of the log's code page.
-      {"text escapes C0, DEL and C1 bytes",
+      // ESC, BEL, DEL and the 8-bit CSI (Latin-1's C1 controls) would reach
+      // the terminal; a byte from 0xa0 up is text, written as UTF-8.
+      {"text escapes C0, DEL and C1 controls",
        Record("\x1b]0;t\x07\x7f\x9b\x9f\xa0 ", 11), Format::kText,
        "2026-01-08T08:00:02Z   0:04:28  out   33600  "
-       "\\x1b]0;t\\x07\\x7f\\x9b\\x9f\xa0  45/218\n"},
+       "\\x1b]0;t\\x07\\x7f\\x9b\\x9f\xc2\xa0  45/218\n"},
       {"csv formula", Record("=HYPERLINK(1) ", 14), Format::kCsv,
        "2026-01-08T08:00:02Z,268,out,33600,'=HYPERLINK(1),45,218\n"},
       {"csv formula quoted", Record("@A1,\"x ", 7), Format::kCsv,
@@ -212,6 +215,58 @@ TEST(Listing, EscapesMessagesAsTheListingKeepingUtf8) {
   }
 }
 
+// Every output is UTF-8 made by one rule: how the charset reads the log's
+// bytes from 128 up; the text listing pads the remote in characters.
+TEST(Listing, ReadsTheLogsBytesByTheCharset) {
+  using kyv_lister::Charset;
+  const struct {
+    const char *name;
+    Charset charset;
+    const char *remote;  // as the log has it, with the record's blank
+    std::size_t length;
+    const char *csv;   // the remote in CSV
+    const char *json;  // and in JSON
+  } cases[] = {
+      {"cp866", Charset::kCp866, "\x86\xe3\xe0\xad\xa0\xab ", 7,
+       "\xd0\x96\xd1\x83\xd1\x80\xd0\xbd\xd0\xb0\xd0\xbb",
+       "\"\xd0\x96\xd1\x83\xd1\x80\xd0\xbd\xd0\xb0\xd0\xbb\""},
+      {"cp866 box drawing", Charset::kCp866, "\xc9\xcd\xbb ", 4,
+       "\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97",
+       "\"\xe2\x95\x94\xe2\x95\x90\xe2\x95\x97\""},
+      {"cp437", Charset::kCp437, "M\x81ller ", 7, "M\xc3\xbcller",
+       "\"M\xc3\xbcller\""},
+      {"latin1", Charset::kLatin1, "M\xfcller ", 7, "M\xc3\xbcller",
+       "\"M\xc3\xbcller\""},
+      {"utf-8", Charset::kUtf8, "\xd0\x96x ", 4, "\xd0\x96x", "\"\xd0\x96x\""},
+      // A byte that is not valid UTF-8 (a stray continuation, a lead
+      // without its end, an overlong form) reads as U+FFFD each.
+      {"invalid utf-8", Charset::kUtf8, "a\x80\xd0\xc0\xaf ", 6,
+       "a\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd",
+       "\"a\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\xef\xbf\xbd\""},
+  };
+  for (const auto &c : cases) {
+    const SessionRecord record = Record(c.remote, c.length);
+    EXPECT_EQ(Written(Format::kCsv, record, c.charset),
+              std::string("2026-01-08T08:00:02Z,268,out,33600,") + c.csv +
+                  ",45,218\n")
+        << c.name;
+    const std::string json = Written(Format::kJson, record, c.charset);
+    EXPECT_NE(json.find(std::string("\"remote\":") + c.json), json.npos)
+        << c.name << json;
+  }
+  // "Журнал": six characters, padded to 20.
+  const std::string text = Written(
+      Format::kText, Record("\x86\xe3\xe0\xad\xa0\xab ", 7), Charset::kCp866);
+  EXPECT_NE(text.find("  \xd0\x96\xd1\x83\xd1\x80\xd0\xbd\xd0\xb0\xd0\xbb" +
+                      std::string(14, ' ') + "  45/218\n"),
+            text.npos)
+      << text;
+  // The default reads CP866.
+  EXPECT_EQ(
+      Written(Format::kCsv, Record("\x8e ", 2), kyv_lister::kDefaultCharset),
+      "2026-01-08T08:00:02Z,268,out,33600,\xd0\x9e,45,218\n");
+}
+
 // ---- The listing as it was written before it was formatted by hand ----
 // Plain printf formatting, as the lister wrote its listing before; the
 // only differences allowed are the two safety rules: C1 bytes escaped in
@@ -227,13 +282,21 @@ std::string OldDuration(int64_t seconds) {
   return text;
 }
 
+// A C1 control in UTF-8: 0xc2, then 0x80 to 0x9f.
+bool C1At(std::string_view s, std::size_t i) {
+  return static_cast<unsigned char>(s[i]) == 0xc2 && i + 1 < s.size() &&
+         static_cast<unsigned char>(s[i + 1]) >= 0x80 &&
+         static_cast<unsigned char>(s[i + 1]) < 0xa0;
+}
+
 std::string OldEscape(std::string_view s) {
   std::string out;
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    // Before, 0x80 to 0x9f went out raw.
-    if (!(c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0))) {
-      out += ch;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    auto c = static_cast<unsigned char>(s[i]);
+    const bool c1 = C1At(s, i);
+    if (c1) c = static_cast<unsigned char>(s[++i]);
+    if (!c1 && !(c < 0x20 || c == 0x7f)) {
+      out += s[i];
       continue;
     }
     char escape[8];
@@ -241,6 +304,14 @@ std::string OldEscape(std::string_view s) {
     out += c == '\r' ? "\\r" : c == '\n' ? "\\n" : c == '\t' ? "\\t" : escape;
   }
   return out;
+}
+
+// The text padded with blanks to width characters (UTF-8).
+std::string OldPadded(const std::string &text, std::size_t width) {
+  std::size_t shown = 0;
+  for (const char c : text)
+    shown += (static_cast<unsigned char>(c) & 0xc0) != 0x80;
+  return shown < width ? text + std::string(width - shown, ' ') : text;
 }
 
 std::string OldCsvQuote(std::string_view s) {
@@ -261,17 +332,19 @@ std::string OldCsvQuote(std::string_view s) {
 
 std::string OldJsonQuote(std::string_view s) {
   std::string out = "\"";
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
-    if (ch == '"' || ch == '\\') {
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    auto c = static_cast<unsigned char>(s[i]);
+    const bool c1 = C1At(s, i);
+    if (c1) c = static_cast<unsigned char>(s[++i]);
+    if (!c1 && (s[i] == '"' || s[i] == '\\')) {
       out += '\\';
-      out += ch;
-    } else if (c < 0x20 || c >= 0x7f) {
+      out += s[i];
+    } else if (c1 || c < 0x20 || c == 0x7f) {
       char escape[8];
       std::snprintf(escape, sizeof escape, "\\u%04x", c);
       out += escape;
     } else {
-      out += ch;
+      out += s[i];
     }
   }
   return out + "\"";
@@ -341,10 +414,11 @@ std::string OldText(const std::vector<kyv_lister::Session> &sessions) {
   for (const auto &r : sessions) {
     std::snprintf(
         line, sizeof line,
-        "%-*s  %8s  %-3s  %6" PRId32 "  %-20s  %" PRId32 "/%" PRId32 "\n", 20,
+        "%-*s  %8s  %-3s  %6" PRId32 "  %s  %" PRId32 "/%" PRId32 "\n", 20,
         r.has_start ? OldStart(r).c_str() : "-",
         OldDuration(r.duration).c_str(), kyv_lister::DirectionName(r.direction),
-        r.speed, OldEscape(r.remote_name()).c_str(), r.end_first, r.end_second);
+        r.speed, OldPadded(OldEscape(r.remote_name()), 20).c_str(), r.end_first,
+        r.end_second);
     out += line;
     ++(r.direction == 'I' ? in : out_count);
     if (r.duration < 0) {
@@ -421,10 +495,10 @@ TEST(Listing, WritesWhatPlainPrintfFormattingWrote) {
                                    "\rcmd",
                                    "a,\"b",
                                    "x\x1b[2J",
-                                   "\x9b"
+                                   "\xc2\x9b"
                                    "1m",
                                    "\x7f",
-                                   "caf\xe9",
+                                   "caf\xc3\xa9",
                                    "a\r\nb"};
     for (std::size_t i = 0; i < sessions.size(); i += 7) {
       kyv_lister::SetRemote(hostile[i / 7 % std::size(hostile)], &sessions[i]);

@@ -30,7 +30,7 @@ TEST(Metrics, WritesTheTotalsAsOpenMetrics) {
   std::string text;
   auto metrics = kyv_lister::MakeMetricsText(&text);
   metrics->Take(SessionAt(1767859202, 268, 'O', "2:5020/1@fidonet"));
-  metrics->Take(SessionAt(1767861682, 337, 'I', "a\"b\\c\xe9"));
+  metrics->Take(SessionAt(1767861682, 337, 'I', "a\"b\\c\xc3\xa9"));
   metrics->Take(SessionAt(1767950000, -5, 'O', "2:5020/1@fidonet"));
   metrics->Take(SessionAt(1767850000, 90000, 'I', "2:5020/1@fidonet"));
   metrics->Take(SessionAt(0, 60, 'I', "x"));
@@ -73,7 +73,9 @@ TEST(Metrics, EscapesLabelValues) {
       {"q\"uote", "q\\\"uote"},
       {"back\\slash", "back\\\\slash"},
       {"line\nfeed", "line\\nfeed"},
-      {"\xe9\xff", "\xc3\xa9\xc3\xbf"},
+      {"\xc3\xa9\xd0\x96", "\xc3\xa9\xd0\x96"},
+      // Bytes that are not UTF-8: the format's text must be.
+      {"\xe9\xff", "\xef\xbf\xbd\xef\xbf\xbd"},
       {std::string("tab\tcr\r", 7), "tab\tcr\r"},
   };
   for (const auto &c : cases) {

@@ -246,7 +246,7 @@ TEST(Totals, WritesTheLogsTextSafely) {
        "end_second_total,mean_speed,negative_durations,over_day_durations\n"
        "\"'-1,2\",1,0,1,10,10,200,2400,0,0\n"
        "'=HYPERLINK(1),1,0,1,10,10,200,2400,0,0\n"
-       "x\x1b[2J\x9b,1,0,1,10,10,200,2400,0,0\n"},
+       "x\x1b[2J\xc2\x9b,1,0,1,10,10,200,2400,0,0\n"},
       {Format::kText,
        "Remote         Sessions      In     Out      Online    KB sent  "
        "KB received  Mean speed\n"
@@ -263,8 +263,9 @@ TEST(Totals, WritesTheLogsTextSafely) {
     kyv_test::Captured out;
     auto report = kyv_lister::MakeTotalsReport(Grouping::kRemote, c.format,
                                                TimeZone::kUtc, out.file());
+    // Latin-1: 0x9b is the 8-bit CSI.
     for (const SessionRecord &r : records)
-      report->Take(kyv_lister::SessionOf(r));
+      report->Take(kyv_lister::SessionOf(r, kyv_lister::Charset::kLatin1));
     report->Finish();
     EXPECT_EQ(out.Text(), c.expected);
   }

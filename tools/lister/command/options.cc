@@ -144,6 +144,16 @@ const OptionRow kOptionTable[] = {
        return true;
      },
      false},
+    {"--charset", nullptr, "cp866|cp437|latin1|utf-8",
+     "how the log's bytes from 128 up read (default\n"
+     "cp866); every output is UTF-8",
+     [](const char *v, Settings *s, std::string *e) {
+       if (ParseCharset(v, &s->charset)) return true;
+       *e =
+           std::string("bad charset ") + v + " (cp866, cp437, latin1 or utf-8)";
+       return false;
+     },
+     false},
     {"--quiet", "-q", nullptr,
      "only errors on standard error: no counts, no notes\n"
      "on the years (for cron)",

@@ -543,7 +543,8 @@ int Listing::List(const std::string &path, bool follow) {
     start = continued_.resume;
   }
   for (;;) {
-    current_ = ReadLog{std::make_unique<YearPlacer>(clock_), LogYears{}};
+    current_ = ReadLog{std::make_unique<YearPlacer>(clock_, settings_.charset),
+                       LogYears{}};
     current_.years.log = name;
     placed_ = false;
     anchor_ = AnchorOf(file, follow);

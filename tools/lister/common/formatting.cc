@@ -2,12 +2,19 @@
 
 #include <cstring>
 
+#include "lister/common/charset.h"
+
 namespace kyv_lister {
 namespace {
 
+// A control byte: C0, DEL, and the C1 controls' bytes (of a text that is
+// not UTF-8).
 bool IsControl(unsigned char c) {
   return c < 0x20 || c == 0x7f || (c >= 0x80 && c < 0xa0);
 }
+
+// The C1 controls, U+0080 to U+009F: commands to a terminal too.
+bool IsC1Control(uint32_t code) { return code >= 0x80 && code < 0xa0; }
 
 // A text whose first byte would make a spreadsheet compute it.
 bool LooksLikeFormula(std::string_view s) {
@@ -199,8 +206,36 @@ const char *DirectionName(char direction) {
   }
 }
 
+// "\xNN", the byte or the C1 control's code point.
+char *WriteHexEscape(unsigned value, char *out) {
+  *out++ = '\\';
+  *out++ = 'x';
+  *out++ = kHexDigits[value >> 4 & 0xf];
+  *out++ = kHexDigits[value & 0xf];
+  return out;
+}
+
 char *WriteEscapedForText(std::string_view s, char *out) {
-  for (const char ch : s) out = WriteEscapedByte(ch, out);
+  for (std::size_t at = 0; at < s.size();) {
+    const auto c = static_cast<unsigned char>(s[at]);
+    if (c < 0x80) {
+      out = WriteEscapedByte(s[at++], out);
+      continue;
+    }
+    uint32_t code;
+    const std::size_t n = Utf8SequenceAt(s, at, &code);
+    if (n == 0) {
+      out = WriteHexEscape(c, out);
+      ++at;
+    } else if (IsC1Control(code)) {
+      out = WriteHexEscape(unsigned(code), out);
+      at += n;
+    } else {
+      std::memcpy(out, s.data() + at, n);
+      out += n;
+      at += n;
+    }
+  }
   return out;
 }
 
@@ -219,6 +254,23 @@ char *WriteEscapedForMessage(std::string_view s, char *out) {
   return out;
 }
 
+char *WriteValidUtf8(std::string_view s, char *out) {
+  for (std::size_t at = 0; at < s.size();) {
+    uint32_t code;
+    const std::size_t n = Utf8SequenceAt(s, at, &code);
+    if (n == 0) {
+      std::memcpy(out, kReplacement, 3);
+      out += 3;
+      ++at;
+    } else {
+      std::memcpy(out, s.data() + at, n);
+      out += n;
+      at += n;
+    }
+  }
+  return out;
+}
+
 std::string EscapeForText(std::string_view s) {
   return AsString<kEscapedPerByte, WriteEscapedForText>(s, 0);
 }
@@ -227,17 +279,26 @@ std::string EscapeForMessage(std::string_view s) {
   return AsString<kEscapedPerByte, WriteEscapedForMessage>(s, 0);
 }
 
+std::string PaddedForText(std::string_view s, std::size_t width) {
+  std::string text = EscapeForText(s);
+  const std::size_t shown = ShownLength(text);
+  if (shown < width) text.append(width - shown, ' ');
+  return text;
+}
+
 char *WriteQuotedForCsv(std::string_view s, char *out) {
   const bool quoted = NeedsQuotes(s);
   if (quoted) *out++ = '"';
   if (LooksLikeFormula(s)) *out++ = '\'';
-  if (!quoted) {
-    std::memcpy(out, s.data(), s.size());
-    return out + s.size();
-  }
-  for (const char ch : s) {
-    if (ch == '"') *out++ = '"';
-    *out++ = ch;
+  if (!quoted) return WriteValidUtf8(s, out);
+  for (std::size_t from = 0; from <= s.size();) {
+    std::size_t quote = s.find('"', from);
+    if (quote == s.npos) quote = s.size();
+    out = WriteValidUtf8(s.substr(from, quote - from), out);
+    if (quote == s.size()) break;
+    *out++ = '"';
+    *out++ = '"';
+    from = quote + 1;
   }
   *out++ = '"';
   return out;
@@ -249,18 +310,29 @@ std::string QuoteForCsv(std::string_view s) {
 
 char *WriteQuotedForJson(std::string_view s, char *out) {
   *out++ = '"';
-  for (const char ch : s) {
+  for (std::size_t at = 0; at < s.size();) {
+    const char ch = s[at];
     const auto c = static_cast<unsigned char>(ch);
+    uint32_t code = c;
+    const std::size_t n = c < 0x80 ? 1 : Utf8SequenceAt(s, at, &code);
+    if (n == 0) {
+      std::memcpy(out, "\\ufffd", 6);
+      out += 6;
+      ++at;
+      continue;
+    }
+    at += n;
     if (ch == '"' || ch == '\\') {
       *out++ = '\\';
       *out++ = ch;
-    } else if (c < 0x20 || c >= 0x7f) {
+    } else if (code < 0x20 || code == 0x7f || IsC1Control(code)) {
       std::memcpy(out, "\\u00", 4);
-      out[4] = kHexDigits[c >> 4];
-      out[5] = kHexDigits[c & 0xf];
+      out[4] = kHexDigits[code >> 4 & 0xf];
+      out[5] = kHexDigits[code & 0xf];
       out += 6;
     } else {
-      *out++ = ch;
+      std::memcpy(out, s.data() + at - n, n);
+      out += n;
     }
   }
   *out++ = '"';

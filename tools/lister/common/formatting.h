@@ -17,7 +17,7 @@ namespace kyv_lister {
 inline constexpr std::size_t kIntTextMax = 20;
 inline constexpr std::size_t kDurationTextMax = 32;
 inline constexpr std::size_t kEscapedPerByte = 4;  // "\x1b"
-inline constexpr std::size_t kCsvPerByte = 2;      // a quote doubled
+inline constexpr std::size_t kCsvPerByte = 3;      // U+FFFD
 inline constexpr std::size_t kCsvExtra = 3;        // the guard, two quotes
 inline constexpr std::size_t kJsonPerByte = 6;     // "\u00e9"
 inline constexpr std::size_t kJsonExtra = 2;       // two quotes
@@ -34,6 +34,9 @@ std::string FormatDuration(int64_t seconds);
 char *WriteLeftAligned(std::string_view text, std::size_t width, char *out);
 char *WriteRightAligned(std::string_view text, std::size_t width, char *out);
 
+// UTF-8 text as it is, a byte that is not valid UTF-8 as U+FFFD.
+char *WriteValidUtf8(std::string_view s, char *out);
+
 // The characters a UTF-8 text shows: its bytes but the continuation
 // bytes (10xxxxxx), so that columns line up in characters.
 std::size_t ShownLength(std::string_view text);
@@ -41,9 +44,10 @@ std::size_t ShownLength(std::string_view text);
 // "in", "out", or "?" for a direction the library never writes.
 const char *DirectionName(char direction);
 
-// Control bytes (0x00 to 0x1f, DEL, and 0x80 to 0x9f) shown as \xNN, CR,
-// LF and tab as \r, \n and \t, so that a listing line stays one line and
-// nothing in it reaches a terminal as a command.
+// UTF-8 text with its controls (0x00 to 0x1f, DEL, and the C1 controls
+// U+0080 to U+009F) shown as \xNN, CR, LF and tab as \r, \n and \t, so
+// that a listing line stays one line and nothing in it reaches a terminal
+// as a command; a byte that is not valid UTF-8 is shown as \xNN too.
 char *WriteEscapedForText(std::string_view s, char *out);
 std::string EscapeForText(std::string_view s);
 
@@ -53,14 +57,19 @@ std::string EscapeForText(std::string_view s);
 char *WriteEscapedForMessage(std::string_view s, char *out);
 std::string EscapeForMessage(std::string_view s);
 
+// s escaped as EscapeForText does, then blanks up to width characters, for
+// a column of a table.
+std::string PaddedForText(std::string_view s, std::size_t width);
+
 // A CSV field, quoted when it holds a comma, a quote or a line end. A text
 // that a spreadsheet would read as a formula (it begins with =, +, -, @, a
-// tab or a CR) gets a ' before it.
+// tab or a CR) gets a ' before it. A byte that is not valid UTF-8 becomes
+// U+FFFD.
 char *WriteQuotedForCsv(std::string_view s, char *out);
 std::string QuoteForCsv(std::string_view s);
 
-// A JSON string; bytes from 128 up are read as Latin-1, so the output is
-// valid UTF-8 whatever code page the log was written in.
+// A JSON string of UTF-8 text, its controls (C1 too) as \u00NN; a byte
+// that is not valid UTF-8 becomes \ufffd, so the output is always valid.
 char *WriteQuotedForJson(std::string_view s, char *out);
 std::string QuoteForJson(std::string_view s);
 

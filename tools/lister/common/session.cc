@@ -14,13 +14,21 @@ std::string_view RemoteWord(const SessionRecord &record) {
   return {remote, n};
 }
 
-void SetRemote(std::string_view word, Session *session) {
-  const std::size_t n = word.size() < kRemoteMax ? word.size() : kRemoteMax;
-  std::memcpy(session->remote, word.data(), n);
+std::string RemoteText(std::string_view word, Charset charset) {
+  return IsAscii(word) ? std::string(word) : ToUtf8(word, charset);
+}
+
+void SetRemote(std::string_view text, Session *session) {
+  std::size_t n = text.size();
+  if (n > kRemoteTextMax) {
+    n = kRemoteTextMax;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xc0) == 0x80) --n;
+  }
+  std::memcpy(session->remote, text.data(), n);
   session->remote_length = static_cast<uint8_t>(n);
 }
 
-Session SessionOf(const SessionRecord &record) {
+Session SessionOf(const SessionRecord &record, Charset charset) {
   Session s;
   s.has_start = record.StartTime != 0;
   s.start = record.StartTime;
@@ -29,7 +37,7 @@ Session SessionOf(const SessionRecord &record) {
   s.speed = record.ConnectSpeed;
   s.end_first = record.EndFirstNumber;
   s.end_second = record.EndSecondNumber;
-  SetRemote(RemoteWord(record), &s);
+  SetRemote(RemoteText(RemoteWord(record), charset), &s);
   return s;
 }
 

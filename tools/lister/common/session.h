@@ -5,9 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "Kyv_Quenrix.h"
+#include "lister/common/charset.h"
 
 namespace kyv_lister {
 
@@ -15,6 +17,10 @@ namespace kyv_lister {
 // ends it within the field, but a field without its terminator is read to
 // its end.
 inline constexpr std::size_t kRemoteMax = sizeof(SessionRecord{}.Remote);
+// The longest remote a session holds, as UTF-8: a word of 85 characters
+// that each take three bytes (box drawings) fits; a longer one is cut at a
+// character.
+inline constexpr std::size_t kRemoteTextMax = 255;
 
 struct Session {
   bool has_start = false;  // false: the library found no stamp for the start
@@ -29,7 +35,7 @@ struct Session {
   int32_t end_first = 0;
   int32_t end_second = 0;
   uint8_t remote_length = 0;
-  char remote[kRemoteMax] = {};  // not terminated
+  char remote[kRemoteTextMax] = {};  // UTF-8, not terminated
 
   std::string_view remote_name() const { return {remote, remote_length}; }
 };
@@ -38,11 +44,18 @@ struct Session {
 // blank that the library keeps after it.
 std::string_view RemoteWord(const SessionRecord &record);
 
-// The session a record holds, its start taken as the library gave it.
-Session SessionOf(const SessionRecord &record);
+// The remote's word as UTF-8 text, its bytes from 128 up read by the
+// charset.
+std::string RemoteText(std::string_view word, Charset charset);
 
-// The word as a session's remote; a longer one is cut to kRemoteMax.
-void SetRemote(std::string_view word, Session *session);
+// The session a record holds, its start taken as the library gave it, its
+// remote read by the charset.
+Session SessionOf(const SessionRecord &record,
+                  Charset charset = kDefaultCharset);
+
+// The text (UTF-8) as a session's remote; a longer one is cut to
+// kRemoteTextMax bytes, before a character.
+void SetRemote(std::string_view text, Session *session);
 
 }  // namespace kyv_lister
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "lister/common/calendar.h"
+#include "lister/common/charset.h"
 #include "lister/common/wall_clock.h"
 
 namespace kyv_lister {
@@ -60,6 +61,8 @@ struct Settings {
   // when it is not a terminal.
   std::vector<std::string> log_paths;
   std::size_t block_size = 0;  // 0: the walk's default
+  // --charset: how the log's bytes from 128 up read.
+  Charset charset = kDefaultCharset;
   // --end-date: the last second of the day of each log's last line, on the
   // log's own clock; without it, each log's anchor is its file's date or
   // today.

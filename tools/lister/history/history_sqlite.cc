@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "lister/common/calendar.h"
+#include "lister/common/charset.h"
 #include "lister/common/fields.h"
 #include "lister/common/formatting.h"
 #include "lister/history/history.h"
@@ -1372,7 +1373,8 @@ class SqliteHistory : public History {
         !ReadInt32(s, first + 3, &session->speed) ||
         !ReadInt32(s, first + 5, &session->end_first) ||
         !ReadInt32(s, first + 6, &session->end_second) ||
-        direction == nullptr || remote == nullptr || remote_size > kRemoteMax ||
+        direction == nullptr || remote == nullptr ||
+        remote_size > kRemoteTextMax ||
         std::memchr(remote, '\0', remote_size) != nullptr) {
       return false;
     }
@@ -1383,7 +1385,12 @@ class SqliteHistory : public History {
     } else {
       session->direction = '?';
     }
-    SetRemote(std::string_view(remote, remote_size), session);
+    // A row an earlier lister wrote holds the log's bytes: read as Latin-1,
+    // as an upgrade converts them.
+    const std::string_view text(remote, remote_size);
+    SetRemote(
+        IsValidUtf8(text) ? std::string(text) : ToUtf8(text, Charset::kLatin1),
+        session);
     return true;
   }
 

@@ -251,7 +251,20 @@ void YearPlacer::Hold(const SessionRecord &record) {
   static_assert(sizeof(Held) == 28, "the manual gives a held session's size");
   held_.push_back({record.StartTime, record.Duration, record.ConnectSpeed,
                    record.EndFirstNumber, record.EndSecondNumber,
-                   remotes_.Number(RemoteWord(record)), record.Direction});
+                   RemoteNumber(record), record.Direction});
+}
+
+uint32_t YearPlacer::RemoteNumber(const SessionRecord &record) {
+  // Most remotes are ASCII, the same text in every charset.
+  const std::string_view word = RemoteWord(record);
+  if (IsAscii(word)) return remotes_.Number(word);
+  std::string text = ToUtf8(word, charset_);
+  if (text.size() > kRemoteTextMax) {
+    Session cut;
+    SetRemote(text, &cut);
+    text = cut.remote_name();
+  }
+  return remotes_.Number(text);
 }
 
 int32_t YearPlacer::PlacedDuration(const Held &held, WallSeconds placed,
@@ -471,9 +484,8 @@ std::size_t YearPlacer::LeapDaySessions(std::size_t first) const {
 Session YearPlacer::Next(const SessionRecord &record, const Anchor &anchor,
                          LogYears *years) {
   ++count_;
-  Held held{record.StartTime,       record.Duration,
-            record.ConnectSpeed,    record.EndFirstNumber,
-            record.EndSecondNumber, remotes_.Number(RemoteWord(record)),
+  Held held{record.StartTime,      record.Duration,        record.ConnectSpeed,
+            record.EndFirstNumber, record.EndSecondNumber, RemoteNumber(record),
             record.Direction};
   if (held.start == 0) return SessionIn(held, 0, 0);
   const StampReading reading = clock_->Read(held.start);

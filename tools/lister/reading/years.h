@@ -145,7 +145,9 @@ std::string YearTurnMessage(const LogYears &years);
 // follows the year of the one before it.
 class YearPlacer {
  public:
-  explicit YearPlacer(LibraryClock *clock) : clock_(clock) {}
+  // charset: how the remotes' bytes from 128 up read.
+  explicit YearPlacer(LibraryClock *clock, Charset charset = kDefaultCharset)
+      : clock_(clock), charset_(charset) {}
 
   // Keeps a record until Place.
   void Hold(const SessionRecord &record);
@@ -252,13 +254,17 @@ class YearPlacer {
   // does, and the day cannot be told).
   std::size_t LeapDaySessions(std::size_t first) const;
 
+  // The number of the record's remote, as UTF-8 text, in remotes_.
+  uint32_t RemoteNumber(const SessionRecord &record);
+
   LibraryClock *clock_;
+  Charset charset_;
   HeldList held_;
   // What Arrange found: the year of the first session with a start, and
   // the sessions that begin each later year.
   int64_t first_year_ = 0;
   std::vector<std::size_t> year_starts_;
-  // The remotes' words, each once: a held session keeps its number.
+  // The remotes' texts, each once: a held session keeps its number.
   RemoteTable<bool> remotes_;
   // The last session placed: its year and its place in the year.
   bool placed_any_ = false;

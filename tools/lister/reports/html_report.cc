@@ -847,7 +847,6 @@ class HtmlReport : public SessionSink {
 std::string EscapeForHtml(std::string_view s) {
   std::string out;
   for (const char ch : EscapeForText(s)) {
-    const auto c = static_cast<unsigned char>(ch);
     switch (ch) {
       case '&':
         out += "&amp;";
@@ -864,13 +863,8 @@ std::string EscapeForHtml(std::string_view s) {
       case '\'':
         out += "&#39;";
         break;
-      default:
-        if (c < 0x80) {
-          out += ch;
-        } else {  // Latin-1 as UTF-8: two bytes
-          out += static_cast<char>(0xc0 | (c >> 6));
-          out += static_cast<char>(0x80 | (c & 0x3f));
-        }
+      default:  // valid UTF-8: EscapeForText made it so
+        out += ch;
     }
   }
   return out;

@@ -28,9 +28,10 @@ inline constexpr char kEarlierHtmlReportHead[] =
     "<meta name=\"viewport\" content=\"width=device-width, "
     "initial-scale=1\">\n<title>Quenrix sessions</title>\n";
 
-// Text from a log as HTML character data or an attribute value: markup
-// characters as references, controls as C escapes, bytes from 128 up read as
-// Latin-1 and written as UTF-8.
+// UTF-8 text (a log's, made so as it was read; a file name as the system
+// gives it) as HTML character data or an attribute value: markup characters
+// as references, controls and bytes that are not valid UTF-8 as C escapes
+// (EscapeForText), never re-read in another charset.
 std::string EscapeForHtml(std::string_view s);
 
 // s escaped as EscapeForHtml does, then cut to at most max characters as

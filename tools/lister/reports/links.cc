@@ -101,7 +101,7 @@ class LinksReport : public SessionSink {
     std::size_t shown = 0;
     links_.ForEachRow([&](std::string_view remote, const LinkFigures &f) {
       if (!Shown(f)) return;
-      width = std::max(width, EscapeForText(remote).size());
+      width = std::max(width, ShownLength(EscapeForText(remote)));
       ++shown;
     });
     const int w = int(width);
@@ -118,10 +118,10 @@ class LinksReport : public SessionSink {
       const std::string days =
           f.has_start ? std::to_string(f.DaysSinceLast(now_)) : "-";
       std::fprintf(out_,
-                   "%-*s  %-*s  %-*s  %10s  %8" PRIu64 "  %6" PRIu64
-                   "  %6" PRIu64 "  %10s  %10" PRId64 "\n",
-                   w, EscapeForText(remote).c_str(), seen, first.c_str(), seen,
-                   last.c_str(), days.c_str(), f.sessions(), f.incoming,
+                   "%s  %-*s  %-*s  %10s  %8" PRIu64 "  %6" PRIu64 "  %6" PRIu64
+                   "  %10s  %10" PRId64 "\n",
+                   PaddedForText(remote, width).c_str(), seen, first.c_str(),
+                   seen, last.c_str(), days.c_str(), f.sessions(), f.incoming,
                    f.outgoing, FormatDuration(f.online_seconds).c_str(),
                    f.MeanSpeed());
     });

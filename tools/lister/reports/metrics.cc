@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "lister/common/calendar.h"
+#include "lister/common/charset.h"
+#include "lister/common/formatting.h"
 #include "lister/platform/file_system.h"
 #include "lister/reports/links.h"
 
@@ -81,19 +83,17 @@ class Metrics : public SessionSink {
 }  // namespace
 
 std::string EscapeForMetricLabel(std::string_view s) {
+  std::string valid(s.size() * kUtf8PerByte, '\0');
+  valid.resize(std::size_t(WriteValidUtf8(s, valid.data()) - valid.data()));
   std::string out;
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
+  for (const char ch : valid) {
     if (ch == '\\' || ch == '"') {
       out += '\\';
       out += ch;
     } else if (ch == '\n') {
       out += "\\n";
-    } else if (c < 0x80) {
+    } else {
       out += ch;
-    } else {  // Latin-1 as UTF-8: two bytes
-      out += static_cast<char>(0xc0 | (c >> 6));
-      out += static_cast<char>(0x80 | (c & 0x3f));
     }
   }
   return out;

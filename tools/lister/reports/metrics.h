@@ -20,8 +20,8 @@ inline constexpr char kMetricsMark[] =
     "# HELP quenrix_sessions Sessions that quenrix-sessions read, by "
     "direction.\n";
 
-// A label value: backslash, double quote and line feed escaped, bytes from
-// 128 up read as Latin-1 and written as UTF-8 (the format's text is UTF-8).
+// A label value: backslash, double quote and line feed escaped, a byte
+// that is not valid UTF-8 as U+FFFD (the format's text is UTF-8).
 std::string EscapeForMetricLabel(std::string_view s);
 
 // The metrics, put whole at path when the sessions are done, as the HTML

@@ -167,7 +167,7 @@ class TotalsReport : public SessionSink {
     totals_.ForEachRow(
         [&](const TotalsRow &row) {
           all.Add(row);
-          width = std::max(width, EscapeForText(row.group).size());
+          width = std::max(width, ShownLength(EscapeForText(row.group)));
           any = true;
         },
         false);
@@ -177,9 +177,9 @@ class TotalsReport : public SessionSink {
                  Heading(grouping_), "Sessions", "In", "Out", "Online",
                  "KB sent", "KB received", "Mean speed");
     totals_.ForEachRow([&](const TotalsRow &row) {
-      WriteLine(w, EscapeForText(row.group), row);
+      WriteLine(PaddedForText(row.group, width), row);
     });
-    if (any) WriteLine(w, "All", all);
+    if (any) WriteLine(PaddedForText("All", width), all);
     if (totals_.without_start() != 0) {
       std::fprintf(out_, "(%" PRIu64 " without a start time left out)\n",
                    totals_.without_start());
@@ -197,11 +197,12 @@ class TotalsReport : public SessionSink {
     }
   }
 
-  void WriteLine(int width, const std::string &name, const TotalsFigures &row) {
+  // name: padded to the column's width.
+  void WriteLine(const std::string &name, const TotalsFigures &row) {
     std::fprintf(out_,
-                 "%-*s  %8" PRIu64 "  %6" PRIu64 "  %6" PRIu64
-                 "  %10s  %9" PRId64 "  %11" PRId64 "  %10" PRId64 "\n",
-                 width, name.c_str(), row.sessions, row.incoming, row.outgoing,
+                 "%s  %8" PRIu64 "  %6" PRIu64 "  %6" PRIu64 "  %10s  %9" PRId64
+                 "  %11" PRId64 "  %10" PRId64 "\n",
+                 name.c_str(), row.sessions, row.incoming, row.outgoing,
                  FormatDuration(row.online_seconds).c_str(),
                  row.end_first_total, row.end_second_total, row.MeanSpeed());
   }
