@@ -109,6 +109,28 @@ for args in "--alert silent:1d --csv" "--alert silent:1d --by day" \
     fail "$args: status $status: $(cat "$work/err")"
 done
 
+# The log's 8-bit bytes, one rule for every output: a CP866 remote and a
+# log named in UTF-8 (natively and under Wine, which gives the name wide).
+cyr=$(printf '\xd0\x96\xd1\x83\xd1\x80\xd0\xbd\xd0\xb0\xd0\xbb') # Журнал
+at=$(date -u -d "@$hub" '+%d.%m %H:%M:%S')
+printf '%s Dial: 2:5020/7 (555-0100) |\r\nCONNECT 33600/ARQ\r\n%s Remote system:\r\n' "$at" "$at" >"$work/$cyr.log"
+printf '%s \x86\xe3\xe0\xad\xa0\xab Hub, Sysop A\r\n%s End EMSI session: 45/218\r\n' "$at" "$at" >>"$work/$cyr.log"
+run --csv "$work/$cyr.log"
+grep -q ",33600,$cyr,45,218\$" "$work/out" || fail "cp866 in CSV: $(cat "$work/out")"
+run --json "$work/$cyr.log"
+grep -qF "\"remote\":\"$cyr\"" "$work/out" || fail "cp866 in JSON: $(cat "$work/out")"
+run --charset cp437 --csv "$work/$cyr.log"
+grep -q ",33600,$(printf '\xc3\xa5\xcf\x80\xce\xb1\xc2\xa1\xc3\xa1\xc2\xbd'),45,218\$" "$work/out" ||
+  fail "--charset cp437: $(cat "$work/out")"
+run --remote "$cyr" --csv "$work/$cyr.log"
+[[ $(wc -l <"$work/out") == 2 ]] || fail "--remote in UTF-8: $(cat "$work/out")"
+run --html "$work/cyr.html" --metrics "$work/cyr.prom" "$work/$cyr.log"
+grep -q "<td>$cyr</td>" "$work/cyr.html" && grep -q "id=\"made\">Made .*$cyr\.log (" "$work/cyr.html" ||
+  fail "--html: not UTF-8: $(grep -o 'id="made">[^<]*' "$work/cyr.html")"
+grep -qF "{remote=\"$cyr\"}" "$work/cyr.prom" || fail "--metrics: not UTF-8"
+run --charset latin2 "$work/$cyr.log"
+[[ $status == 2 ]] || fail "--charset latin2: status $status"
+
 # Over the history alone, as over the logs.
 run --help
 if ! grep -q "built without SQLite" "$work/out"; then
@@ -141,6 +163,10 @@ if ! grep -q "built without SQLite" "$work/out"; then
     fail "--db --html: not the whole history: $(grep -A3 'id="made"' "$work/h.html")"
   grep -qxF 'quenrix_sessions{direction="out"} 4' "$work/h.prom" ||
     fail "--db --metrics: not the whole history"
+  # The history stores the UTF-8 text.
+  run --quiet --db "$work/cyr.db" "$work/$cyr.log"
+  run --db "$work/cyr.db" --csv
+  grep -q ",33600,$cyr,45,218\$" "$work/out" || fail "cp866 in the history: $(cat "$work/out")"
   run --run-only "$work/trimmed.log"
   [[ $status == 2 ]] || fail "--run-only without --db: status $status"
 fi
