@@ -110,7 +110,9 @@ for args in "--alert silent:1d --csv" "--alert silent:1d --by day" \
 done
 
 # The log's 8-bit bytes, one rule for every output: a CP866 remote and a
-# log named in UTF-8 (natively and under Wine, which gives the name wide).
+# log named in UTF-8 (natively and under Wine, which gives the name wide:
+# with a UTF-8 locale, as a Windows user's command line gives any name).
+export KYV_WINE_LC_ALL=C.UTF-8
 cyr=$(printf '\xd0\x96\xd1\x83\xd1\x80\xd0\xbd\xd0\xb0\xd0\xbb') # Журнал
 at=$(date -u -d "@$hub" '+%d.%m %H:%M:%S')
 printf '%s Dial: 2:5020/7 (555-0100) |\r\nCONNECT 33600/ARQ\r\n%s Remote system:\r\n' "$at" "$at" >"$work/$cyr.log"
@@ -130,6 +132,7 @@ grep -q "<td>$cyr</td>" "$work/cyr.html" && grep -q "id=\"made\">Made .*$cyr\.lo
 grep -qF "{remote=\"$cyr\"}" "$work/cyr.prom" || fail "--metrics: not UTF-8"
 run --charset latin2 "$work/$cyr.log"
 [[ $status == 2 ]] || fail "--charset latin2: status $status"
+unset KYV_WINE_LC_ALL
 
 # Over the history alone, as over the logs.
 run --help
@@ -164,7 +167,7 @@ if ! grep -q "built without SQLite" "$work/out"; then
   grep -qxF 'quenrix_sessions{direction="out"} 4' "$work/h.prom" ||
     fail "--db --metrics: not the whole history"
   # The history stores the UTF-8 text.
-  run --quiet --db "$work/cyr.db" "$work/$cyr.log"
+  KYV_WINE_LC_ALL=C.UTF-8 run --quiet --db "$work/cyr.db" "$work/$cyr.log"
   run --db "$work/cyr.db" --csv
   grep -q ",33600,$cyr,45,218\$" "$work/out" || fail "cp866 in the history: $(cat "$work/out")"
   run --run-only "$work/trimmed.log"

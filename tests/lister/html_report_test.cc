@@ -333,7 +333,11 @@ TEST(HtmlReport, NamesTheHistoryAndAtMostTwentyLogs) {
   kyv_lister::ReportContext context;
   context.history = "h<.db";
   for (int i = 0; i < 25; ++i) {
-    context.sources.push_back({"q" + std::to_string(i) + ".log", ""});
+    // (appended: GCC 12 sees a false overlap in "q" + ...)
+    std::string name = "q";
+    name += std::to_string(i);
+    name += ".log";
+    context.sources.push_back({name, ""});
   }
   const std::string document =
       Document({SessionAt(1767859200, 60, "a")}, &context);

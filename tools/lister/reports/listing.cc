@@ -25,7 +25,7 @@ constexpr std::size_t kRemotesShown = 3;
 constexpr std::size_t kStartTextMax = kReadingSize + 8;
 // The most bytes a listed line takes, in any format: the remote at its
 // widest (JSON's) escape, the keys, the start and the numbers.
-constexpr std::size_t kLineMax = kRemoteMax * kJsonPerByte + 512;
+constexpr std::size_t kLineMax = kRemoteTextMax * kJsonPerByte + 512;
 
 // A session's start as listed (as FormatStart writes it):
 // "2026-01-08T08:00:02Z" in UTC, "2026-01-08T09:00:02+01:00" in local time
