@@ -162,7 +162,7 @@ if ! grep -q "built without SQLite" "$work/out"; then
     --db "$work/h.db" --alert silent:30d:2:5020/52 "$work/trimmed.log"
   run --db "$work/h.db" --html "$work/h.html" --metrics "$work/h.prom" "$work/trimmed.log"
   grep -q "<li>2:5020/52@fidonet: last seen $(utc $point), 40 days ago</li>" "$work/h.html" &&
-    grep -q 'from the history [^ ]*h\.db, [^ ]*trimmed\.log (.*) added\.</p>' "$work/h.html" ||
+    grep -q 'from the history [^ ]*h\.db[.,]' "$work/h.html" ||
     fail "--db --html: not the whole history: $(grep -A3 'id="made"' "$work/h.html")"
   grep -qxF 'quenrix_sessions{direction="out"} 4' "$work/h.prom" ||
     fail "--db --metrics: not the whole history"

@@ -255,7 +255,9 @@ TEST_F(Import, GivesTheHistoryAFullReReadWouldGive) {
 }
 
 // A report of the log as a whole (totals, links, the HTML report, metrics,
-// alerts) reads it whole, with --db too: its figures are all the log's.
+// alerts) has all the log's figures, with --db too: of the whole history,
+// which holds the first half, after an import of what was appended; with
+// --run-only, of the log read whole.
 TEST_F(Import, AReportOfTheWholeLogReadsItWhole) {
   const std::string log = kyv_loggen::GenerateLog(
       kyv_loggen::LogKind::kRealistic, 100 << 10, 3, TodayUtc());
@@ -267,8 +269,16 @@ TEST_F(Import, AReportOfTheWholeLogReadsItWhole) {
   const Outcome imported = RunWith({"--db", incremental_, "--by", "day", log_});
   EXPECT_EQ(imported.status, 0) << imported.err;
   EXPECT_EQ(imported.out, whole.out);
-  EXPECT_EQ(imported.err.find("read from byte"), std::string::npos)
+  EXPECT_NE(imported.err.find("read from byte"), std::string::npos)
       << imported.err;
+  const Outcome run_only =
+      RunWith({"--db", incremental_, "--run-only", "--by", "day", log_});
+  EXPECT_EQ(run_only.status, 0) << run_only.err;
+  EXPECT_EQ(run_only.out, whole.out);
+  EXPECT_EQ(run_only.err.find("read from byte"), std::string::npos)
+      << run_only.err;
+  EXPECT_EQ(run_only.err.find("not read again"), std::string::npos)
+      << run_only.err;
 }
 
 }  // namespace

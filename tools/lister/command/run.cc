@@ -261,7 +261,7 @@ class Listing {
         clock_(clock),
         remember_(history != nullptr && KeepsEverySession(settings.filter)),
         read_on_(history != nullptr && !settings.reread &&
-                 ListsWhatWasRead(settings)) {}
+                 (!settings.run_only || ListsWhatWasRead(settings))) {}
 
   // Reads one log; follow: wait for it to grow at its end (the last log).
   // Returns the exit status of this log.
@@ -289,7 +289,8 @@ class Listing {
   int Walk(LogFile &file, const std::string &path, bool follow, uint64_t start);
   // A run whose outputs are the sessions it reads, one by one: a report of
   // a log as a whole (totals, links, the HTML report, metrics, alerts)
-  // needs all of it.
+  // needs all of it, unless the reports read the whole history after the
+  // import (all but --run-only).
   static bool ListsWhatWasRead(const Settings &settings) {
     return !settings.totals && !settings.links && settings.html_path.empty() &&
            settings.metrics_path.empty() && settings.alerts.empty();
