@@ -199,7 +199,7 @@ TEST_F(HistoryTest, RefusesOtherFilesAndLeavesThemAsTheyWere) {
       std::FILE *f = std::fopen(path_.c_str(), "wb");
       std::fwrite(ours.data(), 1, ours.size(), f);
       std::fclose(f);
-      MakeDatabase(path_, "PRAGMA user_version = 4");
+      MakeDatabase(path_, "PRAGMA user_version = 5");
     } else {
       MakeDatabase(path_, "CREATE TABLE sessions (start TEXT, note TEXT)");
     }
@@ -392,7 +392,7 @@ TEST_F(HistoryKeyTest, KeepsTheStampAndTheUtcStart) {
   sqlite3_close(db);
   EXPECT_EQ(SchemaOf(path_), std::string("table sessions: ") + kTableVersion2 +
                                  "\ntable logs: " + kTableLogs +
-                                 "\nversion 3\npages of 16384\n");
+                                 "\nversion 4\npages of 16384\n");
 }
 
 // Files that carry the history's marks, but not exactly its schema, or that
@@ -683,7 +683,7 @@ TEST_F(HistoryKeyTest, UpgradesAVersion1HistoryInPlace) {
   history.reset();
   EXPECT_EQ(SchemaOf(path_), std::string("table sessions: ") + kTableVersion2 +
                                  "\ntable logs: " + kTableLogs +
-                                 "\nversion 3\npages of 16384\n");
+                                 "\nversion 4\npages of 16384\n");
   EXPECT_EQ(Rows(), (std::vector<std::string>{
                         rows[0], rows[1],
                         "2026-01-08T08:01:02Z,268,out,33600,2:5020/1,1234,567 "
@@ -748,7 +748,7 @@ TEST_F(HistoryKeyTest, AnUpgradeSetsRightTheSessionsOverNewYear) {
   }
   EXPECT_EQ(SchemaOf(path_), std::string("table sessions: ") + kTableVersion2 +
                                  "\ntable logs: " + kTableLogs +
-                                 "\nversion 3\npages of 16384\n");
+                                 "\nversion 4\npages of 16384\n");
   EXPECT_EQ(Rows(), (std::vector<std::string>{
                         as_it_was[0],
                         "2025-12-30T12:00:00Z,259200,in,2400,2:5020/2,3,4 3600",
@@ -1104,3 +1104,34 @@ TEST_F(HistoryKeyTest, KeepsTheBatchesCommittedBeforeAFailure) {
   EXPECT_EQ(Add(sessions), std::make_pair(uint64_t(10), uint64_t(10)));
   EXPECT_EQ(Rows().size(), 20u);
 }
+
+namespace {
+
+// A history of version 3 holds each remote as the log's bytes: read alone
+// it reads them as Latin-1, and the first run that adds to it stores them
+// so, as UTF-8, once; an ASCII remote stays as it was.
+TEST_F(HistoryKeyTest, AnUpgradeStoresTheRemotesAsUtf8Once) {
+  Add({SessionAt(kJanuaryStamp, 0, "caf\xe9"),
+       SessionAt(kFebruaryStamp, 0, "2:5020/1")});
+  MakeDatabase(path_, "PRAGMA user_version = 3");
+  const std::vector<std::string> as_utf8 = {
+      "2026-01-08T08:00:02Z,268,out,33600,caf\xc3\xa9,1234,567 0",
+      "2026-02-20T23:30:00Z,268,out,33600,2:5020/1,1234,567 0"};
+  EXPECT_EQ(Rows(), as_utf8);
+  {
+    auto history = Open(HistoryMode::kAdd);
+    ASSERT_TRUE(history);
+    EXPECT_EQ(history->remotes_converted(), 1u);
+    // The session as this lister lists it: there already.
+    history->Add(SessionAt(kJanuaryStamp, 0, "caf\xc3\xa9"));
+    EXPECT_TRUE(history->Commit());
+    EXPECT_EQ(history->added(), 0u);
+  }
+  EXPECT_EQ(Rows(), as_utf8);
+  EXPECT_NE(SchemaOf(path_).find("\nversion 4\n"), std::string::npos);
+  auto history = Open(HistoryMode::kAdd);
+  ASSERT_TRUE(history);
+  EXPECT_EQ(history->remotes_converted(), 0u);
+}
+
+}  // namespace

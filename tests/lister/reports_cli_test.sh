@@ -332,7 +332,7 @@ cp "$db" "$work/newer.db"
 printf 'SQLite format 3 is not what this text is\n' >"$work/text.db"
 candidates=(text.db)
 if [[ -n $sqlite3 ]]; then
-  "$sqlite3" "$work/newer.db" 'PRAGMA user_version = 4' &&
+  "$sqlite3" "$work/newer.db" 'PRAGMA user_version = 5' &&
     "$sqlite3" "$work/other.db" 'CREATE TABLE sessions (start TEXT, note TEXT)' ||
     fail "sqlite3 cannot make the test databases"
   candidates+=(newer.db other.db)
@@ -395,10 +395,10 @@ if [[ -n $sqlite3 ]]; then
   run --db "$work/v1.db" --by day "$log"
   [[ $status == 0 ]] || fail "upgrade: status $status"
   tr -d '\r' <"$work/err" >"$work/err_lines" && mv "$work/err_lines" "$work/err"
-  grep -qx "quenrix-sessions: $work/v1.db: upgraded the history to schema 3 ($sessions sessions), each stamp read from its UTC start in TZ=UTC0" "$work/err" &&
+  grep -qx "quenrix-sessions: $work/v1.db: upgraded the history to schema 4 ($sessions sessions), each stamp read from its UTC start in TZ=UTC0" "$work/err" &&
     grep -qx "quenrix-sessions: $work/v1.db: 0 added, $(wc -l <"$work/listing.csv") already there" "$work/err" ||
     fail "upgrade: $(cat "$work/err")"
-  [[ $("$sqlite3" "$work/v1.db" "PRAGMA user_version") == 3 ]] || fail "upgrade: not version 3"
+  [[ $("$sqlite3" "$work/v1.db" "PRAGMA user_version") == 4 ]] || fail "upgrade: not version 4"
   run --db "$work/v1.db" --csv
   tail -n +2 "$work/out" | sort_unique >"$work/got"
   same "an upgraded history" "$work/distinct" "$work/got"
@@ -425,7 +425,7 @@ if [[ -n $sqlite3 ]]; then
     --db "$work/fresh-est.db" --end-date 2026-11-30 --by day "$work/switch.log"
   TZ=EST5EDT run --db "$work/v1-est.db" --end-date 2026-11-30 --by day "$work/switch.log"
   tr -d '\r' <"$work/err" >"$work/err_lines"
-  grep -qx "quenrix-sessions: $work/v1-est.db: upgraded the history to schema 3 (15 sessions), each stamp read from its UTC start in TZ=EST5EDT" "$work/err_lines" &&
+  grep -qx "quenrix-sessions: $work/v1-est.db: upgraded the history to schema 4 (15 sessions), each stamp read from its UTC start in TZ=EST5EDT" "$work/err_lines" &&
     grep -qx "quenrix-sessions: $work/v1-est.db: 0 added, 15 already there" "$work/err_lines" ||
     fail "upgrade under EST5EDT: status $status: $(cat "$work/err_lines")"
   for name in v1-est fresh-est; do

@@ -853,6 +853,15 @@ int RunLister(const std::vector<std::string> &args, std::FILE *out,
                        " sessions), each stamp read from its UTC start in " +
                        StampZone());
     }
+    if (history->remotes_converted() != 0 && !settings.quiet) {
+      Tell(io.err,
+           settings.db_path + ": upgraded the history to schema " +
+               std::to_string(kHistorySchemaVersion) + ": the remotes of " +
+               std::to_string(history->remotes_converted()) +
+               " sessions, stored as the log's 8-bit bytes, were read as "
+               "Latin-1 and are stored as UTF-8 (this run reads its logs as " +
+               CharsetName(settings.charset) + ", --charset)");
+    }
     if (history->new_year_repaired() != 0 && !settings.quiet) {
       std::fprintf(
           io.err,

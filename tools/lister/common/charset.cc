@@ -63,6 +63,20 @@ bool ParseCharset(const char *text, Charset *charset) {
   return false;
 }
 
+const char *CharsetName(Charset charset) {
+  switch (charset) {
+    case Charset::kCp866:
+      return "cp866";
+    case Charset::kCp437:
+      return "cp437";
+    case Charset::kLatin1:
+      return "latin1";
+    case Charset::kUtf8:
+      break;
+  }
+  return "utf-8";
+}
+
 bool IsAscii(std::string_view bytes) {
   for (const char c : bytes) {
     if (static_cast<unsigned char>(c) >= 0x80) return false;

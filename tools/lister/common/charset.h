@@ -25,6 +25,9 @@ inline constexpr Charset kDefaultCharset = Charset::kCp866;
 // other text.
 bool ParseCharset(const char *text, Charset *charset);
 
+// The charset's name as --charset takes it.
+const char *CharsetName(Charset charset);
+
 // The most bytes of UTF-8 that one byte of a log becomes.
 inline constexpr std::size_t kUtf8PerByte = 3;
 

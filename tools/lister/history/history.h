@@ -38,8 +38,10 @@ extern const char kHistoryHelpNote[];
 // is upgraded in place when a run adds to it, and read as it is when read
 // alone: version 1 was keyed by the UTC start; versions 1 and 2 may hold
 // sessions over New Year's midnight whose end a library put a year before
-// their start, which the upgrade sets right.
-inline constexpr int kHistorySchemaVersion = 3;
+// their start, which the upgrade sets right; versions 1 to 3 hold each
+// remote as the log's bytes, which the upgrade reads as Latin-1 and stores
+// as UTF-8 (and a history of such a version read alone is read so).
+inline constexpr int kHistorySchemaVersion = 4;
 
 enum class HistoryMode {
   kAdd,   // created with its schema when missing or empty
@@ -102,6 +104,9 @@ class History {
   // import in another month, so that one row of the two was kept.
   virtual uint64_t new_year_repaired() const = 0;
   virtual uint64_t new_year_merged() const = 0;
+  // The sessions whose remote the upgrade from a version before 4 read as
+  // Latin-1 and stored as UTF-8 (those with bytes from 128 up).
+  virtual uint64_t remotes_converted() const = 0;
   // What an import remembered of the log file with this identity; false
   // when none did (or on failure, with error() saying why).
   virtual bool FindLog(uint64_t volume, uint64_t index, LogMark *mark) = 0;

@@ -7,6 +7,7 @@
 #include <limits>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "lister/common/calendar.h"
@@ -173,6 +174,8 @@ enum class Content {
   kOurs,      // this version's schema, exactly
   kVersion1,  // version 1's schema, exactly
   kVersion2,  // version 2's schema, exactly: this version's table
+  kVersion3,  // version 3's schema, exactly: this version's tables, each
+              // remote the log's bytes
   kNewer,
   kForeign,  // our marks, but not exactly our schema
   kWal,      // in write-ahead-log mode
@@ -344,6 +347,16 @@ constexpr char kNewYearDelete[] =
     "DELETE FROM sessions WHERE stamp = ?1 AND duration = ?2 AND direction = "
     "?3 AND speed = ?4 AND remote = ?5 AND end_first = ?6 AND end_second = ?7";
 constexpr int kKeyColumns = 7;
+// Every row's key, for the upgrade of the remotes; the remote is its fifth
+// column. ?1 is the remote as UTF-8, the key ?2 to ?8.
+constexpr char kEveryKey[] =
+    "SELECT stamp, duration, direction, speed, remote, end_first, end_second "
+    "FROM sessions";
+constexpr int kRemoteKeyColumn = 4;
+constexpr char kRemoteUpdate[] =
+    "UPDATE sessions SET remote = ?1 WHERE stamp = ?2 AND duration = ?3 AND "
+    "direction = ?4 AND speed = ?5 AND remote = ?6 AND end_first = ?7 AND "
+    "end_second = ?8";
 
 // The duration of a session that began at start (a reading of December)
 // and whose end of January was read in the start's year, duration before
@@ -576,6 +589,7 @@ class SqliteHistory : public History {
   uint64_t upgraded() const override { return upgraded_; }
   uint64_t new_year_repaired() const override { return new_year_repaired_; }
   uint64_t new_year_merged() const override { return new_year_merged_; }
+  uint64_t remotes_converted() const override { return remotes_converted_; }
 
   bool YearsOfStamp(std::string_view month_day_time, std::string_view remote,
                     int32_t end_first, int32_t end_second, int64_t first_year,
@@ -679,6 +693,7 @@ class SqliteHistory : public History {
                        "cannot write to", error)) {
         Exec("ROLLBACK", "", nullptr);
         upgraded_ = 0;
+        remotes_converted_ = 0;
         return HistoryStatus::kFailed;
       }
       if (content == Content::kEmpty || IsOlderVersion(content)) {
@@ -691,7 +706,9 @@ class SqliteHistory : public History {
     }
     version_ = content == Content::kVersion1   ? 1
                : content == Content::kVersion2 ? 2
+               : content == Content::kVersion3 ? 3
                                                : kHistorySchemaVersion;
+    remotes_as_latin1_ = version_ < 4;
     if (version_ == 1 && !limits_.stamp_of_utc) {
       *error = path_ +
                " is a history of version 1, whose stamps only the library "
@@ -712,6 +729,7 @@ class SqliteHistory : public History {
       case Content::kOurs:
       case Content::kVersion1:
       case Content::kVersion2:
+      case Content::kVersion3:
         return HistoryStatus::kOpened;
       case Content::kEmpty:
         *error = path_ + " holds no history yet";
@@ -967,15 +985,66 @@ class SqliteHistory : public History {
   }
 
   static bool IsOlderVersion(Content content) {
-    return content == Content::kVersion1 || content == Content::kVersion2;
+    return content == Content::kVersion1 || content == Content::kVersion2 ||
+           content == Content::kVersion3;
   }
 
   // Brings an older version's rows to this version, in the open write
   // transaction, and marks the file with it.
   bool Upgrade(Content content, std::string *error) {
-    if (content == Content::kVersion1 && !MoveVersion1Rows(error)) return false;
-    return RepairNewYear(error) && Exec(kLogsTable, "cannot upgrade", error) &&
-           SetMarks(error);
+    if (content != Content::kVersion3) {
+      if (content == Content::kVersion1 && !MoveVersion1Rows(error)) {
+        return false;
+      }
+      if (!RepairNewYear(error) || !Exec(kLogsTable, "cannot upgrade", error)) {
+        return false;
+      }
+    }
+    return StoreRemotesAsUtf8(error) && SetMarks(error);
+  }
+
+  // Before version 4 a remote was stored as the log's bytes: each with a
+  // byte from 128 up is read as Latin-1, which keeps every byte, and
+  // stored as UTF-8. Two remotes never become one.
+  bool StoreRemotesAsUtf8(std::string *error) {
+    Statement select;
+    if (select.Prepare(db_, kEveryKey) != SQLITE_OK) {
+      Failed("cannot upgrade", error);
+      return false;
+    }
+    // Gathered first, as the table changes under a running select; such
+    // remotes are few.
+    std::vector<std::pair<KeyValues, std::string>> rows;
+    int rc;
+    while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
+      const auto *remote = reinterpret_cast<const char *>(
+          sqlite3_column_text(select.get(), kRemoteKeyColumn));
+      const std::string_view bytes(
+          remote != nullptr ? remote : "",
+          std::size_t(sqlite3_column_bytes(select.get(), kRemoteKeyColumn)));
+      if (IsAscii(bytes)) continue;
+      rows.emplace_back(KeyValues(select.get()),
+                        ToUtf8(bytes, Charset::kLatin1));
+    }
+    select.Finalize();
+    Statement update;
+    if (rc != SQLITE_DONE || update.Prepare(db_, kRemoteUpdate) != SQLITE_OK) {
+      Failed("cannot upgrade", error);
+      return false;
+    }
+    for (const auto &[key, text] : rows) {
+      sqlite3_bind_text(update.get(), 1, text.data(), int(text.size()),
+                        SQLITE_STATIC);
+      key.Bind(update.get(), 2);
+      rc = sqlite3_step(update.get());
+      sqlite3_reset(update.get());
+      if (rc != SQLITE_DONE) {
+        Failed("cannot upgrade", error);
+        return false;
+      }
+      ++remotes_converted_;
+    }
+    return true;
   }
 
   // Sessions over New Year's midnight that a library reading each stamp's
@@ -1241,7 +1310,8 @@ class SqliteHistory : public History {
       *content = Content::kNewer;
       return true;
     }
-    if (version != 1 && version != 2 && version != kHistorySchemaVersion) {
+    if (version != 1 && version != 2 && version != 3 &&
+        version != kHistorySchemaVersion) {
       *content = Content::kDamaged;
       return true;
     }
@@ -1250,6 +1320,7 @@ class SqliteHistory : public History {
         (version == 1 ? std::string(kTableVersion1) : TableSql());
     *content = version == 1   ? Content::kVersion1
                : version == 2 ? Content::kVersion2
+               : version == 3 ? Content::kVersion3
                               : Content::kOurs;
     schema_difference_.clear();
     if (utf8 == 0) schema_difference_ = "its text is not UTF-8";
@@ -1385,12 +1456,13 @@ class SqliteHistory : public History {
     } else {
       session->direction = '?';
     }
-    // A row an earlier lister wrote holds the log's bytes: read as Latin-1,
-    // as an upgrade converts them.
+    // A row of a version before 4 holds the log's bytes: read as Latin-1,
+    // as the upgrade stores them (which moves version-1 rows as they are,
+    // then converts them).
     const std::string_view text(remote, remote_size);
-    SetRemote(
-        IsValidUtf8(text) ? std::string(text) : ToUtf8(text, Charset::kLatin1),
-        session);
+    SetRemote(remotes_as_latin1_ ? RemoteText(text, Charset::kLatin1)
+                                 : std::string(text),
+              session);
     return true;
   }
 
@@ -1444,6 +1516,10 @@ class SqliteHistory : public History {
   uint64_t upgraded_ = 0;
   uint64_t new_year_repaired_ = 0;
   uint64_t new_year_merged_ = 0;
+  uint64_t remotes_converted_ = 0;
+  // A history of a version before 4, read as it is: its remotes are the
+  // log's bytes.
+  bool remotes_as_latin1_ = false;
   std::string schema_difference_;
   std::string error_;
 };
