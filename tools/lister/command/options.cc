@@ -438,9 +438,11 @@ std::string HelpLines(const OptionRow &row) {
   if (row.alias != nullptr) names += std::string(row.alias) + ", ";
   names += row.name;
   if (row.value_name != nullptr) names += std::string(" ") + row.value_name;
+  // Names too long for the column (--charset's choices) stand on a line of
+  // their own.
   names += names.size() < kHelpColumn
                ? std::string(kHelpColumn - names.size(), ' ')
-               : " ";
+               : "\n" + std::string(kHelpColumn, ' ');
   std::string text = names;
   for (const char *p = row.help; *p != '\0'; ++p) {
     text += *p;

@@ -58,7 +58,7 @@ enum class HistoryStatus {
 };
 
 struct HistoryLimits {
-  // Sessions added per transaction, held in memory until then (124 bytes
+  // Sessions added per transaction, held in memory until then (296 bytes
   // each): a large batch, sorted, goes into the table's tree in few places.
   std::size_t batch = 100000;
   // How long a run waits for another one's transaction, each time it needs
