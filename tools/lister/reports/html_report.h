@@ -1,9 +1,10 @@
 // A report to look at: one self-contained HTML file with the summary, inline
-// SVG charts (time online and sessions per day, and per week and month over
-// a longer span; calls by hour of day; the remotes with the most sessions)
-// and the totals tables under them. It has no script, loads nothing, fits a
-// phone's width and prints; its size grows with the span, not with the
-// number of remotes.
+// SVG charts (time online and sessions per day, and per week and month, or
+// year, over a longer span; calls by hour of day; the remotes with the most
+// sessions) and the totals tables under them. It has no script, loads
+// nothing, fits a phone's width and prints; no chart has more than 106 bars
+// and no table more than about a hundred rows, so the page stays small
+// (well under 2 MiB) whatever the span and however many remotes.
 #ifndef KYV_TOOLS_LISTER_REPORTS_HTML_REPORT_H
 #define KYV_TOOLS_LISTER_REPORTS_HTML_REPORT_H
 
