@@ -435,6 +435,19 @@ if [[ -n $sqlite3 ]]; then
   "$sqlite3" "$work/v1-est.db" "SELECT * FROM sessions" >"$work/v1-est.rows"
   "$sqlite3" "$work/fresh-est.db" "SELECT * FROM sessions" >"$work/fresh-est.rows"
   same "an upgrade under EST5EDT against a fresh import" "$work/fresh-est.rows" "$work/v1-est.rows"
+
+  # A history of version 3 holds a remote as the log's bytes: the upgrade
+  # stores it as UTF-8 once, read as Latin-1, and says so.
+  cp "$work/fresh-est.db" "$work/v3.db"
+  "$sqlite3" "$work/v3.db" "UPDATE sessions SET remote = CAST(X'636166E9' AS TEXT) WHERE stamp = (SELECT min(stamp) FROM sessions)" \
+    "PRAGMA user_version = 3" || fail "sqlite3 cannot make a version-3 history"
+  TZ=EST5EDT run --db "$work/v3.db" --end-date 2026-11-30 --by remote --csv "$work/switch.log"
+  tr -d '\r' <"$work/err" >"$work/err_lines"
+  grep -qx "quenrix-sessions: $work/v3.db: upgraded the history to schema 4: the remotes of 1 sessions, stored as the log's 8-bit bytes, were read as Latin-1 and are stored as UTF-8 (this run reads its logs as cp866, --charset)" "$work/err_lines" &&
+    grep -q "^caf$(printf '\xc3\xa9'),1," "$work/out" ||
+    fail "upgrade of version 3: status $status: $(cat "$work/err_lines") $(cat "$work/out")"
+  [[ $("$sqlite3" "$work/v3.db" "SELECT count(*) FROM sessions WHERE remote = CAST(X'636166C3A9' AS TEXT)") == 1 ]] ||
+    fail "upgrade of version 3: the remote not stored as UTF-8"
 fi
 
 # A killed run's journal: rolled back as the history is opened, by a read
