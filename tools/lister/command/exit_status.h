@@ -43,7 +43,10 @@ inline constexpr ExitStatusRow kExitStatuses[] = {
     {kExitEmpty, "a log file is empty", false},
     {kExitNotALog, "TestBlock says a file is not a Quenrix log", false},
     {kExitNoInstallation, "--auto: AutoSearch found no installation", false},
-    {kExitLogChanged, "a log shrank or was replaced while it was read", false},
+    {kExitLogChanged,
+     "a log shrank or was replaced while it was read, or a compressed log "
+     "is damaged or cut short (what came before is listed)",
+     false},
     {kExitHistoryFailed, "--db: the database cannot be opened, read or written",
      true},
     {kExitNotAHistory,
