@@ -121,7 +121,6 @@ class CompressedSource {
   std::vector<char> input_;
   std::size_t input_begin_ = 0;  // what the decoder has not taken yet
   std::size_t input_end_ = 0;
-  bool raw_end_ = false;
   bool in_member_ = false;  // a member began and has not ended
   bool restart_ = false;    // the next input begins a new member
   bool holding_ = false;    // the decoder filled its room and may hold more
