@@ -6,17 +6,12 @@
 namespace kyv_lister {
 namespace {
 
-// The largest window a frame may ask for: zstd --long=31 writes such
-// frames; the memory is taken only when a frame asks for it.
-constexpr int kWindowLogMax = 31;
-
 class ZstdDecoder : public Decoder {
  public:
-  ZstdDecoder() : context_(ZSTD_createDCtx()) {
-    if (context_ != nullptr) {
-      ZSTD_DCtx_setParameter(context_, ZSTD_d_windowLogMax, kWindowLogMax);
-    }
-  }
+  // The window a frame may ask for is libzstd's default limit (128 MiB),
+  // as the zstd program's: a frame of zstd --long=31 is refused as damage
+  // rather than given 2 GiB.
+  ZstdDecoder() : context_(ZSTD_createDCtx()) {}
   ZstdDecoder(const ZstdDecoder &) = delete;
   ZstdDecoder &operator=(const ZstdDecoder &) = delete;
   ~ZstdDecoder() override { ZSTD_freeDCtx(context_); }
