@@ -22,10 +22,6 @@ export TZ=UTC0
 suffix() {
   case $1 in gzip) echo gz ;; xz) echo xz ;; bzip2) echo bz2 ;; zstd) echo zst ;; esac
 }
-for format in "${formats[@]}"; do
-  # Each tool's default level, as logrotate's compress leaves it.
-  "$format" -c "$work/log" >"$work/log.$(suffix "$format")"
-done
 echo "log: $mib MiB ($(wc -c <"$work/log") bytes)"
 
 # elapsed COMMAND...: the seconds it took, its output dropped.
@@ -40,6 +36,8 @@ median() { sort -g | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] 
 
 for format in "${formats[@]}"; do
   file=$work/log.$(suffix "$format")
+  # Each tool's default level, as logrotate's compress leaves it.
+  "$format" -c "$work/log" >"$file"
   commands=("$lister $file" "$format -dc $file" "$lister $work/log")
   names=("lister, $format" "$format -dc" "lister, plain")
   n=${#commands[@]}
@@ -63,4 +61,5 @@ for format in "${formats[@]}"; do
       "$(for ((r = 0; r < rounds; r++)); do awk "BEGIN { print ${took[$r,0]} / ${took[$r,$c]} }"; done | median)"
   done
   unset took
+  rm -f "$file"
 done
