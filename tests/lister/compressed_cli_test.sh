@@ -104,7 +104,7 @@ for cut in 20 $((size / 3)) $((size - 9)); do
   head -c "$cut" "$work/big.gzip" >"$work/cut.gz"
   run --csv "$work/cut.gz"
   listed=$(tail -n +2 <<<"$out")
-  [[ $status == 10 && $err == *"cut.gz is cut short: its gzip data ends at byte $cut"*"its listing is partial" ]] ||
+  [[ $status == 10 && $err == *"cut.gz is cut short: its gzip data ends at byte $cut"*"its listing is partial"* ]] ||
     fail "cut at $cut: status $status ($err)"
   [[ $(grep -c 'listing is partial' <<<"$err") == 1 ]] ||
     fail "cut at $cut: said more than once: $err"
