@@ -44,8 +44,8 @@ inline constexpr ExitStatusRow kExitStatuses[] = {
     {kExitNotALog, "TestBlock says a file is not a Quenrix log", false},
     {kExitNoInstallation, "--auto: AutoSearch found no installation", false},
     {kExitLogChanged,
-     "a log shrank or was replaced while it was read, or a compressed log "
-     "is damaged or cut short (what came before is listed)",
+     "a log shrank or was replaced while read; a compressed log cut or "
+     "damaged",
      false},
     {kExitHistoryFailed, "--db: the database cannot be opened, read or written",
      true},

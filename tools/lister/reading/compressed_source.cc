@@ -99,7 +99,7 @@ std::string CompressionsBuilt() {
   }
   std::string text;
   for (std::size_t i = 0; i < names.size(); ++i) {
-    if (i != 0) text += i + 1 == names.size() ? " and " : ", ";
+    if (i != 0) text += i + 1 == names.size() ? " or " : ", ";
     text += names[i];
   }
   return text;

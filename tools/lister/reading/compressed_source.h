@@ -71,7 +71,7 @@ std::unique_ptr<Decoder> MakeZstdDecoder();
 // cannot read.
 std::unique_ptr<Decoder> MakeDecoder(Compression compression);
 
-// The formats this build reads, by name, for --help: "gzip, xz, bzip2 and
+// The formats this build reads, by name, for --help: "gzip, xz, bzip2 or
 // zstd"; empty when none.
 std::string CompressionsBuilt();
 
