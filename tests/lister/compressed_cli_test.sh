@@ -97,6 +97,19 @@ run --csv "$work/members.gz"
 [[ $status == 0 && $out == "$want" ]] ||
   fail "two gzip members: status $status ($err)"
 
+# With --db, a compressed log is read whole each time (its text cannot be
+# entered midway) and adds each session once.
+if launch "$lister" --help | grep -q -- '--db FILE'; then
+  for round in first again; do
+    run --db "$work/h.db" --csv "$work/members.gz"
+    [[ $status == 0 && $out == "$want" ]] ||
+      fail "--db, $round: status $status ($err)"
+    [[ $err != *"read from byte"* && $err != *"not read again"* ]] ||
+      fail "--db, $round: not read whole: $err"
+  done
+  [[ $err == *"h.db: 0 added, "* ]] || fail "--db, again: added some: $err"
+fi
+
 # Cut and damaged files: the sessions before the damage, status 10 and one
 # line that says where it stopped; never a crash. A cut lists a prefix.
 size=$(stat -c %s "$work/big.gzip")
