@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # fuzz.sh [SECONDS] [TARGET...]: runs the fuzz targets for longer than the
-# test run's smoke time (default 600 seconds each, all four side by side).
+# test run's smoke time (default 600 seconds each, all five side by side).
 # New inputs are kept in build/fuzz/fuzz-corpus/TARGET, findings written to
 # build/fuzz/fuzz-findings/. Fails when any target finds something.
 set -uo pipefail
@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-600}
 shift || true
 targets=("$@")
-((${#targets[@]})) || targets=(logreading tz regfile profile)
+((${#targets[@]})) || targets=(logreading tz regfile profile compressed)
 
 bash "$root/scripts/ensure-packages.sh" cmake ninja-build clang \
   libclang-rt-14-dev || exit 1

@@ -15,7 +15,9 @@ cd "$(dirname "$0")/.."
 bash scripts/ensure-packages.sh cmake ninja-build g++ clang clang-format git binutils \
   libgtest-dev googletest libbenchmark-dev libclang-rt-14-dev \
   g++-mingw-w64-i686 wine wine32:i386 libsqlite3-dev sqlite3 chromium faketime \
-  tcl dpkg-dev lowdown groff-base systemd || exit 1
+  tcl dpkg-dev lowdown groff-base systemd \
+  zlib1g-dev liblzma-dev libbz2-dev libzstd-dev libz-mingw-w64-dev \
+  gzip xz-utils bzip2 zstd || exit 1
 
 jobs=$(nproc)
 work=$(mktemp -d)
@@ -28,7 +30,25 @@ lister_leg() {
     bash scripts/quenrix-sessions.sh --db "$work/h.db" --csv >/dev/null &&
     cmake --preset lister-bare >/dev/null &&
     cmake --build --preset lister-bare -j "$jobs" &&
-    build/lister-bare/bin/quenrix-sessions examples/sample.log >/dev/null
+    build/lister-bare/bin/quenrix-sessions examples/sample.log >/dev/null &&
+    bare_refuses_compressed
+}
+
+# The build without libraries says that it reads no compressed log, in
+# --help and for a gzip log (status 5).
+bare_refuses_compressed() {
+  local status
+  build/lister-bare/bin/quenrix-sessions --help | grep -q 'reads no' || {
+    echo "lister-bare: --help does not say that it reads no compressed log" >&2
+    return 1
+  }
+  gzip -c examples/sample.log >"$work/sample.log.gz"
+  build/lister-bare/bin/quenrix-sessions "$work/sample.log.gz" >/dev/null 2>"$work/bare.err"
+  status=$?
+  [[ $status == 5 ]] && grep -q 'built without zlib' "$work/bare.err" || {
+    echo "lister-bare on a gzip log: status $status, $(cat "$work/bare.err")" >&2
+    return 1
+  }
 }
 
 # SQLite for the Windows lister. Without it the Windows build goes on without

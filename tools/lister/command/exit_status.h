@@ -43,7 +43,10 @@ inline constexpr ExitStatusRow kExitStatuses[] = {
     {kExitEmpty, "a log file is empty", false},
     {kExitNotALog, "TestBlock says a file is not a Quenrix log", false},
     {kExitNoInstallation, "--auto: AutoSearch found no installation", false},
-    {kExitLogChanged, "a log shrank or was replaced while it was read", false},
+    {kExitLogChanged,
+     "a log shrank or was replaced while read; a compressed log cut or "
+     "damaged",
+     false},
     {kExitHistoryFailed, "--db: the database cannot be opened, read or written",
      true},
     {kExitNotAHistory,

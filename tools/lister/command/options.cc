@@ -7,6 +7,7 @@
 #include "lister/command/exit_status.h"
 #include "lister/common/spans.h"
 #include "lister/history/history.h"
+#include "lister/reading/compressed_source.h"
 #include "lister/reports/alerts.h"
 
 namespace kyv_lister {
@@ -502,6 +503,12 @@ std::string UsageText() {
     std::snprintf(code, sizeof code, "%5d  ", int(row.status));
     text += code + std::string(row.meaning) + "\n";
   }
+  const std::string compressions = CompressionsBuilt();
+  text += compressions.empty()
+              ? "\nThis lister was built without the compression libraries, "
+                "so it reads no\ncompressed log.\n"
+              : "\nA log compressed with " + compressions +
+                    " is read as it is, told by its\nfirst bytes.\n";
   return text + kHistoryHelpNote;
 }
 

@@ -221,6 +221,25 @@ int OpenLog(const Streams &io, const std::string &path, LogFile *file) {
   return Fail(io, kExitUnreadable, "cannot read " + path + ": " + reason);
 }
 
+// Tells the log's format; a compressed log cannot be followed (it is never
+// appended to).
+int RecogniseLog(const Streams &io, const std::string &path, bool follow,
+                 LogFile *file) {
+  std::string reason;
+  if (!file->Recognise(&reason)) {
+    return Fail(io, kExitUnreadable,
+                "cannot read " + ShownName(path) + ": " + reason);
+  }
+  if (follow && file->compression() != Compression::kNone) {
+    return Fail(io, kExitUsage,
+                "--follow cannot follow " + ShownName(path) + ": it is " +
+                    CompressionName(file->compression()) +
+                    "-compressed, and a compressed log does not grow; list "
+                    "it without --follow");
+  }
+  return kExitListed;
+}
+
 // The log as the walk reads it, with a call once the walk has listed all
 // that the log held so far (before a followed log is waited for).
 class SourceWithEnd : public ByteSource {
@@ -371,6 +390,11 @@ class Listing {
 
 Anchor Listing::AnchorOf(const LogFile &file, bool follow) const {
   if (settings_.has_end_date) return {AnchorKind::kEndDate, settings_.end_date};
+  // A compressed log's header knows when it was written; its file's date
+  // may be a copy's.
+  if (int64_t written = 0; file.HeaderTime(&written)) {
+    return {AnchorKind::kHeaderDate, written};
+  }
   // A followed log is being written now.
   if (!follow && file.facts().kind == FileKind::kRegular) {
     return {AnchorKind::kFileDate, file.facts().modified};
@@ -525,11 +549,17 @@ int Listing::List(const std::string &path, bool follow) {
     file.Follow(&g_stop_following);
     file.set_end_wait([this] { return output_.ReaderGone(); });
   }
+  if (const int status = RecogniseLog(io_, path, follow, &file);
+      status != kExitListed) {
+    return status;
+  }
   const std::string name = ShownName(path);
-  // An import goes on where the last one of the same file ended.
+  // An import goes on where the last one of the same file ended; a
+  // compressed log is read whole (its text cannot be entered midway).
   const FileFacts &facts = file.facts();
   const LogReading reading =
       read_on_ && !follow && facts.kind == FileKind::kRegular &&
+              file.compression() == Compression::kNone &&
               history_->FindLog(facts.volume, facts.index, &continued_)
           ? JudgeLog(file, continued_)
           : LogReading::kWhole;
@@ -551,6 +581,10 @@ int Listing::List(const std::string &path, bool follow) {
     anchor_ = AnchorOf(file, follow);
     const int status = Walk(file, path, follow, start);
     if (follow) return status;
+    // A compressed log's headers have been read by now.
+    if (file.compression() != Compression::kNone) {
+      anchor_ = AnchorOf(file, false);
+    }
     if (read_whole_) {
       read_whole_ = false;
       Say(name +
@@ -573,7 +607,9 @@ int Listing::List(const std::string &path, bool follow) {
 
 void Listing::NoteMark(LogFile &file, const std::string &path, uint64_t start) {
   LogMark mark;
+  // A compressed log's marks would be of its text, not of its file's bytes.
   if (!remember_ || !walked_to_end_ ||
+      file.compression() != Compression::kNone ||
       !MarkAfterWalk(file, start, walk_stats_, &mark)) {
     return;
   }

@@ -29,6 +29,8 @@ OpenResult LogFile::Open(const std::string &path, std::string *reason) {
   rewritten_ = false;
   prefix_.clear();
   last_.clear();
+  compression_ = Compression::kNone;
+  decoded_.reset();
   standard_input_ = path == kStandardInput;
   if (standard_input_) {
     file_ = stdin;
@@ -61,7 +63,11 @@ OpenResult LogFile::Open(const std::string &path, std::string *reason) {
 }
 
 bool LogFile::StartAt(std::uint64_t offset) {
-  if (stream_ || file_ == nullptr || !SeekTo(file_, offset)) return false;
+  // A compressed log's text cannot be entered midway.
+  if (decoded_ != nullptr || stream_ || file_ == nullptr ||
+      !SeekTo(file_, offset)) {
+    return false;
+  }
   done_ = offset;
   return true;
 }
@@ -73,8 +79,61 @@ bool LogFile::ReadBytesAt(std::uint64_t offset, char *buffer, std::size_t size,
          ReadAt(file_, offset, buffer, size, count);
 }
 
+bool LogFile::Recognise(std::string *reason) {
+  compression_ = Compression::kNone;
+  decoded_.reset();
+  const bool follow = stop_ != nullptr;
+  const bool in_place = !standard_input_ && !stream_;
+  if (follow && !in_place) return true;
+  char first[kMagicBytes];
+  std::size_t got = 0;
+  if (in_place) {
+    // A file is looked at where it lies, without reading on. A read error
+    // here shows again on the first read.
+    if (!ReadAt(file_, 0, first, sizeof first, &got)) got = 0;
+  } else if (!ReadRaw(first, sizeof first, &got)) {
+    *reason = read_error_;
+    return false;
+  }
+  const std::string_view head(first, got);
+  compression_ = CompressionOf(head);
+  if (follow || (in_place && compression_ == Compression::kNone)) return true;
+  std::unique_ptr<Decoder> decoder = MakeDecoder(compression_);
+  if (compression_ != Compression::kNone && decoder == nullptr) {
+    *reason = std::string("it is ") + CompressionName(compression_) +
+              "-compressed, and this lister was built without " +
+              LibraryOf(compression_);
+    return false;
+  }
+  decoded_ = std::make_unique<CompressedSource>(
+      compression_, std::move(decoder), in_place ? std::string_view() : head,
+      [this](char *buffer, std::size_t size, std::size_t *count) {
+        return ReadRaw(buffer, size, count);
+      });
+  return true;
+}
+
+bool LogFile::ReadRaw(char *buffer, std::size_t size, std::size_t *count) {
+  errno = 0;
+  *count = std::fread(buffer, 1, size, file_);
+  if (*count < size && std::ferror(file_)) {
+    const int error = errno;
+    read_error_ = error != 0 ? std::strerror(error) : "read error";
+    return false;
+  }
+  return true;
+}
+
+bool LogFile::ReadDecoded(char *buffer, std::size_t size, std::size_t *count) {
+  if (!decoded_->Read(buffer, size, count)) return false;
+  done_ = decoded_->raw_read();
+  if (on_progress_) on_progress_(done_);
+  return true;
+}
+
 bool LogFile::Read(char *buffer, std::size_t size, std::size_t *count) {
   *count = 0;
+  if (decoded_ != nullptr) return ReadDecoded(buffer, size, count);
   if (stop_ != nullptr) {
     // Stopped: the log ends here, however much more there is to read.
     if (*stop_ != 0 || rewritten_) return true;
@@ -182,7 +241,9 @@ bool LogFile::Reopen() {
 
 SourceEnd LogFile::AtEnd() {
   if (stop_ == nullptr) {
-    change_ = Change();
+    change_ = decoded_ != nullptr && !decoded_->damage().empty()
+                  ? decoded_->damage()
+                  : Change();
     return change_.empty() ? SourceEnd::kEnd : SourceEnd::kChanged;
   }
   return WaitForChange();

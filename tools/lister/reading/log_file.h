@@ -7,10 +7,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "lister/platform/file_system.h"
 #include "lister/reading/blocked_walk.h"
+#include "lister/reading/compressed_source.h"
 
 namespace kyv_lister {
 
@@ -42,16 +44,33 @@ class LogFile : public ByteSource {
     end_wait_ = std::move(end_wait);
   }
 
+  // After Open (and Follow, if at all): tells the log's format from its
+  // first bytes, and reads a compressed log as its text from then on. A
+  // followed log is only told (it is never decoded), a followed stream not
+  // even that: its bytes are read as they come. False, with *reason, when
+  // this build has no library for the format or the first bytes cannot be
+  // read.
+  bool Recognise(std::string *reason);
+  // What Recognise told.
+  Compression compression() const { return compression_; }
+  // The latest date a compressed log's headers recorded (gzip's MTIME), as
+  // far as it has been read; false when none did.
+  bool HeaderTime(int64_t *time) const {
+    return decoded_ != nullptr && decoded_->HeaderTime(time);
+  }
+
   bool Read(char *buffer, std::size_t size, std::size_t *count) override;
   // Without Follow: kChanged when the file shrank or its path names another
-  // file now, else kEnd.
+  // file now, or its compressed text stopped short (damaged or cut), else
+  // kEnd.
   SourceEnd AtEnd() override;
   bool StopRequested() const override { return stop_requested_; }
   // The walk stops after the session it is giving.
   void RequestStop() { stop_requested_ = true; }
 
   // Reads on from offset of a regular file instead of its start, before the
-  // first Read; false when the file cannot be read from there.
+  // first Read; false when the file cannot be read from there (a compressed
+  // file never can).
   bool StartAt(std::uint64_t offset);
   // Up to size of the file's bytes from offset, wherever reading stands;
   // false when they cannot be read.
@@ -60,7 +79,8 @@ class LogFile : public ByteSource {
   // Where the bytes read so far end in the file.
   std::uint64_t read_to() const { return done_; }
 
-  // The file's size when known (a regular file), else 0.
+  // The file's size when known (a regular file), else 0; a compressed
+  // file's own, and the progress counts its bytes.
   std::uintmax_t size() const { return facts_.size; }
   // What the file was when it was opened: its kind and its last write.
   const FileFacts &facts() const { return facts_; }
@@ -86,6 +106,9 @@ class LogFile : public ByteSource {
   // Keeps the last bytes read, with the count just read.
   void KeepLast(const char *bytes, std::size_t count);
   bool ReadStream(char *buffer, std::size_t size, std::size_t *count);
+  // The raw bytes as stdio gives them, for the decoder.
+  bool ReadRaw(char *buffer, std::size_t size, std::size_t *count);
+  bool ReadDecoded(char *buffer, std::size_t size, std::size_t *count);
   SourceEnd WaitForChange();
   // Opens what the path names now in place of the file; false when it
   // cannot be opened.
@@ -108,6 +131,10 @@ class LogFile : public ByteSource {
   std::string change_;
   std::function<void(std::uintmax_t)> on_progress_;
   std::function<bool()> end_wait_;
+  Compression compression_ = Compression::kNone;
+  // Standard input or a pipe whose first bytes were read to tell its
+  // format, or a compressed file: read through this.
+  std::unique_ptr<CompressedSource> decoded_;
 };
 
 }  // namespace kyv_lister

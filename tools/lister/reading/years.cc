@@ -154,6 +154,9 @@ std::string DescribeAnchor(const Anchor &anchor) {
   switch (anchor.kind) {
     case AnchorKind::kFileDate:
       return "the file's date (" + FormatReading(anchor.time) + "Z)";
+    case AnchorKind::kHeaderDate:
+      return "the date its compressed header records (" +
+             FormatReading(anchor.time) + "Z)";
     case AnchorKind::kToday:
       return "today (" + FormatReading(anchor.time) + "Z)";
     case AnchorKind::kHistory:

@@ -83,13 +83,15 @@ enum class AnchorKind {
   kToday,     // standard input, a pipe, a followed log
   kEndDate,   // --end-date: the date of the log's last line
   kHistory,   // where the history holds the log's sessions (--db)
+  // The date a compressed file's header records (gzip's MTIME).
+  kHeaderDate,
 };
 
 struct Anchor {
   AnchorKind kind = AnchorKind::kToday;
-  // kFileDate, kToday: the moment (UTC). kEndDate: the last second of the
-  // date on the log's own clock. kHistory: the stamp of the session found
-  // there, placed.
+  // kFileDate, kHeaderDate, kToday: the moment (UTC). kEndDate: the last
+  // second of the date on the log's own clock. kHistory: the stamp of the
+  // session found there, placed.
   int64_t time = 0;
 };
 
