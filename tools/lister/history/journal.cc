@@ -20,11 +20,6 @@ constexpr std::size_t kApplicationIdAt = 68;
 // nRec of a journal written without syncs: its pages run to its end.
 constexpr uint32_t kPagesToTheEnd = 0xffffffffu;
 
-uint32_t Big32(const unsigned char *p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 |
-         uint32_t(p[3]);
-}
-
 uint32_t PageSizeOf(const unsigned char *first_page) {
   const uint32_t size =
       uint32_t(first_page[kPageSizeAt]) << 8 | first_page[kPageSizeAt + 1];

@@ -24,6 +24,12 @@
 
 namespace kyv_lister {
 
+// A big-endian 32-bit number of an SQLite file's header or a journal's.
+inline std::uint32_t Big32(const unsigned char *p) {
+  return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 |
+         std::uint32_t(p[2]) << 8 | std::uint32_t(p[3]);
+}
+
 enum class JournalFinding {
   kNotHot,   // SQLite replays nothing (empty, or beside an empty file)
   kOwn,      // the history's own: a replay gives back the history before

@@ -13,11 +13,6 @@
 
 namespace kyv_lister::sqlite_history {
 
-uint32_t Big32(const unsigned char *p) {
-  return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 |
-         uint32_t(p[3]);
-}
-
 namespace {
 
 // What is wrong with an SQLite file that SQLite finds malformed, from its

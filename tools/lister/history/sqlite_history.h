@@ -52,7 +52,6 @@ enum class Content {
 };
 
 // sqlite_content.cc
-uint32_t Big32(const unsigned char *p);
 int QueryIntegers(sqlite3 *db, const char *sql, int64_t *values, int count);
 
 class Statement {
