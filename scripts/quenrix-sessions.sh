@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
 # Builds the library and the session lister when needed (no tests, so neither
 # GoogleTest nor Google Benchmark is needed; SQLite for --db, the compression
-# libraries for compressed logs), then runs the lister with the arguments
+# libraries for compressed logs, ncurses for --top), then runs the lister with the arguments
 # given. The build is quiet; when it fails, its output (the compiler's
 # errors) is shown.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/ensure-packages.sh" cmake ninja-build g++ libsqlite3-dev \
-  zlib1g-dev liblzma-dev libbz2-dev libzstd-dev >&2
+  zlib1g-dev liblzma-dev libbz2-dev libzstd-dev libncurses-dev >&2
 if ! output=$({
   cmake --preset lister -S "$root" &&
     cmake --build "$root/build/lister"

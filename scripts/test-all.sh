@@ -17,7 +17,7 @@ bash scripts/ensure-packages.sh cmake ninja-build g++ clang clang-format git bin
   g++-mingw-w64-i686 wine wine32:i386 libsqlite3-dev sqlite3 chromium faketime \
   tcl dpkg-dev lowdown groff-base systemd \
   zlib1g-dev liblzma-dev libbz2-dev libzstd-dev libz-mingw-w64-dev \
-  gzip xz-utils bzip2 zstd || exit 1
+  gzip xz-utils bzip2 zstd libncurses-dev tmux libcpp-httplib-dev curl || exit 1
 
 jobs=$(nproc)
 work=$(mktemp -d)

@@ -7,6 +7,9 @@
 #include "lister/command/exit_status.h"
 #include "lister/common/spans.h"
 #include "lister/history/history.h"
+#include "lister/live/live_file.h"
+#include "lister/live/live_server.h"
+#include "lister/platform/network.h"
 #include "lister/reading/compressed_source.h"
 #include "lister/reports/alerts.h"
 
@@ -37,6 +40,20 @@ bool ParseBlockSize(const char *text, std::size_t *size) {
   }
   if (value == 0) return false;
   *size = value;
+  return true;
+}
+
+// Whole seconds from 1 to kMaxRefreshSeconds.
+bool ParseRefresh(const char *text, int *seconds) {
+  int value = 0;
+  if (*text == '\0') return false;
+  for (const char *p = text; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    value = value * 10 + (*p - '0');
+    if (value > kMaxRefreshSeconds) return false;
+  }
+  if (value == 0) return false;
+  *seconds = value;
   return true;
 }
 
@@ -117,6 +134,11 @@ const OptionRow kOptionTable[] = {
      "at the end of the (last) log, wait for it to grow,\n"
      "as tail -f does; Ctrl-C ends it with the summary",
      SetFlag<&Settings::follow>, false},
+    {"--top", nullptr, nullptr,
+     "follow the logs in a full-screen view of the terminal:\n"
+     "the last sessions, today's totals, the busiest remotes\n"
+     "and the links gone quiet; q or Ctrl-C ends it",
+     SetFlag<&Settings::top>, false},
     {"--block-size", nullptr, "BYTES",
      "read the file this many bytes at a time\n"
      "(default 1048576; the listing is the same)",
@@ -265,6 +287,31 @@ const OptionRow kOptionTable[] = {
        *e = std::string("bad condition for --alert: ") + v +
             " (silent:SPAN[:REMOTE], no-session:SPAN, online-day:SPAN, "
             "online-week:SPAN or online-month:SPAN)";
+       return false;
+     },
+     false},
+    {"--serve", nullptr, "[ADDR:]PORT",
+     "follow the logs and serve the report over HTTP on\n"
+     "PORT of ADDR (default 127.0.0.1, this machine alone);\n"
+     "an open page shows each new session without a reload",
+     [](const char *v, Settings *s, std::string *e) {
+       if (ParseServeAddress(v, &s->serve_host, &s->serve_port)) {
+         s->serve = true;
+         return true;
+       }
+       *e = std::string("bad address for --serve: ") + v +
+            " (PORT, ADDR:PORT or [IPv6]:PORT; PORT 0 to 65535)";
+       return false;
+     },
+     false},
+    {"--refresh", nullptr, "SECONDS",
+     "with --follow --html or --serve: update the report at\n"
+     "most this often after a new session (1 to 3600;\n"
+     "default 5 for the file, which reloads itself as\n"
+     "often, 1 for the served page)",
+     [](const char *v, Settings *s, std::string *e) {
+       if (ParseRefresh(v, &s->refresh_seconds)) return true;
+       *e = std::string("bad refresh ") + v + " (1 to 3600 seconds)";
        return false;
      },
      false},
@@ -420,6 +467,51 @@ bool CheckCombination(const Settings &s, std::string *error) {
         "and a LOG (or --auto)";
     return false;
   }
+  if (s.refresh_seconds != 0 && !s.serve &&
+      (s.html_path.empty() || !s.follow)) {
+    *error =
+        "--refresh paces the live report of --follow --html or --serve; give "
+        "one of them";
+    return false;
+  }
+  if (s.serve && !kServeBuilt) {
+    *error = "this lister was built without cpp-httplib, so it has no --serve";
+    return false;
+  }
+  if (s.serve && (s.top || !s.html_path.empty() || s.totals || s.links ||
+                  !s.alerts.empty() || s.format != Format::kText)) {
+    *error =
+        "--serve serves a report of its own; give no --top, --html, --csv, "
+        "--json, --by, --links or --alert with it";
+    return false;
+  }
+  if (s.serve && s.log_paths.empty() && !s.auto_search && !s.db_path.empty()) {
+    *error = "--serve follows logs; name a LOG or give --auto";
+    return false;
+  }
+  if (s.top && !s.html_path.empty()) {
+    *error = "--top draws a view of its own; give no --html with it";
+    return false;
+  }
+  if (s.top &&
+      (s.format != Format::kText || s.totals || s.links || !s.alerts.empty())) {
+    *error =
+        "--top draws a view of its own; give no --csv, --json, --by, --links "
+        "or --alert with it";
+    return false;
+  }
+  for (const std::string &path : s.log_paths) {
+    if (s.top && path == "-") {
+      *error =
+          "--top reads its keys from the terminal; name the LOG instead "
+          "of standard input";
+      return false;
+    }
+  }
+  if (s.top && s.log_paths.empty() && !s.auto_search) {
+    *error = "--top follows logs; name a LOG or give --auto";
+    return false;
+  }
   if (!s.db_path.empty() && !kHistoryBuilt) {
     *error = "this lister was built without SQLite, so it has no --db";
     return false;
@@ -562,7 +654,10 @@ bool ParseOptions(int argc, const char *const *argv, Settings *settings,
   if (settings->silent_for != 0 && settings->html_path.empty()) {
     settings->links = true;
   }
-  return CheckCombination(*settings, error);
+  if (!CheckCombination(*settings, error)) return false;
+  // The live views are of logs that are being written.
+  if (settings->top || settings->serve) settings->follow = true;
+  return true;
 }
 
 }  // namespace kyv_lister

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "lister/command/exit_status.h"
+#include "lister/live/live_file.h"
+#include "lister/live/live_server.h"
 #include "lister/reports/alerts.h"
 #include "lister/reports/filter.h"
 #include "lister/reports/html_report.h"
@@ -62,10 +64,41 @@ std::unique_ptr<SessionSink> Joined(
   return std::make_unique<Tee>(std::move(sinks));
 }
 
+// A sink that the run owns, fed through the chain.
+class ForwardedSink : public SessionSink {
+ public:
+  explicit ForwardedSink(SessionSink *to) : to_(to) {}
+  void Take(const Session &session) override { to_->Take(session); }
+  void Finish() override { to_->Finish(); }
+
+ private:
+  SessionSink *to_;
+};
+
+// After the history's sink: the sessions that the history did not hold
+// before (a followed log's history adds each as it comes).
+class NewToHistory : public SessionSink {
+ public:
+  NewToHistory(const History *history, std::unique_ptr<SessionSink> sink)
+      : history_(history), seen_(history->added()), sink_(std::move(sink)) {}
+  void Take(const Session &session) override {
+    if (history_->added() == seen_) return;
+    seen_ = history_->added();
+    sink_->Take(session);
+  }
+  void Finish() override { sink_->Finish(); }
+
+ private:
+  const History *history_;
+  uint64_t seen_;
+  std::unique_ptr<SessionSink> sink_;
+};
+
 }  // namespace
 
 ReportChain::ReportChain(const Settings &settings, History *history,
-                         std::FILE *out, const ReportContext *context)
+                         std::FILE *out, const ReportContext *context,
+                         SessionSink *view, PageServer *server)
     : history_(history),
       whole_history_(history != nullptr && !settings.run_only) {
   const TimeZone zone = settings.filter.zone;
@@ -74,9 +107,30 @@ ReportChain::ReportChain(const Settings &settings, History *history,
                           ? context->made_at
                           : int64_t(std::time(nullptr));
   // The listing's lines are the run's; everything else is a report, of the
-  // whole history when there is one.
+  // whole history when there is one. The live views take each session as
+  // it comes.
   std::vector<std::unique_ptr<SessionSink>> lines, reports;
-  if (!settings.html_path.empty()) {
+  if (view != nullptr) {
+    lines.push_back(std::make_unique<ForwardedSink>(view));
+  } else if (server != nullptr ||
+             (!settings.html_path.empty() && settings.follow)) {
+    const bool served = server != nullptr;
+    int refresh = served ? kDefaultServeRefreshSeconds : kDefaultRefreshSeconds;
+    if (settings.refresh_seconds != 0) refresh = settings.refresh_seconds;
+    std::unique_ptr<SessionSink> page = MakeLivePage(
+        zone, Scope(settings.filter), context, refresh,
+        served ? PublishTo(server) : WriteToFile(settings.html_path),
+        &html_error_, served);
+    if (whole_history_) {
+      // The page is the history's: what it holds, through the run's
+      // filters, then each session it had not held.
+      const auto seed = MakeFilter(settings.filter,
+                                   std::make_unique<ForwardedSink>(page.get()));
+      history->ReadAll(seed.get());
+      page = std::make_unique<NewToHistory>(history, std::move(page));
+    }
+    lines.push_back(std::move(page));
+  } else if (!settings.html_path.empty()) {
     reports.push_back(MakeHtmlReport(settings.html_path, zone,
                                      Scope(settings.filter), context,
                                      &html_error_));

@@ -16,6 +16,7 @@
 #include "lister/common/settings.h"
 #include "lister/common/sink.h"
 #include "lister/history/history.h"
+#include "lister/platform/network.h"
 #include "lister/reports/report_context.h"
 
 namespace kyv_lister {
@@ -24,9 +25,13 @@ class ReportChain : public SessionSink {
  public:
   // history is null without --db; out is the listing's or the totals'.
   // context: what the HTML report says it was made from, or null; it is
-  // read at Finish().
+  // read at Finish(). view, when not null, takes the sessions in place of
+  // the listing and the reports (the terminal view); it must outlive the
+  // chain. server, when not null, serves the live report (--serve); it too
+  // must outlive the chain.
   ReportChain(const Settings &settings, History *history, std::FILE *out,
-              const ReportContext *context = nullptr);
+              const ReportContext *context = nullptr,
+              SessionSink *view = nullptr, PageServer *server = nullptr);
   void Take(const Session &session) override { sink_->Take(session); }
   void Finish() override;
   // After Finish(): kExitListed, or the status of the failure of the

@@ -19,7 +19,10 @@
 #include "lister/common/session.h"
 #include "lister/common/wall_clock.h"
 #include "lister/history/history.h"
+#include "lister/live/top_view.h"
 #include "lister/platform/console.h"
+#include "lister/platform/network.h"
+#include "lister/platform/terminal.h"
 #include "lister/reading/blocked_walk.h"
 #include "lister/reading/log_file.h"
 #include "lister/reading/log_mark.h"
@@ -266,10 +269,11 @@ class SourceWithEnd : public ByteSource {
 class Listing {
  public:
   // history: where --db adds the sessions, or null.
-  // clock: the library's, read at now.
+  // clock: the library's, read at now. view: the terminal view that takes
+  // the sessions in place of the listing, or null.
   Listing(const Streams &io, const kyv_host::PluginApi &api,
           const Settings &settings, History *history, LibraryClock *clock,
-          int64_t now)
+          int64_t now, SessionSink *view, PageServer *server)
       : io_(io),
         api_(api),
         settings_(settings),
@@ -280,7 +284,9 @@ class Listing {
         clock_(clock),
         remember_(history != nullptr && KeepsEverySession(settings.filter)),
         read_on_(history != nullptr && !settings.reread &&
-                 (!settings.run_only || ListsWhatWasRead(settings))) {}
+                 (!settings.run_only || ListsWhatWasRead(settings))),
+        view_(view),
+        server_(server) {}
 
   // Reads one log; follow: wait for it to grow at its end (the last log).
   // Returns the exit status of this log.
@@ -350,7 +356,7 @@ class Listing {
   ReportChain &report() {
     if (!report_) {
       report_ = std::make_unique<ReportChain>(settings_, history_, io_.out,
-                                              &context_);
+                                              &context_, view_, server_);
     }
     return *report_;
   }
@@ -378,6 +384,8 @@ class Listing {
   // on from only when the run lists the sessions read.
   bool remember_;
   bool read_on_;
+  SessionSink *view_;   // the terminal view, or null
+  PageServer *server_;  // the served page's, or null
   std::vector<LogMark> marks_;
   std::vector<std::string> mark_paths_;
   // The log being read on from where its last import ended: what the
@@ -831,39 +839,11 @@ int ChooseLogs(const Streams &io, const kyv_host::PluginApi &api,
   return kExitListed;
 }
 
-}  // namespace
-
-int RunLister(const std::vector<std::string> &args, std::FILE *out,
-              std::FILE *err) {
-  const Streams io{out, err};
-  std::vector<const char *> argv;
-  for (const std::string &arg : args) argv.push_back(arg.c_str());
-  Settings settings;
+// Lists the logs into the reports, or into view when not null.
+int ListLogs(const Streams &io, const kyv_host::PluginApi &api,
+             Settings settings, const std::vector<std::string> &paths,
+             SessionSink *view, PageServer *server = nullptr) {
   std::string error;
-  if (!ParseOptions(int(argv.size()), argv.data(), &settings, &error)) {
-    return Fail(io, kExitUsage, error + " (see --help)");
-  }
-  if (settings.help) return WriteAll(io, UsageText());
-  if (!OutputFilesReplaceable(settings, &error)) {
-    return Fail(io, kExitUsage, error + " (see --help)");
-  }
-  const bool history_alone = !settings.db_path.empty() &&
-                             settings.log_paths.empty() &&
-                             !settings.auto_search;
-  if (history_alone) return ListHistory(io, settings);
-
-  kyv_host::PluginApi api;
-  std::string library;
-  if (!kyv_host::LoadPluginBesideProgram(&api, &library, &error)) {
-    return Fail(io, kExitLibrary, error);
-  }
-  if (settings.version) return WriteAll(io, VersionText(api, library));
-
-  std::vector<std::string> paths;
-  if (const int status = ChooseLogs(io, api, settings, &paths);
-      status != kExitListed) {
-    return status;
-  }
   const bool follow_last = settings.follow;
   if (follow_last) StopOnSignals(&g_stop_following);
   const int64_t now = int64_t(std::time(nullptr));
@@ -909,7 +889,7 @@ int RunLister(const std::vector<std::string> &args, std::FILE *out,
           static_cast<unsigned long long>(history->new_year_merged()));
     }
   }
-  Listing listing(io, api, settings, history.get(), &clock, now);
+  Listing listing(io, api, settings, history.get(), &clock, now, view, server);
   int status = kExitListed;
   bool empty_only = true;  // no log so far had a byte
   for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -949,6 +929,92 @@ int RunLister(const std::vector<std::string> &args, std::FILE *out,
                      " already there");
   }
   return status;
+}
+
+// --top: the view takes the terminal, and the run's messages wait in a
+// file until the terminal is given back.
+int ListLogsOnTopView(const Streams &io, const kyv_host::PluginApi &api,
+                      const Settings &settings,
+                      const std::vector<std::string> &paths) {
+  StopOnSignals(&g_stop_following);
+  std::string error;
+  std::unique_ptr<Terminal> terminal = OpenTerminal(&error);
+  if (!terminal) return Fail(io, kExitOutputFailed, error);
+  std::string logs;
+  for (const std::string &path : paths) {
+    logs += (logs.empty() ? "" : ", ") + ShownName(path);
+  }
+  std::FILE *held = std::tmpfile();
+  const Streams quiet_io{io.out, held != nullptr ? held : io.err};
+  std::unique_ptr<TopView> view = MakeTopView(
+      std::move(terminal), settings.filter.zone, logs, StopAsIfInterrupted);
+  const int status = ListLogs(quiet_io, api, settings, paths, view.get());
+  view.reset();
+  if (held != nullptr) {
+    std::rewind(held);
+    char buffer[4096];
+    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, held)) > 0;) {
+      std::fwrite(buffer, 1, n, io.err);
+    }
+    std::fclose(held);
+  }
+  return status;
+}
+
+// --serve: the server listens before any log is read, so that an address
+// it cannot have is told at once.
+int ListLogsServed(const Streams &io, const kyv_host::PluginApi &api,
+                   const Settings &settings,
+                   const std::vector<std::string> &paths) {
+  StopOnSignals(&g_stop_following);
+  std::string error;
+  std::unique_ptr<PageServer> server = StartPageServer(
+      settings.serve_host, settings.serve_port, ServerLimits{}, &error);
+  if (!server) return Fail(io, kExitOutputFailed, error);
+  if (!settings.quiet) {
+    std::fprintf(io.err, "quenrix-sessions: serving the report at %s\n",
+                 server->url().c_str());
+    std::fflush(io.err);
+  }
+  return ListLogs(io, api, settings, paths, nullptr, server.get());
+}
+
+}  // namespace
+
+int RunLister(const std::vector<std::string> &args, std::FILE *out,
+              std::FILE *err) {
+  const Streams io{out, err};
+  std::vector<const char *> argv;
+  for (const std::string &arg : args) argv.push_back(arg.c_str());
+  Settings settings;
+  std::string error;
+  if (!ParseOptions(int(argv.size()), argv.data(), &settings, &error)) {
+    return Fail(io, kExitUsage, error + " (see --help)");
+  }
+  if (settings.help) return WriteAll(io, UsageText());
+  if (!OutputFilesReplaceable(settings, &error)) {
+    return Fail(io, kExitUsage, error + " (see --help)");
+  }
+  const bool history_alone = !settings.db_path.empty() &&
+                             settings.log_paths.empty() &&
+                             !settings.auto_search;
+  if (history_alone) return ListHistory(io, settings);
+
+  kyv_host::PluginApi api;
+  std::string library;
+  if (!kyv_host::LoadPluginBesideProgram(&api, &library, &error)) {
+    return Fail(io, kExitLibrary, error);
+  }
+  if (settings.version) return WriteAll(io, VersionText(api, library));
+
+  std::vector<std::string> paths;
+  if (const int status = ChooseLogs(io, api, settings, &paths);
+      status != kExitListed) {
+    return status;
+  }
+  if (settings.top) return ListLogsOnTopView(io, api, settings, paths);
+  if (settings.serve) return ListLogsServed(io, api, settings, paths);
+  return ListLogs(io, api, settings, paths, nullptr);
 }
 
 }  // namespace kyv_lister

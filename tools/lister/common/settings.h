@@ -85,6 +85,11 @@ struct Settings {
   // --reread: every log read whole, though the history remembers how far
   // its last import read.
   bool reread = false;
+  int refresh_seconds = 0;  // --refresh: 0 for the live file's default
+  bool top = false;         // --top: the terminal view (it follows)
+  bool serve = false;       // --serve: the served page (it follows)
+  std::string serve_host;   // where --serve listens
+  int serve_port = 0;
 };
 
 }  // namespace kyv_lister

@@ -5,7 +5,9 @@
 
 #include <csignal>
 #include <cstdio>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace kyv_lister {
@@ -35,6 +37,14 @@ bool OutputPipeClosed(std::FILE *out, int error);
 // told without writing a byte: a run that waits for more to write (a
 // followed log) ends at once. False when the system cannot tell.
 bool OutputReaderGone(std::FILE *out);
+
+// Ends the run's wait as SIGINT would, from any thread: the flag that
+// StopOnSignals was given is set on the thread that set it up.
+void StopAsIfInterrupted();
+
+// Runs fn on a thread of its own that never takes SIGINT or SIGTERM, so
+// that their flag is only ever set on the thread that reads it.
+std::thread StartBackgroundThread(std::function<void()> fn);
 
 // A terminal, or on Windows a console (not NUL or another device).
 bool StandardInputIsTerminal();

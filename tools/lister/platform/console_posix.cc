@@ -1,9 +1,11 @@
 #include <poll.h>
+#include <pthread.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <utility>
 
 #include "lister/platform/console.h"
 
@@ -46,6 +48,24 @@ bool OutputPipeClosed(std::FILE *, int error) { return error == EPIPE; }
 bool OutputReaderGone(std::FILE *out) {
   struct pollfd fd = {fileno(out), 0, 0};
   return poll(&fd, 1, 0) == 1 && (fd.revents & (POLLERR | POLLHUP)) != 0;
+}
+
+void StopAsIfInterrupted() {
+  // To the process: only the threads that take SIGINT (the main one) run
+  // its handler.
+  kill(getpid(), SIGINT);
+}
+
+std::thread StartBackgroundThread(std::function<void()> fn) {
+  // The new thread inherits the mask that is in force while it is made.
+  sigset_t stop_signals, before;
+  sigemptyset(&stop_signals);
+  sigaddset(&stop_signals, SIGINT);
+  sigaddset(&stop_signals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stop_signals, &before);
+  std::thread thread(std::move(fn));
+  pthread_sigmask(SIG_SETMASK, &before, nullptr);
+  return thread;
 }
 
 bool StandardInputIsTerminal() { return isatty(STDIN_FILENO) == 1; }

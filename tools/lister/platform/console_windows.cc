@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <utility>
 
 #include "host/wide_text.h"
 #include "lister/platform/console.h"
@@ -114,6 +115,16 @@ void StopOnSignals(volatile std::sig_atomic_t *flag) {
   std::signal(SIGINT, SetStopFlag);
   std::signal(SIGTERM, SetStopFlag);
   std::signal(SIGBREAK, SetStopFlag);
+}
+
+void StopAsIfInterrupted() {
+  // The C runtime runs a console's Ctrl-C handler on a thread of its own
+  // too; the flag is set the same way.
+  if (g_stop_flag != nullptr) *g_stop_flag = 1;
+}
+
+std::thread StartBackgroundThread(std::function<void()> fn) {
+  return std::thread(std::move(fn));
 }
 
 bool StandardInputIsTerminal() { return IsConsole(STD_INPUT_HANDLE); }

@@ -249,6 +249,11 @@ SourceEnd LogFile::AtEnd() {
   return WaitForChange();
 }
 
+void LogFile::Follow(const volatile std::sig_atomic_t *stop) {
+  stop_ = stop;
+  if (!stream_) watch_ = std::make_unique<ChangeWatch>(path_);
+}
+
 SourceEnd LogFile::WaitForChange() {
   for (;;) {
     if (*stop_ != 0 || (end_wait_ && end_wait_())) return SourceEnd::kEnd;
@@ -267,7 +272,13 @@ SourceEnd LogFile::WaitForChange() {
     }
     // A log renamed away and not yet made anew is still read until then.
     if (!change_.empty() && Reopen()) return SourceEnd::kRestarted;
-    PauseBeforeLookingAgain();
+    // A log renamed away is looked for again soon; else the folder says
+    // when something changed.
+    if (!change_.empty() || !watch_) {
+      PauseBeforeLookingAgain();
+    } else {
+      watch_->Wait(kLookAtLeastEveryMs);
+    }
   }
 }
 

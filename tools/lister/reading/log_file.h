@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "lister/platform/change_watch.h"
 #include "lister/platform/file_system.h"
 #include "lister/reading/blocked_walk.h"
 #include "lister/reading/compressed_source.h"
@@ -18,6 +19,11 @@ namespace kyv_lister {
 
 // The name that stands for standard input among the logs.
 inline constexpr char kStandardInput[] = "-";
+
+// A followed file is looked at again at least this often, whatever its
+// folder tells: a file system may not notify (a network share), and a
+// stat a second costs nothing.
+inline constexpr int kLookAtLeastEveryMs = 1000;
 
 enum class OpenResult { kOpened, kMissing, kUnreadable, kDirectory };
 
@@ -36,8 +42,10 @@ class LogFile : public ByteSource {
   // signal handler). A file that shrinks, is rewritten from its start or is
   // replaced by another is read again from the start of what the path names
   // then. A stream (standard input, a pipe, a FIFO) is read as its bytes
-  // come, until its writer closes it.
-  void Follow(const volatile std::sig_atomic_t *stop) { stop_ = stop; }
+  // come, until its writer closes it. A file is looked at again when its
+  // folder tells of a change, and at the latest after kLookAtLeastEveryMs.
+  // REQUIRES: Open succeeded.
+  void Follow(const volatile std::sig_atomic_t *stop);
   // Asked in each wait of a followed file: true ends the log there, as the
   // stop flag does (the reader of the listing has gone, say).
   void set_end_wait(std::function<bool()> end_wait) {
@@ -115,6 +123,7 @@ class LogFile : public ByteSource {
   bool Reopen();
   void Close();
 
+  std::unique_ptr<ChangeWatch> watch_;  // a followed file's folder
   std::string path_;
   std::FILE *file_ = nullptr;
   bool standard_input_ = false;

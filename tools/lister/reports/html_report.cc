@@ -511,7 +511,7 @@ std::string PeriodLabel(Grouping grouping, const std::string &name) {
   return EscapeForHtml(grouping == Grouping::kDay ? name.substr(5) : name);
 }
 
-class HtmlReport : public SessionSink {
+class HtmlReport : public HtmlPage {
  public:
   HtmlReport(TimeZone zone, std::string scope, const ReportContext *context,
              std::function<void(const std::string &)> write)
@@ -547,7 +547,13 @@ class HtmlReport : public SessionSink {
     has_start_ = true;
   }
 
-  void Finish() override { write_(Document()); }
+  void Finish() override {
+    if (write_) write_(Document(nullptr));
+  }
+
+  std::string Draw(const PageState &state) const override {
+    return Document(&state);
+  }
 
  private:
   // The days from the first start to the last are more than a stretch of
@@ -560,7 +566,8 @@ class HtmlReport : public SessionSink {
     return LongSpan() ? DayOf(last_) - (kLongSpanDays - 1) : DayOf(first_);
   }
 
-  std::string Document() const {
+  // state: null for a report of a run that has ended.
+  std::string Document(const PageState *state) const {
     const std::vector<TotalsRow> remotes = by_remote_.Rows();
     TotalsRow all;
     for (const TotalsRow &row : remotes) all.Add(row);
@@ -571,26 +578,54 @@ class HtmlReport : public SessionSink {
     d += kHtmlReportMark;
     d += "\n<meta name=\"viewport\" "
          "content=\"width=device-width, initial-scale=1\">\n"
-         "<title>Quenrix sessions</title>\n<style>";
+         "<title>Quenrix sessions</title>\n";
+    if (state != nullptr && state->live && !state->pushed) {
+      d += "<meta http-equiv=\"refresh\" content=\"" +
+           std::to_string(state->refresh_seconds) + "\">\n";
+    }
+    d += "<style>";
     d += kStyle;
     d += "</style>\n</head>\n<body>\n<main>\n<h1>Quenrix sessions</h1>\n";
-    d += About();
+    d += About(state);
     d += Section("summary", "Summary", Summary(all, remotes.size()));
     if (all.sessions != 0) d += Charts(remotes);
     d += GoneQuiet();
     d += Section("tables", "Totals", Tables(remotes));
+    if (state != nullptr) d += StateLine(*state);
     return d + "</main>\n</body>\n</html>\n";
   }
 
+  // The page's last line: when it was drawn, and whether it is still live.
+  static std::string StateLine(const PageState &state) {
+    const std::string made = FormatWall(state.made_at, 0, TimeZone::kUtc);
+    if (!state.live) {
+      return "<p class=\"scope\" id=\"state\">Made " + made +
+             ", when the run that followed the logs ended; no longer "
+             "live.</p>\n";
+    }
+    if (state.pushed) {
+      return "<p class=\"scope\" id=\"state\">Made " + made +
+             "; live: updated in place at most every " +
+             std::to_string(state.refresh_seconds) +
+             " s while the logs are followed.</p>\n";
+    }
+    return "<p class=\"scope\" id=\"state\">Made " + made +
+           "; live: rewritten at most every " +
+           std::to_string(state.refresh_seconds) +
+           " s while the logs are followed, and reloaded as often.</p>\n";
+  }
+
   // The zone, the filters, and when and from what the report was made.
-  std::string About() const {
+  std::string About(const PageState *state) const {
     std::string zone = zone_ == TimeZone::kUtc ? "UTC" : "local time";
     if (context_ != nullptr && !context_->zone.empty()) zone = context_->zone;
     std::string a = "<p class=\"scope\">Times in " + EscapeForHtml(zone) +
                     ". " + EscapeForHtml(scope_) + "</p>\n";
     if (context_ == nullptr) return a;
     std::string made;
-    if (context_->has_made_at) {
+    if (state != nullptr) {
+      made = "Made " + FormatWall(state->made_at, 0, TimeZone::kUtc);
+    } else if (context_->has_made_at) {
       made = "Made " + FormatWall(context_->made_at, 0, TimeZone::kUtc);
     }
     std::string from;
@@ -896,6 +931,11 @@ std::unique_ptr<SessionSink> MakeHtmlReport(const std::string &path,
           *error = "cannot write " + path + ": " + reason;
         }
       });
+}
+
+std::unique_ptr<HtmlPage> MakeHtmlPage(TimeZone zone, const std::string &scope,
+                                       const ReportContext *context) {
+  return std::make_unique<HtmlReport>(zone, scope, context, nullptr);
 }
 
 std::unique_ptr<SessionSink> MakeHtmlDocument(TimeZone zone,

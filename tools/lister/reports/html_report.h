@@ -9,6 +9,7 @@
 #define KYV_TOOLS_LISTER_REPORTS_HTML_REPORT_H
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -53,6 +54,29 @@ std::unique_ptr<SessionSink> MakeHtmlReport(const std::string &path,
                                             const std::string &scope,
                                             const ReportContext *context,
                                             std::string *error);
+
+// How a page drawn while the run goes on says so: its last line tells when
+// it was made and whether it is live; a live page reloads itself (a meta
+// refresh, no script) at the pace it is rewritten.
+struct PageState {
+  bool live = false;
+  // A live page that is updated in place by the server (Server-Sent
+  // Events) rather than reloaded.
+  bool pushed = false;
+  int refresh_seconds = 0;  // the pace, when live
+  int64_t made_at = 0;      // UTC seconds
+};
+
+// The report as a page drawn whenever asked, for the live views.
+class HtmlPage : public SessionSink {
+ public:
+  // The document of the sessions taken so far.
+  virtual std::string Draw(const PageState &state) const = 0;
+};
+
+// scope and context as for MakeHtmlReport; Finish() does nothing.
+std::unique_ptr<HtmlPage> MakeHtmlPage(TimeZone zone, const std::string &scope,
+                                       const ReportContext *context);
 
 // The document alone, for tests: the sessions it takes, then
 // Finish(), leave it in *document.
