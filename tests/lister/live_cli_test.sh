@@ -95,5 +95,24 @@ else
   wait "$pid" 2>/dev/null
 fi
 
+# With --db the live report is the history's: the sessions it held, each
+# once, then each new one.
+lister --quiet --db "$work/h.db" "$sample" >/dev/null 2>&1 || fail "the import"
+head -n 150 "$sample" >"$work/h.log"
+page=$work/history.html
+TZ=UTC0 lister_exec --follow --html "$page" --refresh 1 --db "$work/h.db" "$work/h.log" >/dev/null 2>"$work/err" &
+pid=$!
+wait_for "the history's live page" '[[ $(sessions) == 29 ]]'
+printf '12.01 13:10:00 Dial: 2:5020/1 (555-0100) |\r\nCONNECT 33600/ARQ/V34/LAPM/V42BIS\r\n12.01 13:10:10 EMSI handshake\r\n12.01 13:10:10 Remote system:\r\n12.01 13:10:10 2:5020/1@fidonet Net 5020 Hub, Sysop Ivo Brandt\r\n12.01 13:10:50 End EMSI session: 45/218\r\n12.01 13:10:51 Hang up\r\n' >>"$work/h.log"
+wait_for "a new session in the history's live page" '[[ $(sessions) == 30 ]]'
+if [[ -z $emulator ]]; then
+  kill -INT "$pid"
+  wait "$pid" || fail "the history's live run ended with status $?"
+  [[ $(sessions) == 30 ]] || fail "the history's last page holds $(sessions) sessions"
+else
+  kill "$pid"
+  wait "$pid" 2>/dev/null
+fi
+
 ((failures == 0)) && echo "live views: all passed"
 exit $((failures != 0))
