@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "lister/reports/html_text.h"
 #include "records.h"
 
 namespace {

@@ -13,25 +13,8 @@ constexpr int32_t kDaylightShift = 3600;
 // A session earlier in the year than the one before it by more than this
 // starts a new year; less is a clock set back a little.
 constexpr int64_t kRunBackMargin = kSecondsPerDay;
-// Places listed by RunBackMessage before "and N more".
-constexpr std::size_t kRunBacksNamed = 3;
-// A log is out of order when its stamps run back at least this often, and
-// more than once per ten days of sessions.
-constexpr std::size_t kOutOfOrderRunBacks = 8;
 
 enum HourState : uint8_t { kNotAsked, kStandard, kDaylight, kNeither };
-
-// "31.12 23:50:00": a reading as the log's stamp writes it.
-std::string StampText(WallSeconds wall) {
-  const Date date = DateOfDay(DayOf(wall));
-  const auto second = unsigned(SecondOfDay(wall));
-  char text[32];
-  std::snprintf(text, sizeof text, "%02u.%02u %02u:%02u:%02u", date.day,
-                date.month, second / 3600, second / 60 % 60, second % 60);
-  return text;
-}
-
-std::string DateText(int64_t time) { return FormatReading(time).substr(0, 10); }
 
 // The date of the day asked for last, where it stands in a year and its
 // start in the year asked for last: a log's sessions of one day come
@@ -148,71 +131,6 @@ StampReading LibraryClock::StampOf(int64_t utc) {
     }
   }
   return {utc + standard_offset_, standard_offset_};
-}
-
-std::string DescribeAnchor(const Anchor &anchor) {
-  switch (anchor.kind) {
-    case AnchorKind::kFileDate:
-      return "the file's date (" + FormatReading(anchor.time) + "Z)";
-    case AnchorKind::kHeaderDate:
-      return "the date its compressed header records (" +
-             FormatReading(anchor.time) + "Z)";
-    case AnchorKind::kToday:
-      return "today (" + FormatReading(anchor.time) + "Z)";
-    case AnchorKind::kHistory:
-      return "the history's own sessions (" + FormatReading(anchor.time) + ")";
-    case AnchorKind::kEndDate:
-      break;
-  }
-  return "--end-date " + DateText(anchor.time);
-}
-
-bool OutOfOrder(const LogYears &years) {
-  return years.run_backs.size() >= kOutOfOrderRunBacks &&
-         years.run_backs.size() * 10 > years.days;
-}
-
-std::string RunBackMessage(const LogYears &years) {
-  const std::vector<RunBack> &places = years.run_backs;
-  if (places.empty()) return {};
-  if (OutOfOrder(years)) {
-    return years.log + ": its stamps run back in time " +
-           std::to_string(places.size()) + " times over " +
-           std::to_string(years.days) +
-           " days of sessions, far more often than a log written in time "
-           "order can (once a year): the log is out of order, and its "
-           "sessions are placed in " +
-           std::to_string(years.first_year) + " to " +
-           std::to_string(years.last_year) + ", the last at or before " +
-           DescribeAnchor(years.anchor);
-  }
-  std::string text = years.log + ": its stamps run back in time at session";
-  if (places.size() > 1) text += "s";
-  const std::size_t named = std::min(places.size(), kRunBacksNamed);
-  for (std::size_t i = 0; i < named; ++i) {
-    text += i == 0                                     ? " "
-            : i + 1 == named && named == places.size() ? " and "
-                                                       : ", ";
-    text += std::to_string(places[i].session) + " (" +
-            StampText(places[i].after) + " after " +
-            StampText(places[i].before) + ")";
-  }
-  if (named < places.size()) {
-    text += " and " + std::to_string(places.size() - named) + " more";
-  }
-  return text + "; its sessions are placed in " +
-         std::to_string(years.first_year) + " to " +
-         std::to_string(years.last_year) + ", the last at or before " +
-         DescribeAnchor(years.anchor);
-}
-
-std::string YearTurnMessage(const LogYears &years) {
-  if (years.run_backs.empty()) return {};
-  const RunBack &turn = years.run_backs.back();
-  return years.log + ": its stamps run back in time at session " +
-         std::to_string(turn.session) + " (" + StampText(turn.after) +
-         " after " + StampText(turn.before) + "); " +
-         std::to_string(DateOfDay(DayOf(turn.after)).year) + " begins there";
 }
 
 int64_t PlaceInYear(WallSeconds wall) {

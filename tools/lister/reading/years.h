@@ -29,6 +29,9 @@ using GetDateTimeFunction = decltype(&::GetDateTime);
 // gives 2039 times.
 int64_t UnwrapNear(LogTime time, int64_t reference);
 
+// "31.12 23:50:00": a reading as the log's stamp writes it.
+std::string StampText(WallSeconds wall);
+
 // What the library read in a stamp: its date and time as written, on the
 // library's own calendar, and the offset east of UTC it applied.
 struct StampReading {

@@ -11,46 +11,26 @@
 #include "lister/common/formatting.h"
 #include "lister/common/settings.h"
 #include "lister/platform/file_system.h"
+#include "lister/reports/html_chart.h"
+#include "lister/reports/html_periods.h"
+#include "lister/reports/html_tables.h"
+#include "lister/reports/html_text.h"
 #include "lister/reports/links.h"
 #include "lister/reports/totals.h"
 
 namespace kyv_lister {
 namespace {
 
-// The charts' user space: at a phone's width (about 360 CSS pixels) a unit
-// is three quarters of a pixel, so the style writes 17-unit text there and
-// 14-unit text on wider screens, where it caps the width at 36rem.
-constexpr double kChartWidth = 480;
-constexpr double kChartHeight = 200;
-constexpr double kPlotLeft = 44;  // at least: longer axis labels take more
-constexpr double kPlotRight = kChartWidth - 8;
-constexpr double kPlotTop = 18;
-constexpr double kPlotBottom = kChartHeight - 24;
-// A character of the 17-unit labels takes about this much width (a digit
-// of DejaVu Sans, the widest of the usual fonts, 0.64 em), and one of the
-// figures over the bars (14 units at a phone's width) this much.
-constexpr double kLabelCharWidth = 11;
-constexpr double kFigureCharWidth = 9;
-// No chart has more bars than this (two years of weeks): each keeps at
-// least 3.75 units of the plot (398 units with the widest axis labels),
-// 2.8 pixels at a phone's width. A span with more periods is
-// charted by the next longer period (days, weeks, months, years), and the
-// years, when even they are more, by the last of them.
-constexpr std::size_t kMaxBars = 106;
 // A table of periods lists at most this many, the latest; the earlier ones
 // are one row.
 constexpr std::size_t kMaxPeriodRows = 100;
 // The "Made … from" line names at most this many sources.
 constexpr std::size_t kSourcesNamed = 20;
-// At most this many grid lines above the axis.
-constexpr int64_t kTicks = 4;
 // The remotes chart shows this many, with their names cut to this many
 // characters as shown; the remotes table this many, the rest as one row.
 constexpr std::size_t kRemotesCharted = 10;
 constexpr std::size_t kRemoteLabelLength = 20;
 constexpr std::size_t kRemotesListed = 50;
-constexpr double kRemoteRowHeight = 22;
-constexpr double kRemoteBarLeft = 190;
 // A report over more days than this (about three months) charts the weeks
 // and months, and the days of this last stretch only.
 constexpr int64_t kLongSpanDays = 92;
@@ -102,270 +82,10 @@ tfoot td { font-weight: bold; border-bottom: none; }
 }
 )";
 
-// A number of user units, to a tenth.
-std::string Units(double v) {
-  char text[32];
-  std::snprintf(text, sizeof text, "%.1f", v);
-  return text;
-}
-
-std::string Count(uint64_t n) { return std::to_string(n); }
-
 // Hours and minutes of time online, for figures on bars: "2:05".
 std::string HoursMinutes(int64_t seconds) {
   const std::string full = FormatDuration(seconds);
   return full.substr(0, full.size() - 3);
-}
-
-// One bar of a chart; a stacked bar has a part per series.
-struct Bar {
-  std::string key;    // the group, in data-key
-  std::string label;  // markup, under the axis when there is room
-  int64_t parts[2] = {0, 0};
-  std::string figure;  // over the bar, when there is room
-  std::string title;   // the bar's tooltip, plain text
-  int64_t Total() const { return parts[0] + parts[1]; }
-};
-
-struct Series {
-  int count;  // 1 or 2 parts per bar
-  const char *classes[2];
-};
-
-struct Axis {
-  int64_t top;   // the value at the plot's top, a whole number of steps
-  int64_t step;  // between grid lines
-  int64_t unit;  // the labels count in these
-  const char *suffix;
-};
-
-// A step of 1, 2 or 5 times a power of ten that splits [0, max] into at most
-// kTicks parts; it stays below five times max / kTicks, so never overflows.
-// REQUIRES: max > 0.
-int64_t NiceStep(int64_t max) {
-  const int64_t least = (max - 1) / kTicks + 1;
-  for (int64_t power = 1;; power *= 10) {
-    for (const int64_t m : {1, 2, 5}) {
-      if (power * m >= least) return power * m;
-    }
-  }
-}
-
-Axis CountAxis(int64_t max) {
-  const int64_t step = NiceStep(std::max<int64_t>(max, 1));
-  return {(std::max<int64_t>(max, 1) + step - 1) / step * step, step, 1, ""};
-}
-
-// Seconds shown as minutes, or as hours once they reach three.
-Axis TimeAxis(int64_t max_seconds) {
-  const bool hours = max_seconds >= 3 * 3600;
-  const int64_t unit = hours ? 3600 : 60;
-  Axis axis = CountAxis((max_seconds + unit - 1) / unit);
-  return {axis.top * unit, axis.step * unit, unit, hours ? "h" : "m"};
-}
-
-class Svg {
- public:
-  Svg(const char *label, double height) {
-    text_ = "<svg viewBox=\"0 0 " + Units(kChartWidth) + " " + Units(height) +
-            "\" role=\"img\" aria-label=\"" + label + "\">\n";
-  }
-  void Line(const char *cls, double x1, double y1, double x2, double y2) {
-    text_ += "<line class=\"" + std::string(cls) + "\" x1=\"" + Units(x1) +
-             "\" y1=\"" + Units(y1) + "\" x2=\"" + Units(x2) + "\" y2=\"" +
-             Units(y2) + "\"/>\n";
-  }
-  void Rect(const char *cls, double x, double y, double w, double h) {
-    text_ += "<rect class=\"" + std::string(cls) + "\" x=\"" + Units(x) +
-             "\" y=\"" + Units(y) + "\" width=\"" + Units(w) + "\" height=\"" +
-             Units(h) + "\"/>";
-  }
-  // text is escaped here.
-  void Text(const char *cls, const char *anchor, double x, double y,
-            const std::string &text) {
-    Markup(cls, anchor, x, y, EscapeForHtml(text));
-  }
-  // markup is written as it is; with a width, the text is squeezed into
-  // it.
-  void Markup(const char *cls, const char *anchor, double x, double y,
-              const std::string &markup, double width = 0) {
-    text_ += "<text";
-    if (*cls != '\0') text_ += " class=\"" + std::string(cls) + "\"";
-    if (width > 0) {
-      text_ += " textLength=\"" + Units(width) +
-               "\" lengthAdjust=\"spacingAndGlyphs\"";
-    }
-    text_ += " text-anchor=\"" + std::string(anchor) + "\" x=\"" + Units(x) +
-             "\" y=\"" + Units(y) + "\">" + markup + "</text>";
-  }
-  void OpenBar(const Bar &bar) {
-    text_ += "<g class=\"bar\" data-key=\"" + EscapeForHtml(bar.key) +
-             "\" data-value=\"" + std::to_string(bar.Total()) + "\"><title>" +
-             EscapeForHtml(bar.title) + "</title>";
-  }
-  void CloseBar() { text_ += "</g>\n"; }
-  std::string Done() { return text_ + "</svg>\n"; }
-
- private:
-  std::string text_;
-};
-
-// What a cut text ends in.
-constexpr char kCutMark[] = "\xe2\x80\xa6";  // U+2026, an ellipsis
-
-// The bytes of the escaped text's unit at at, and in *shown the characters
-// it shows: a character reference shows one, a C escape its own length, a
-// UTF-8 sequence one.
-std::size_t UnitAt(std::string_view text, std::size_t at, std::size_t *shown) {
-  *shown = 1;
-  if (text[at] == '&') {
-    const std::size_t end = text.find(';', at);
-    return end == text.npos ? 1 : end - at + 1;
-  }
-  if (text[at] == '\\' && at + 1 < text.size()) {
-    *shown = text[at + 1] == 'x' && at + 3 < text.size() ? 4 : 2;
-    return *shown;
-  }
-  std::size_t n = 1;
-  while (at + n < text.size() &&
-         (static_cast<unsigned char>(text[at + n]) & 0xc0) == 0x80) {
-    ++n;
-  }
-  return n;
-}
-
-// Grid lines with their labels, and the axis.
-void DrawGrid(const Axis &axis, double left, double right, double bottom,
-              double top, Svg *svg) {
-  for (int64_t v = axis.step; v <= axis.top; v += axis.step) {
-    const double y = bottom - double(v) / double(axis.top) * (bottom - top);
-    svg->Line("grid", left, y, right, y);
-    svg->Text("", "end", left - 4, y + 4,
-              std::to_string(v / axis.unit) + axis.suffix);
-  }
-  svg->Line("axis", left, bottom, right, bottom);
-  svg->Text("", "end", left - 4, bottom + 4, "0");
-}
-
-// The left edge of a plot whose grid labels are these: room for the
-// longest of them.
-double PlotLeft(const Axis &axis) {
-  const std::size_t longest =
-      std::to_string(axis.top / axis.unit).size() + std::strlen(axis.suffix);
-  return std::max(kPlotLeft, double(longest) * kLabelCharWidth + 8);
-}
-
-// Where a label of this many characters, centred at x, stays whole within
-// the chart's width.
-double LabelCentre(double x, std::size_t characters) {
-  const double half = double(characters) * kLabelCharWidth / 2 + 2;
-  return std::clamp(x, half, std::max(half, kChartWidth - half));
-}
-
-// Vertical bars, one per group, stacked when there are two series.
-// REQUIRES: bars.size() <= kMaxBars.
-std::string ColumnChart(const char *label, const std::vector<Bar> &bars,
-                        const Series &series, const Axis &axis) {
-  Svg svg(label, kChartHeight);
-  const double left = PlotLeft(axis);
-  DrawGrid(axis, left, kPlotRight, kPlotBottom, kPlotTop, &svg);
-  const double slot =
-      (kPlotRight - left) / double(std::max<std::size_t>(bars.size(), 1));
-  std::size_t longest_label = 1, longest_figure = 1;
-  for (const Bar &bar : bars) {
-    longest_label = std::max(longest_label, bar.label.size());
-    longest_figure = std::max(longest_figure, bar.figure.size());
-  }
-  // Every label_every-th bar is labelled, so that labels never overlap.
-  const auto label_every =
-      std::size_t(double(longest_label + 1) * kLabelCharWidth / slot + 1);
-  const bool figures = double(longest_figure) * kFigureCharWidth <= slot;
-  const double scale = (kPlotBottom - kPlotTop) / double(axis.top);
-  for (std::size_t i = 0; i < bars.size(); ++i) {
-    const Bar &bar = bars[i];
-    const double x = left + double(i) * slot + slot * 0.1;
-    const double width = std::max(slot * 0.8, 0.5);
-    svg.OpenBar(bar);
-    double y = kPlotBottom;
-    for (int s = 0; s < series.count; ++s) {
-      const double h = double(bar.parts[s]) * scale;
-      y -= h;
-      svg.Rect(series.classes[s], x, y, width, h);
-    }
-    if (figures && bar.Total() != 0) {
-      svg.Text("figure", "middle", x + width / 2, y - 3, bar.figure);
-    }
-    svg.CloseBar();
-    if (i % label_every == 0) {
-      svg.Markup("", "middle",
-                 LabelCentre(x + width / 2, ShownLength(bar.label)),
-                 kPlotBottom + 16, bar.label);
-    }
-  }
-  return svg.Done();
-}
-
-// The width a label's markup is thought to take at the most: a character
-// beyond ASCII (Cyrillic, a box drawing) as wide as the font is high.
-double LabelWidth(std::string_view markup) {
-  double width = 0;
-  for (std::size_t at = 0, n = 0; at < markup.size(); at += n) {
-    std::size_t shown;
-    n = UnitAt(markup, at, &shown);
-    width +=
-        double(shown) *
-        (static_cast<unsigned char>(markup[at]) < 0x80 ? kLabelCharWidth : 17);
-  }
-  return width;
-}
-
-// Horizontal bars, one per remote, made and received calls stacked.
-std::string RemoteChart(const std::vector<Bar> &bars) {
-  const double height = kPlotTop + double(bars.size()) * kRemoteRowHeight + 20;
-  const double bottom = height - 20;
-  int64_t max = 1;
-  std::size_t longest_figure = 1;
-  for (const Bar &bar : bars) {
-    max = std::max(max, bar.Total());
-    longest_figure = std::max(longest_figure, bar.figure.size());
-  }
-  const Axis axis = CountAxis(max);
-  // Room for the figure after the longest bar.
-  const double right =
-      kChartWidth - 8 - double(longest_figure) * kFigureCharWidth;
-  // A label wider than this is squeezed into it.
-  constexpr double kLabelRoom = kRemoteBarLeft - 10;
-  Svg svg("Remotes with the most sessions", height);
-  for (int64_t v = axis.step; v <= axis.top; v += axis.step) {
-    const double x = kRemoteBarLeft +
-                     double(v) / double(axis.top) * (right - kRemoteBarLeft);
-    svg.Line("grid", x, kPlotTop - 6, x, bottom);
-    const std::string figure = std::to_string(v);
-    svg.Text("", "middle", LabelCentre(x, figure.size()), bottom + 16, figure);
-  }
-  svg.Line("axis", kRemoteBarLeft, kPlotTop - 6, kRemoteBarLeft, bottom);
-  const double scale = (right - kRemoteBarLeft) / double(axis.top);
-  for (std::size_t i = 0; i < bars.size(); ++i) {
-    const Bar &bar = bars[i];
-    const double y = kPlotTop + double(i) * kRemoteRowHeight;
-    svg.OpenBar(bar);
-    double x = kRemoteBarLeft;
-    for (int s = 0; s < 2; ++s) {
-      const double w = double(bar.parts[s]) * scale;
-      svg.Rect(s == 0 ? "out" : "in", x, y, w, kRemoteRowHeight - 6);
-      x += w;
-    }
-    svg.Text("figure", "start", x + 4, y + 13, bar.figure);
-    svg.CloseBar();
-    svg.Markup("", "end", kRemoteBarLeft - 6, y + 13, bar.label,
-               LabelWidth(bar.label) > kLabelRoom ? kLabelRoom : 0);
-  }
-  return svg.Done();
-}
-
-std::string Legend() {
-  return "<p class=\"legend\"><span class=\"key out\"></span>calls made"
-         "<span class=\"key in\"></span>calls received</p>\n";
 }
 
 std::string SessionsTitle(const std::string &group, const TotalsRow &row) {
@@ -377,138 +97,6 @@ std::string Section(const char *id, const char *heading,
                     const std::string &body) {
   return std::string("<section id=\"") + id + "\">\n<h2>" + heading +
          "</h2>\n" + body + "</section>\n";
-}
-
-// A column a table has for its groups alone: its heading, and each
-// group's cell as markup.
-struct ExtraColumn {
-  const char *heading;
-  std::function<std::string(const std::string &group)> cell;
-};
-
-// A table row per group, a row for the rest when there is one, and the
-// row of them all. The end line's two numbers are the kilobytes sent and
-// received.
-std::string Table(const char *caption, const char *heading,
-                  const std::vector<TotalsRow> &rows, const TotalsRow *rest,
-                  const ExtraColumn *extra = nullptr) {
-  std::string t =
-      std::string("<div class=\"scroll\"><table><caption>") + caption +
-      "</caption>\n<thead><tr><th>" + heading +
-      "</th><th>Sessions</th><th>In</th><th>Out</th>"
-      "<th>Online</th><th>KB sent</th><th>KB received</th>"
-      "<th>Mean speed</th>" +
-      (extra != nullptr ? std::string("<th>") + extra->heading + "</th>"
-                        : std::string()) +
-      "</tr></thead>\n<tbody>\n";
-  TotalsRow all;
-  all.group = "All";
-  bool in_rows = true;
-  const auto line = [&t, &in_rows, extra](const TotalsRow &row) {
-    t += "<tr><td>" + EscapeForHtml(row.group) + "</td><td>" +
-         Count(row.sessions) + "</td><td>" + Count(row.incoming) + "</td><td>" +
-         Count(row.outgoing) + "</td><td>" +
-         FormatDuration(row.online_seconds) + "</td><td>" +
-         std::to_string(row.end_first_total) + "</td><td>" +
-         std::to_string(row.end_second_total) + "</td><td>" +
-         std::to_string(row.MeanSpeed()) + "</td>";
-    if (extra != nullptr) {
-      t +=
-          "<td>" + (in_rows ? extra->cell(row.group) : std::string()) + "</td>";
-    }
-    t += "</tr>\n";
-  };
-  for (const TotalsRow &row : rows) {
-    line(row);
-    all.Add(row);
-  }
-  in_rows = false;
-  if (rest != nullptr) {
-    line(*rest);
-    all.Add(*rest);
-  }
-  t += "</tbody>\n<tfoot>\n";
-  line(all);
-  return t + "</tfoot></table></div>\n";
-}
-
-// How many periods from the one that holds first_day to the one that holds
-// last_day.
-int64_t PeriodsSpanned(Grouping grouping, int64_t first_day, int64_t last_day) {
-  const Date first = DateOfDay(first_day), last = DateOfDay(last_day);
-  switch (grouping) {
-    case Grouping::kWeek:
-      // From the Monday of the first day's week.
-      return (last_day - (first_day - FloorModulo(first_day - 4, 7))) / 7 + 1;
-    case Grouping::kMonth:
-      return (last.year - first.year) * 12 + last.month - first.month + 1;
-    case Grouping::kYear:
-      return last.year - first.year + 1;
-    case Grouping::kDay:
-    case Grouping::kHour:
-    case Grouping::kRemote:
-      break;
-  }
-  return last_day - first_day + 1;
-}
-
-// The first day of the period that holds day.
-int64_t PeriodStart(Grouping grouping, int64_t day) {
-  switch (grouping) {
-    case Grouping::kWeek:
-      return day - FloorModulo(day - 4, 7);
-    case Grouping::kMonth: {
-      const Date date = DateOfDay(day);
-      return DaysFromCivil(date.year, date.month, 1);
-    }
-    case Grouping::kYear:
-      return DaysFromCivil(DateOfDay(day).year, 1, 1);
-    case Grouping::kDay:
-    case Grouping::kHour:
-    case Grouping::kRemote:
-      break;
-  }
-  return day;
-}
-
-// The rows of the periods from the one that holds first_day to the one
-// that holds last_day, in order, those without a session as empty rows.
-// rows: the totals' rows, in order.
-// REQUIRES: the periods are few (a chart's, at most kMaxBars).
-std::vector<TotalsRow> PeriodsCharted(Grouping grouping,
-                                      const std::vector<TotalsRow> &rows,
-                                      int64_t first_day, int64_t last_day) {
-  std::vector<TotalsRow> filled;
-  std::size_t next = 0;
-  for (int64_t day = PeriodStart(grouping, first_day); day <= last_day;
-       day = NextPeriodStart(grouping, day)) {
-    const int64_t key = PeriodKey(grouping, day);
-    while (next < rows.size() && rows[next].key < key) ++next;
-    if (next < rows.size() && rows[next].key == key) {
-      filled.push_back(rows[next++]);
-    } else {
-      filled.emplace_back();
-      filled.back().group = PeriodName(grouping, key);
-      filled.back().key = key;
-    }
-  }
-  return filled;
-}
-
-// The last max rows, and the rest added up in *earlier (named for them).
-std::vector<TotalsRow> LatestRows(std::vector<TotalsRow> rows, std::size_t max,
-                                  const char *earlier_name,
-                                  TotalsRow *earlier) {
-  const std::size_t cut = rows.size() > max ? rows.size() - max : 0;
-  for (std::size_t i = 0; i < cut; ++i) earlier->Add(rows[i]);
-  earlier->group = std::string(earlier_name) + " (" + Count(cut) + ")";
-  rows.erase(rows.begin(), rows.begin() + long(cut));
-  return rows;
-}
-
-// A chart's bar label: the period's name, or its part after the year.
-std::string PeriodLabel(Grouping grouping, const std::string &name) {
-  return EscapeForHtml(grouping == Grouping::kDay ? name.substr(5) : name);
 }
 
 class HtmlReport : public HtmlPage {
@@ -878,46 +466,6 @@ class HtmlReport : public HtmlPage {
 };
 
 }  // namespace
-
-std::string EscapeForHtml(std::string_view s) {
-  std::string out;
-  for (const char ch : EscapeForText(s)) {
-    switch (ch) {
-      case '&':
-        out += "&amp;";
-        break;
-      case '<':
-        out += "&lt;";
-        break;
-      case '>':
-        out += "&gt;";
-        break;
-      case '"':
-        out += "&quot;";
-        break;
-      case '\'':
-        out += "&#39;";
-        break;
-      default:  // valid UTF-8: EscapeForText made it so
-        out += ch;
-    }
-  }
-  return out;
-}
-
-std::string CutForHtml(std::string_view s, std::size_t max) {
-  const std::string escaped = EscapeForHtml(s);
-  // kept: the bytes of the whole units that leave room for the mark.
-  std::size_t shown = 0, kept = 0;
-  for (std::size_t at = 0, n = 0; at < escaped.size(); at += n) {
-    std::size_t unit_shown;
-    n = UnitAt(escaped, at, &unit_shown);
-    shown += unit_shown;
-    if (shown > max) return escaped.substr(0, kept) + kCutMark;
-    if (shown < max) kept = at + n;
-  }
-  return escaped;
-}
 
 std::unique_ptr<SessionSink> MakeHtmlReport(const std::string &path,
                                             TimeZone zone,

@@ -8,11 +8,9 @@
 #ifndef KYV_TOOLS_LISTER_REPORTS_HTML_REPORT_H
 #define KYV_TOOLS_LISTER_REPORTS_HTML_REPORT_H
 
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "lister/common/sink.h"
 #include "lister/common/wall_clock.h"
@@ -29,18 +27,6 @@ inline constexpr char kEarlierHtmlReportHead[] =
     "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
     "<meta name=\"viewport\" content=\"width=device-width, "
     "initial-scale=1\">\n<title>Quenrix sessions</title>\n";
-
-// UTF-8 text (a log's, made so as it was read; a file name as the system
-// gives it) as HTML character data or an attribute value: markup characters
-// as references, controls and bytes that are not valid UTF-8 as C escapes
-// (EscapeForText), never re-read in another charset.
-std::string EscapeForHtml(std::string_view s);
-
-// s escaped as EscapeForHtml does, then cut to at most max characters as
-// shown, the last of them an ellipsis: a character reference counts as
-// one, a C escape as its length, and neither is ever split.
-// REQUIRES: max >= 1.
-std::string CutForHtml(std::string_view s, std::size_t max);
 
 // The report, put whole at path when the sessions are done (see
 // ReplaceFileWhole), so that a run or a write that fails leaves an earlier

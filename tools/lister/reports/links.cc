@@ -8,7 +8,7 @@
 #include "lister/common/calendar.h"
 #include "lister/common/formatting.h"
 #include "lister/common/spans.h"
-#include "lister/reports/html_report.h"
+#include "lister/reports/html_text.h"
 
 namespace kyv_lister {
 namespace {
