@@ -11,6 +11,7 @@
 #include "lister/live/live_server.h"
 #include "lister/platform/network.h"
 #include "lister/reading/compressed_source.h"
+#include "lister/reading/parallel_walk.h"
 #include "lister/reports/alerts.h"
 
 namespace kyv_lister {
@@ -54,6 +55,20 @@ bool ParseRefresh(const char *text, int *seconds) {
   }
   if (value == 0) return false;
   *seconds = value;
+  return true;
+}
+
+// A thread count from 1 to kMostWalkThreads.
+bool ParseThreads(const char *text, unsigned *threads) {
+  unsigned value = 0;
+  if (*text == '\0') return false;
+  for (const char *p = text; *p != '\0'; ++p) {
+    if (*p < '0' || *p > '9') return false;
+    value = value * 10 + unsigned(*p - '0');
+    if (value > kMostWalkThreads) return false;
+  }
+  if (value == 0) return false;
+  *threads = value;
   return true;
 }
 
@@ -145,6 +160,16 @@ const OptionRow kOptionTable[] = {
      [](const char *value, Settings *s, std::string *e) {
        if (ParseBlockSize(value, &s->block_size)) return true;
        *e = std::string("bad block size ") + value + " (1 to 268435456 bytes)";
+       return false;
+     },
+     false},
+    {"--threads", nullptr, "N",
+     "walk a large log on N threads (default: the\n"
+     "machine's cores, at most 16; the listing is the same)",
+     [](const char *value, Settings *s, std::string *e) {
+       if (ParseThreads(value, &s->threads)) return true;
+       *e = std::string("bad thread count ") + value + " (1 to " +
+            std::to_string(kMostWalkThreads) + ")";
        return false;
      },
      false},

@@ -27,6 +27,7 @@
 #include "lister/reading/log_file.h"
 #include "lister/reading/log_mark.h"
 #include "lister/reading/overlap.h"
+#include "lister/reading/parallel_walk.h"
 #include "lister/reading/years.h"
 #include "lister/reports/report_context.h"
 #include "lister/reports/report_file.h"
@@ -328,6 +329,10 @@ class Listing {
   // After a walk from start that read the log to its end, and Arrange:
   // what the history is to remember of it.
   void NoteMark(LogFile &file, const std::string &path, uint64_t start);
+  // A large regular file, walked in ranges on several threads into the
+  // current log's placer; false when it is to be walked whole.
+  bool WalkInRanges(LogFile &file, const std::string &path,
+                    const WalkLimits &limits, WalkStats *stats);
   void Session(const SessionRecord &record, LogFile &file, bool follow);
   // Where the log's years are counted back from.
   Anchor AnchorOf(const LogFile &file, bool follow) const;
@@ -613,6 +618,27 @@ int Listing::List(const std::string &path, bool follow) {
   }
 }
 
+bool Listing::WalkInRanges(LogFile &file, const std::string &path,
+                           const WalkLimits &limits, WalkStats *stats) {
+  const unsigned threads =
+      settings_.threads != 0 ? settings_.threads : DefaultWalkThreads();
+  if (threads < 2 || path == kStandardInput ||
+      file.facts().kind != FileKind::kRegular) {
+    return false;
+  }
+  const RangeOpener open = FileRangeOpener(path, file.facts());
+  const std::vector<uint64_t> starts =
+      ChooseRangeStarts(open, file.size(), threads);
+  WalkStatus status = WalkStatus::kDone;
+  if (starts.size() < 2 || !kyv_lister::WalkInRanges(
+                               open, starts, api_.GetItem, api_.TestBlock,
+                               limits, current_.placer.get(), stats, &status)) {
+    return false;
+  }
+  file.CountReadElsewhere(stats->bytes_read);
+  return true;
+}
+
 void Listing::NoteMark(LogFile &file, const std::string &path, uint64_t start) {
   LogMark mark;
   // A compressed log's marks would be of its text, not of its file's bytes.
@@ -659,7 +685,15 @@ int Listing::Walk(LogFile &file, const std::string &path, bool follow,
     progress.Finish();
     if (follow) PlaceFollowed(file);
   });
-  for (;;) {
+  // A whole regular file, large enough, is walked in ranges on several
+  // threads.
+  const bool in_ranges =
+      !follow && start == 0 && WalkInRanges(file, path, limits, &stats);
+  if (in_ranges) {
+    status = WalkStatus::kDone;
+    if (source.AtEnd() == SourceEnd::kChanged) status = WalkStatus::kChanged;
+  }
+  while (!in_ranges) {
     status = WalkLog(
         source, api_.GetItem, test_block, limits,
         [&](const SessionRecord &record) { Session(record, file, follow); },

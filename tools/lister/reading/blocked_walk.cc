@@ -316,6 +316,20 @@ WalkStatus WalkLog(ByteSource &source, GetItemFunction get_item,
                    TestBlockFunction test_block, const WalkLimits &limits,
                    const std::function<void(const SessionRecord &)> &on_session,
                    WalkStats *stats) {
+  return WalkLogWithPoints(
+      source, get_item, test_block, limits,
+      [&on_session](const SessionRecord &record, const WalkPoint &) {
+        on_session(record);
+      },
+      stats);
+}
+
+WalkStatus WalkLogWithPoints(
+    ByteSource &source, GetItemFunction get_item, TestBlockFunction test_block,
+    const WalkLimits &limits,
+    const std::function<void(const SessionRecord &, const WalkPoint &)>
+        &on_session,
+    WalkStats *stats) {
   *stats = WalkStats{};
   LogBuffer buf(source, limits, stats);
   if (const WalkStatus status =
@@ -325,6 +339,7 @@ WalkStatus WalkLog(ByteSource &source, GetItemFunction get_item,
   }
 
   std::size_t window = limits.window_min;
+  uint64_t begin_offset = 0;  // of the buffer's begin, in the bytes handed on
   for (;;) {
     std::size_t window_end = 0;
     if (!CutWindow(buf, window, &window_end)) return WalkStatus::kReadError;
@@ -350,11 +365,12 @@ WalkStatus WalkLog(ByteSource &source, GetItemFunction get_item,
       const bool settled = final || window_end - at >= limits.settle_margin ||
                            window >= limits.window_max;
       if (settled) {
-        on_session(record);
-        if (source.StopRequested()) return WalkStatus::kStopped;
         const std::size_t span = at - begin;
         window = std::clamp(2 * span + limits.settle_margin, limits.window_min,
                             limits.window_max);
+        begin_offset += span;
+        on_session(record, WalkPoint{begin_offset, window});
+        if (source.StopRequested()) return WalkStatus::kStopped;
         buf.set_begin(at);
         continue;
       }
@@ -380,6 +396,7 @@ WalkStatus WalkLog(ByteSource &source, GetItemFunction get_item,
     const std::size_t next =
         lf != nullptr ? std::size_t(lf - text) + 1 : window_end;
     stats->bytes_skipped += next - begin;
+    begin_offset += next - begin;
     buf.set_begin(next);
   }
 }

@@ -17,6 +17,7 @@
 #define KYV_TOOLS_LISTER_READING_BLOCKED_WALK_H
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -99,6 +100,16 @@ struct WalkStats {
   std::string tail_start;
 };
 
+// Where a walk stands after a session: besides the bytes, all that its next
+// GetItem call depends on. Two walks of the same bytes that stand at the
+// same point list the same sessions from there on.
+struct WalkPoint {
+  // Of the position GetItem returned, counted in the bytes the walk handed
+  // on from its start (a log that needs no conversion: the source's own).
+  uint64_t offset = 0;
+  std::size_t window = 0;  // the next window's size
+};
+
 // Walks the log from source: asks test_block (when not null) about its first
 // bytes, then lists every session get_item finds, in order, through
 // on_session.
@@ -122,6 +133,14 @@ WalkStatus WalkLog(ByteSource &source, GetItemFunction get_item,
                    TestBlockFunction test_block, const WalkLimits &limits,
                    const std::function<void(const SessionRecord &)> &on_session,
                    WalkStats *stats);
+
+// The same walk, each session given with the point it leaves the walk at.
+WalkStatus WalkLogWithPoints(
+    ByteSource &source, GetItemFunction get_item, TestBlockFunction test_block,
+    const WalkLimits &limits,
+    const std::function<void(const SessionRecord &, const WalkPoint &)>
+        &on_session,
+    WalkStats *stats);
 
 }  // namespace kyv_lister
 

@@ -87,6 +87,10 @@ class LogFile : public ByteSource {
   // Where the bytes read so far end in the file.
   std::uint64_t read_to() const { return done_; }
 
+  // The file's first count bytes were read through handles of their own
+  // (in ranges, on other threads): AtEnd judges the file as read to there.
+  void CountReadElsewhere(std::uintmax_t count) { done_ = count; }
+
   // The file's size when known (a regular file), else 0; a compressed
   // file's own, and the progress counts its bytes.
   std::uintmax_t size() const { return facts_.size; }

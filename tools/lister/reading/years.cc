@@ -205,6 +205,22 @@ int32_t YearPlacer::PlacedDuration(const Held &held, WallSeconds placed,
                                                 : held.duration;
 }
 
+void YearPlacer::Append(const YearPlacer &other, std::size_t first,
+                        std::size_t count) {
+  // Each of other's remote numbers, looked up here once: its number + 1.
+  std::vector<uint32_t> numbers;
+  for (std::size_t i = first; i < first + count; ++i) {
+    Held held = other.held_[i];
+    if (held.remote >= numbers.size()) numbers.resize(held.remote + 1, 0);
+    uint32_t &number = numbers[held.remote];
+    if (number == 0) {
+      number = remotes_.Number(other.remotes_.Word(held.remote)) + 1;
+    }
+    held.remote = number - 1;
+    held_.push_back(held);
+  }
+}
+
 Session YearPlacer::SessionIn(const Held &held, WallSeconds placed,
                               int32_t offset) {
   Session s;

@@ -157,6 +157,10 @@ class YearPlacer {
   // Keeps a record until Place.
   void Hold(const SessionRecord &record);
   std::size_t held() const { return held_.size(); }
+  // Keeps the count records that other holds from its first on, after
+  // those held here, as Hold would have kept them. REQUIRES: other placed
+  // nothing, first + count <= other.held().
+  void Append(const YearPlacer &other, std::size_t first, std::size_t count);
 
   // Places the held sessions, the last at or just before the anchor (see
   // kFarthestZoneAhead), gives them to emit in order until it returns

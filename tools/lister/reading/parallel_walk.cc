@@ -1,0 +1,288 @@
+#include "lister/reading/parallel_walk.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string_view>
+#include <system_error>
+#include <thread>
+#include <utility>
+
+#include "lister/reading/block_scan.h"
+
+namespace kyv_lister {
+namespace {
+
+// The points kept of a range's first sessions, where the walk of the range
+// before is looked for, and how many sessions past the next range's start
+// a range's walk goes on for.
+constexpr std::size_t kHeadPoints = 64;
+constexpr std::size_t kTailPoints = 16;
+
+// How far past its share of the bytes a session start is looked for.
+constexpr std::size_t kStartSearchBytes = std::size_t{1} << 20;
+
+// The message column: a line's stamp is 15 characters.
+constexpr std::size_t kMessageColumn = 15;
+
+// The source's bytes in blocks of whole lines, each checked to be what the
+// walk hands on unchanged: CR LF line ends and no NUL. A block that is not
+// fails the read, and the range is then not used.
+class CrLfLines : public ByteSource {
+ public:
+  explicit CrLfLines(ByteSource &source) : source_(source) {}
+
+  bool Read(char *buffer, std::size_t size, std::size_t *count) override {
+    *count = 0;
+    const std::size_t carried = std::min(carry_.size(), size);
+    std::memcpy(buffer, carry_.data(), carried);
+    carry_.erase(0, carried);
+    std::size_t n = carried;
+    const char *lf = nullptr;
+    bool end = false;
+    while (lf == nullptr && n < size && !end) {
+      std::size_t got = 0;
+      if (!source_.Read(buffer + n, size - n, &got)) return false;
+      lf = FindLastLineFeed(buffer + n, buffer + n + got);
+      n += got;
+      end = got == 0;
+    }
+    // A line longer than a block: the walk may cut it.
+    if (lf == nullptr && !end) return false;
+    // A last line without its line feed comes whole at the end.
+    const std::size_t whole = end ? n : std::size_t(lf - buffer) + 1;
+    carry_.insert(0, buffer + whole, n - whole);
+    const BlockScan scan = ScanBlock(buffer, whole);
+    if (!scan.crlf || scan.nuls != 0) return false;
+    *count = whole;
+    return true;
+  }
+  bool StopRequested() const override { return stop_; }
+  void RequestStop() { stop_ = true; }
+
+ private:
+  ByteSource &source_;
+  std::string carry_;  // read after the last whole line
+  bool stop_ = false;
+};
+
+// What one range's walk found.
+struct RangeWalk {
+  YearPlacer placer{nullptr};
+  // The points after the range's first sessions, in the log's offsets.
+  std::vector<WalkPoint> head;
+  // The sessions past the next range's start: number and point.
+  std::vector<std::pair<std::size_t, WalkPoint>> tail;
+  WalkStatus status = WalkStatus::kReadError;
+  WalkStats stats;
+};
+
+bool SamePoint(const WalkPoint &a, const WalkPoint &b) {
+  return a.offset == b.offset && a.window == b.window;
+}
+
+// Walks from start, to the log's end or (next_start not zero) a few
+// sessions past next_start.
+void WalkRange(const RangeOpener &open, uint64_t start, uint64_t next_start,
+               GetItemFunction get_item, TestBlockFunction test_block,
+               const WalkLimits &limits, RangeWalk *range) {
+  const std::unique_ptr<ByteSource> source = open(start);
+  if (!source) return;
+  CrLfLines lines(*source);
+  range->status = WalkLogWithPoints(
+      lines, get_item, test_block, limits,
+      [&](const SessionRecord &record, const WalkPoint &point) {
+        range->placer.Hold(record);
+        const WalkPoint at{start + point.offset, point.window};
+        if (range->head.size() < kHeadPoints) range->head.push_back(at);
+        if (next_start == 0 || at.offset < next_start) return;
+        range->tail.emplace_back(range->placer.held() - 1, at);
+        if (range->tail.size() >= kTailPoints) lines.RequestStop();
+      },
+      &range->stats);
+  // Bytes the walk converts or cuts are not the log's own offsets.
+  if (range->stats.lines_cut != 0 || range->stats.nul_bytes != 0) {
+    range->status = WalkStatus::kReadError;
+  }
+}
+
+// Where the walk of one range, from its session first on, first stands as
+// the next range's walk stood after a session: the number of that session
+// in each, or false.
+bool FindMeeting(const RangeWalk &before, std::size_t first,
+                 const RangeWalk &after, std::size_t *before_session,
+                 std::size_t *after_session) {
+  std::size_t j = 0;
+  for (const auto &[session, point] : before.tail) {
+    if (session < first) continue;
+    while (j < after.head.size() && after.head[j].offset < point.offset) ++j;
+    if (j < after.head.size() && SamePoint(after.head[j], point)) {
+      *before_session = session;
+      *after_session = j;
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether a line of the text starts a session as the library's search
+// reads it: the message column begins with one of its start lines. Only a
+// choice of where to cut; the meeting of the walks makes the cut sound.
+bool StartsSession(std::string_view line) {
+  if (line.size() < kMessageColumn) return false;
+  const std::string_view message = line.substr(kMessageColumn);
+  return message.substr(0, 15) == "Incoming call: " ||
+         message.substr(0, 6) == "Dial: ";
+}
+
+// The first line start in (from, limit) whose line starts a session, or 0.
+uint64_t SessionStartAfter(const RangeOpener &open, uint64_t from,
+                           uint64_t limit) {
+  const std::unique_ptr<ByteSource> source = open(from);
+  if (!source) return 0;
+  const std::size_t want =
+      std::size_t(std::min<uint64_t>(limit - from, kStartSearchBytes));
+  std::string bytes(want, '\0');
+  std::size_t n = 0;
+  while (n < want) {
+    std::size_t got = 0;
+    if (!source->Read(bytes.data() + n, want - n, &got) || got == 0) break;
+    n += got;
+  }
+  bytes.resize(n);
+  for (std::size_t lf = bytes.find('\n'); lf != std::string::npos;
+       lf = bytes.find('\n', lf + 1)) {
+    if (StartsSession(std::string_view(bytes).substr(lf + 1))) {
+      return from + lf + 1;
+    }
+  }
+  return 0;
+}
+
+// Reads a range of the open file from an offset on.
+class FileRange : public ByteSource {
+ public:
+  FileRange(std::FILE *file, uint64_t offset) : file_(file), offset_(offset) {}
+  FileRange(const FileRange &) = delete;
+  FileRange &operator=(const FileRange &) = delete;
+  ~FileRange() override { std::fclose(file_); }
+  bool Read(char *buffer, std::size_t size, std::size_t *count) override {
+    *count = 0;
+    if (!ReadAt(file_, offset_, buffer, size, count)) return false;
+    offset_ += *count;
+    return true;
+  }
+
+ private:
+  std::FILE *file_;
+  uint64_t offset_;
+};
+
+}  // namespace
+
+unsigned DefaultWalkThreads() {
+  const unsigned cores = std::thread::hardware_concurrency();
+  return std::clamp(cores, 1u, kMostWalkThreads);
+}
+
+std::vector<uint64_t> ChooseRangeStarts(const RangeOpener &open, uint64_t size,
+                                        unsigned threads) {
+  std::vector<uint64_t> starts{0};
+  const uint64_t ranges = std::min<uint64_t>(threads, size / kLeastRangeBytes);
+  for (uint64_t k = 1; k < ranges; ++k) {
+    // From the line feed before the share's first byte, so that a share
+    // that begins a line may begin there.
+    const uint64_t share = size / ranges * k;
+    const uint64_t next_share = size / ranges * (k + 1);
+    const uint64_t at = SessionStartAfter(open, share - 1, next_share);
+    if (at > starts.back()) starts.push_back(at);
+  }
+  return starts;
+}
+
+bool WalkInRanges(const RangeOpener &open, const std::vector<uint64_t> &starts,
+                  GetItemFunction get_item, TestBlockFunction test_block,
+                  const WalkLimits &limits, YearPlacer *placer,
+                  WalkStats *stats, WalkStatus *status) {
+  const std::size_t n = starts.size();
+  std::vector<RangeWalk> ranges(n);
+  {
+    std::vector<std::thread> threads;
+    bool started = true;
+    try {
+      for (std::size_t k = 1; k < n; ++k) {
+        const uint64_t next = k + 1 < n ? starts[k + 1] : 0;
+        threads.emplace_back(WalkRange, std::cref(open), starts[k], next,
+                             get_item, TestBlockFunction{nullptr},
+                             std::cref(limits), &ranges[k]);
+      }
+    } catch (const std::system_error &) {
+      started = false;  // no thread to spare: the whole walk, then
+    }
+    // The first range on this thread, its first bytes judged by TestBlock.
+    if (started) {
+      WalkRange(open, 0, n > 1 ? starts[1] : 0, get_item, test_block, limits,
+                &ranges[0]);
+    }
+    for (std::thread &thread : threads) thread.join();
+    if (!started) return false;
+  }
+  for (const RangeWalk &range : ranges) {
+    if (range.status != WalkStatus::kDone &&
+        range.status != WalkStatus::kStopped) {
+      return false;
+    }
+  }
+  // Range by range: the walk so far up to where it meets the next range's,
+  // then that one's; a walk that reached the log's end is the rest.
+  struct Piece {
+    std::size_t range, first, count;
+  };
+  std::vector<Piece> pieces;
+  std::size_t current = 0;
+  std::size_t first = 0;
+  for (std::size_t k = 1; k < n; ++k) {
+    std::size_t meet_before = 0;
+    std::size_t meet_after = 0;
+    if (!FindMeeting(ranges[current], first, ranges[k], &meet_before,
+                     &meet_after)) {
+      if (ranges[current].status == WalkStatus::kDone) break;
+      return false;
+    }
+    pieces.push_back({current, first, meet_before + 1 - first});
+    current = k;
+    first = meet_after + 1;
+  }
+  const RangeWalk &last = ranges[current];
+  if (last.status != WalkStatus::kDone) return false;
+  pieces.push_back({current, first, last.placer.held() - first});
+  for (const Piece &piece : pieces) {
+    placer->Append(ranges[piece.range].placer, piece.first, piece.count);
+  }
+  *stats = WalkStats{};
+  stats->bytes_read = std::size_t(starts[current] + last.stats.bytes_read);
+  stats->incomplete = last.stats.incomplete;
+  // Where a later walk goes on: the last walk stands where the whole walk
+  // would, its bytes from there on the same.
+  stats->tail_known = last.stats.tail_known;
+  stats->tail_lines = last.stats.tail_lines;
+  stats->tail_column = last.stats.tail_column;
+  stats->tail_start = last.stats.tail_start;
+  *status = WalkStatus::kDone;
+  return true;
+}
+
+RangeOpener FileRangeOpener(const std::string &path, const FileFacts &facts) {
+  return [path, facts](uint64_t offset) -> std::unique_ptr<ByteSource> {
+    std::string reason;
+    bool missing = false;
+    std::FILE *file = OpenForReading(path, &reason, &missing);
+    if (file == nullptr) return nullptr;
+    if (!SameFile(LookUpOpenFile(file), facts)) {
+      std::fclose(file);
+      return nullptr;
+    }
+    return std::make_unique<FileRange>(file, offset);
+  };
+}
+
+}  // namespace kyv_lister
