@@ -429,6 +429,43 @@ BENCHMARK_CAPTURE(BM_Lister, html, std::vector<std::string>{"--html", "@html"},
     ->UseManualTime()
     ->Iterations(kRounds)
     ->Unit(benchmark::kMillisecond);
+// The rows above walk on every core (the default); these on fewer.
+BENCHMARK_CAPTURE(BM_Lister, csv_threads_1,
+                  std::vector<std::string>{"--csv", "--threads", "1"},
+                  BenchLog::kRealistic)
+    ->UseManualTime()
+    ->Iterations(kRounds)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lister, csv_threads_2,
+                  std::vector<std::string>{"--csv", "--threads", "2"},
+                  BenchLog::kRealistic)
+    ->UseManualTime()
+    ->Iterations(kRounds)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lister, csv_threads_4,
+                  std::vector<std::string>{"--csv", "--threads", "4"},
+                  BenchLog::kRealistic)
+    ->UseManualTime()
+    ->Iterations(kRounds)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lister, by_day_threads_1,
+                  std::vector<std::string>{"--by", "day", "--threads", "1"},
+                  BenchLog::kRealistic)
+    ->UseManualTime()
+    ->Iterations(kRounds)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lister, by_day_threads_2,
+                  std::vector<std::string>{"--by", "day", "--threads", "2"},
+                  BenchLog::kRealistic)
+    ->UseManualTime()
+    ->Iterations(kRounds)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lister, by_day_threads_4,
+                  std::vector<std::string>{"--by", "day", "--threads", "4"},
+                  BenchLog::kRealistic)
+    ->UseManualTime()
+    ->Iterations(kRounds)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Lister, csv_nul_runs, std::vector<std::string>{"--csv"},
                   BenchLog::kNulRuns)
     ->UseManualTime()

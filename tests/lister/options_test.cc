@@ -53,6 +53,16 @@ TEST(Options, ParsesTheCommandLine) {
          o.log_paths = {"a.log"};
          o.block_size = 4096;
        }},
+      {{"--threads", "1", "a.log"},
+       [](Settings &o) {
+         o.log_paths = {"a.log"};
+         o.threads = 1;
+       }},
+      {{"--threads=16", "a.log"},
+       [](Settings &o) {
+         o.log_paths = {"a.log"};
+         o.threads = 16;
+       }},
       {{"-"}, [](Settings &o) { o.log_paths = {"-"}; }},
       {{"a.log.2", "-", "a.log"},
        [](Settings &o) {
@@ -90,6 +100,7 @@ TEST(Options, ParsesTheCommandLine) {
     EXPECT_EQ(options.version, expected.version) << Line(c.args);
     EXPECT_EQ(options.log_paths, expected.log_paths) << Line(c.args);
     EXPECT_EQ(options.block_size, expected.block_size) << Line(c.args);
+    EXPECT_EQ(options.threads, expected.threads) << Line(c.args);
     EXPECT_EQ(options.quiet, expected.quiet) << Line(c.args);
   }
 }
@@ -145,6 +156,10 @@ TEST(Options, RejectsBadCommandLines) {
       {{"--block-size", "0"}, "bad block size"},
       {{"--block-size", "12k"}, "bad block size"},
       {{"--block-size", "99999999999999999999999"}, "bad block size"},
+      {{"--threads", "0"}, "bad thread count 0 (1 to 16)"},
+      {{"--threads", "17"}, "bad thread count"},
+      {{"--threads", "4x"}, "bad thread count"},
+      {{"--threads", "99999999999"}, "bad thread count"},
       {{"--csv=yes"}, "takes no value"},
       {{""}, "empty"},
       {{"a.log", ""}, "empty"},

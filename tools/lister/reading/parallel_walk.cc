@@ -96,7 +96,12 @@ void WalkRange(const RangeOpener &open, uint64_t start, uint64_t next_start,
         if (range->head.size() < kHeadPoints) range->head.push_back(at);
         if (next_start == 0 || at.offset < next_start) return;
         range->tail.emplace_back(range->placer.held() - 1, at);
-        if (range->tail.size() >= kTailPoints) lines.RequestStop();
+        // Past the head too: a range shorter than its sessions is met
+        // after the head of the range before it.
+        if (range->tail.size() >= kTailPoints &&
+            range->placer.held() >= kHeadPoints + kTailPoints) {
+          lines.RequestStop();
+        }
       },
       &range->stats);
   // Bytes the walk converts or cuts are not the log's own offsets.
@@ -107,17 +112,27 @@ void WalkRange(const RangeOpener &open, uint64_t start, uint64_t next_start,
 
 // Where the walk of one range, from its session first on, first stands as
 // the next range's walk stood after a session: the number of that session
-// in each, or false.
+// in each, or false. Its points from there on are its first ones (head),
+// then those past the next range's start (tail).
 bool FindMeeting(const RangeWalk &before, std::size_t first,
                  const RangeWalk &after, std::size_t *before_session,
                  std::size_t *after_session) {
   std::size_t j = 0;
-  for (const auto &[session, point] : before.tail) {
-    if (session < first) continue;
+  const auto meets = [&](std::size_t session, const WalkPoint &point) {
     while (j < after.head.size() && after.head[j].offset < point.offset) ++j;
-    if (j < after.head.size() && SamePoint(after.head[j], point)) {
-      *before_session = session;
-      *after_session = j;
+    if (j == after.head.size() || !SamePoint(after.head[j], point)) {
+      return false;
+    }
+    *before_session = session;
+    *after_session = j;
+    return true;
+  };
+  for (std::size_t i = first; i < before.head.size(); ++i) {
+    if (meets(i, before.head[i])) return true;
+  }
+  for (const auto &[session, point] : before.tail) {
+    if (session >= std::max(first, before.head.size()) &&
+        meets(session, point)) {
       return true;
     }
   }

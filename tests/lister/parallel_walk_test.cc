@@ -1,0 +1,345 @@
+// The walk in ranges on several threads against the one walk of the whole
+// log: the same sessions for every place a range may start, and the same
+// listing, byte for byte, for every kind of log, mode, thread count and
+// block size.
+#include "lister/reading/parallel_walk.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lister/command/run.h"
+#include "loggen/log_generator.h"
+#include "records.h"
+#include "support/memory_source.h"
+#include "support/test_support.h"
+
+namespace {
+
+using kyv_lister::RangeOpener;
+using kyv_lister::WalkLimits;
+using kyv_lister::WalkStats;
+using kyv_lister::WalkStatus;
+using kyv_lister::YearPlacer;
+using kyv_loggen::GenerateLog;
+using kyv_loggen::LogKind;
+
+// The bytes of a text in memory from an offset on.
+class MemoryRange : public kyv_lister::ByteSource {
+ public:
+  MemoryRange(const std::string &text, uint64_t offset)
+      : text_(text), at_(std::min<uint64_t>(offset, text.size())) {}
+  bool Read(char *buffer, std::size_t size, std::size_t *count) override {
+    *count = std::min(size, std::size_t(text_.size() - at_));
+    std::copy_n(text_.data() + at_, *count, buffer);
+    at_ += *count;
+    return true;
+  }
+
+ private:
+  const std::string &text_;
+  std::size_t at_;
+};
+
+RangeOpener InMemory(const std::string &text) {
+  return [&text](uint64_t offset) {
+    return std::make_unique<MemoryRange>(text, offset);
+  };
+}
+
+// Every field of each held session, in its year, one line each.
+std::vector<std::string> Placed(YearPlacer &placer) {
+  kyv_lister::LogYears years;
+  placer.Arrange({kyv_lister::AnchorKind::kEndDate, 1798675199}, &years);
+  std::vector<std::string> lines;
+  placer.Emit([&](const kyv_lister::Session &s) {
+    char text[160];
+    std::snprintf(text, sizeof text, "%d %lld %ld %ld %c %ld %ld/%ld ",
+                  int(s.has_start), static_cast<long long>(s.start),
+                  long(s.offset), long(s.duration), s.direction, long(s.speed),
+                  long(s.end_first), long(s.end_second));
+    lines.push_back(text + std::string(s.remote_name()));
+    return true;
+  });
+  return lines;
+}
+
+struct Walked {
+  bool split = false;
+  std::vector<std::string> sessions;
+  WalkStats stats;
+};
+
+kyv_lister::LibraryClock &Clock() {
+  static kyv_lister::LibraryClock clock(kyv_test::Plugin().GetDateTime,
+                                        int64_t(std::time(nullptr)));
+  return clock;
+}
+
+// The one walk of the whole text, its sessions placed.
+Walked WalkWhole(const std::string &text, const WalkLimits &limits) {
+  kyv_lister::MemorySource source(text);
+  YearPlacer placer(&Clock());
+  Walked walked;
+  walked.split = true;
+  EXPECT_EQ(kyv_lister::WalkLog(
+                source, kyv_test::Plugin().GetItem,
+                kyv_test::Plugin().TestBlock, limits,
+                [&](const SessionRecord &r) { placer.Hold(r); }, &walked.stats),
+            WalkStatus::kDone);
+  walked.sessions = Placed(placer);
+  return walked;
+}
+
+Walked WalkSplit(const std::string &text, const std::vector<uint64_t> &starts,
+                 const WalkLimits &limits) {
+  YearPlacer placer(&Clock());
+  Walked walked;
+  WalkStatus status = WalkStatus::kReadError;
+  walked.split = kyv_lister::WalkInRanges(
+      InMemory(text), starts, kyv_test::Plugin().GetItem,
+      kyv_test::Plugin().TestBlock, limits, &placer, &walked.stats, &status);
+  if (walked.split) {
+    EXPECT_EQ(status, WalkStatus::kDone);
+  } else {
+    EXPECT_EQ(placer.held(), 0u);
+  }
+  walked.sessions = Placed(placer);
+  return walked;
+}
+
+// Where each line of the text begins, but the first.
+std::vector<uint64_t> LineStarts(const std::string &text) {
+  std::vector<uint64_t> starts;
+  for (std::size_t lf = text.find('\n'); lf != std::string::npos;
+       lf = text.find('\n', lf + 1)) {
+    if (lf + 1 < text.size()) starts.push_back(lf + 1);
+  }
+  return starts;
+}
+
+std::string SampleLog() {
+  std::ifstream in(kyv_host::ExecutableDir() + "sample.log", std::ios::binary);
+  EXPECT_TRUE(in) << "sample.log beside the test";
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+WalkLimits SmallLimits() {
+  WalkLimits limits;
+  limits.window_min = 64;
+  limits.window_max = 32 * 1024;
+  limits.settle_margin = 128;
+  limits.line_max = 4096;
+  limits.test_bytes = 4096;
+  limits.block_size = 4096;
+  return limits;
+}
+
+// The logs the mail program writes, CR LF throughout, small enough to be
+// cut at each of their lines.
+struct NamedLog {
+  const char *name;
+  std::string text;
+};
+std::vector<NamedLog> CrLfLogs() {
+  std::vector<NamedLog> logs = {{"sample", SampleLog()}};
+  for (const LogKind kind :
+       {LogKind::kRealistic, LogKind::kNoRemote, LogKind::kDialWithoutBar,
+        LogKind::kEndWithoutSlash}) {
+    logs.push_back({kyv_loggen::KindName(kind), GenerateLog(kind, 12000)});
+  }
+  return logs;
+}
+
+TEST(ParallelWalk, ARangeStartingAtAnyLineGivesTheWholeWalk) {
+  for (const NamedLog &log : CrLfLogs()) {
+    for (const WalkLimits &limits : {WalkLimits{}, SmallLimits()}) {
+      const Walked whole = WalkWhole(log.text, limits);
+      ASSERT_GE(whole.sessions.size(), 5u) << log.name;
+      for (const uint64_t cut : LineStarts(log.text)) {
+        const Walked split = WalkSplit(log.text, {0, cut}, limits);
+        ASSERT_TRUE(split.split) << log.name << ", cut at " << cut;
+        ASSERT_EQ(split.sessions, whole.sessions)
+            << log.name << ", cut at " << cut;
+        EXPECT_EQ(split.stats.bytes_read, whole.stats.bytes_read);
+        EXPECT_EQ(split.stats.incomplete, whole.stats.incomplete);
+      }
+    }
+  }
+}
+
+TEST(ParallelWalk, ManyRangesJoinInTheLogsOrder) {
+  for (const NamedLog &log : CrLfLogs()) {
+    const Walked whole = WalkWhole(log.text, WalkLimits{});
+    const std::vector<uint64_t> lines = LineStarts(log.text);
+    // Ranges of one line each, of a few, and of more than a session.
+    for (const std::size_t every : {1, 2, 3, 7, 40}) {
+      std::vector<uint64_t> starts{0};
+      for (std::size_t i = every - 1; i < lines.size(); i += every) {
+        starts.push_back(lines[i]);
+      }
+      const Walked split = WalkSplit(log.text, starts, WalkLimits{});
+      ASSERT_TRUE(split.split) << log.name << ", every " << every;
+      EXPECT_EQ(split.sessions, whole.sessions)
+          << log.name << ", every " << every;
+    }
+  }
+}
+
+TEST(ParallelWalk, LeavesLogsTheWalkConvertsToTheWholeWalk) {
+  const std::string log = GenerateLog(LogKind::kRealistic, 12000);
+  const std::size_t middle = LineStarts(log)[LineStarts(log).size() / 2];
+  std::string lf_only = log;
+  lf_only.erase(std::remove(lf_only.begin(), lf_only.end(), '\r'),
+                lf_only.end());
+  std::string with_nul = log;
+  with_nul.insert(middle + 20, 1, '\0');
+  std::string long_line = log;
+  long_line.insert(middle + 20, 5000, 'x');
+  std::string cr_cr_lf = log;
+  cr_cr_lf.insert(cr_cr_lf.find("\r\n", middle + 20), 1, '\r');
+  const struct {
+    const char *name;
+    std::string text;
+  } cases[] = {{"LF line ends", lf_only},
+               {"a NUL byte", with_nul},
+               {"a line the walk cuts", long_line},
+               {"CR CR LF", cr_cr_lf},
+               {"empty lines", GenerateLog(LogKind::kEmptyLines, 12000)},
+               {"not a log", GenerateLog(LogKind::kNotALog, 12000)}};
+  for (const auto &c : cases) {
+    const std::vector<uint64_t> lines = LineStarts(c.text);
+    const Walked split =
+        WalkSplit(c.text, {0, lines[lines.size() / 3]}, SmallLimits());
+    EXPECT_FALSE(split.split) << c.name;
+  }
+}
+
+TEST(ParallelWalk, ChoosesRangesOnlyForLargeLogs) {
+  const std::string big =
+      GenerateLog(LogKind::kRealistic, 2 * kyv_lister::kLeastRangeBytes + 10);
+  const RangeOpener open = InMemory(big);
+  EXPECT_EQ(kyv_lister::ChooseRangeStarts(open, big.size(), 1).size(), 1u);
+  EXPECT_EQ(kyv_lister::ChooseRangeStarts(open, big.size() / 2, 8).size(), 1u);
+  const std::vector<uint64_t> starts =
+      kyv_lister::ChooseRangeStarts(open, big.size(), 8);
+  ASSERT_EQ(starts.size(), 2u);
+  EXPECT_EQ(starts[0], 0u);
+  // A line that starts a session, at or after the second half's first byte.
+  EXPECT_GE(starts[1], big.size() / 2);
+  EXPECT_EQ(big[starts[1] - 1], '\n');
+  const std::string line =
+      big.substr(starts[1], big.find('\n', starts[1]) - starts[1]);
+  EXPECT_TRUE(line.compare(15, 6, "Dial: ") == 0 ||
+              line.compare(15, 15, "Incoming call: ") == 0)
+      << line;
+}
+
+// ---- The lister as a whole ----
+
+struct Outcome {
+  int status;
+  std::string out;
+  std::string err;
+};
+
+Outcome RunWith(std::vector<std::string> args) {
+  args.insert(args.begin(), "quenrix-sessions");
+  kyv_test::Captured out, err;
+  const int status = kyv_lister::RunLister(args, out.file(), err.file());
+  return {status, out.Text(), err.Text()};
+}
+
+std::string FileText(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+void WriteFile(const std::string &path, const std::string &bytes) {
+  std::FILE *f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  std::fwrite(bytes.data(), 1, bytes.size(), f);
+  std::fclose(f);
+}
+
+// The run's outputs: the listing, the messages, and the file it writes
+// (a history: as its listing shows it).
+std::string Outputs(std::vector<std::string> args, const std::string &log,
+                    const std::string &file, bool history) {
+  std::remove(file.c_str());
+  args.push_back(log);
+  const Outcome outcome = RunWith(args);
+  std::string outputs = "status " + std::to_string(outcome.status) +
+                        "\nout:\n" + outcome.out + "err:\n" + outcome.err;
+  if (history) {
+    const Outcome read = RunWith({"--db", file, "--csv"});
+    outputs += "history:\n" + read.out + read.err;
+  } else if (!file.empty()) {
+    outputs += "file:\n" + FileText(file);
+  }
+  return outputs;
+}
+
+TEST(ParallelWalk, ListsByteForByteWhatOneThreadLists) {
+  // Three ranges' worth: large enough to be split.
+  const std::size_t size = 3 * kyv_lister::kLeastRangeBytes + 1000;
+  const std::string log_path = "parallel_walk_test.log";
+  const std::string html = "parallel_walk_test.html";
+  const std::string db = "parallel_walk_test.db";
+  struct Mode {
+    std::vector<std::string> args;
+    std::string file;
+  };
+  const std::vector<Mode> modes = {
+      {{}, ""},
+      {{"--csv"}, ""},
+      {{"--json"}, ""},
+      {{"--by", "day"}, ""},
+      {{"--by", "remote"}, ""},
+      {{"--html", html}, html},
+      {{"--db", db}, db},
+  };
+  for (const LogKind kind :
+       {LogKind::kRealistic, LogKind::kNoRemote, LogKind::kDialWithoutBar,
+        LogKind::kEndWithoutSlash, LogKind::kHugeLine, LogKind::kNotALog,
+        LogKind::kEmptyLines, LogKind::kOneCharLines}) {
+    WriteFile(log_path, GenerateLog(kind, size));
+    const bool realistic = kind == LogKind::kRealistic;
+    for (const Mode &mode : modes) {
+      if (!realistic && mode.args.size() > 1 && mode.args[0] != "--csv") {
+        continue;
+      }
+      std::vector<std::string> one = mode.args;
+      one.insert(one.end(), {"--threads", "1"});
+      const bool history = !mode.args.empty() && mode.args[0] == "--db";
+      const std::string expected = Outputs(one, log_path, mode.file, history);
+      const std::vector<std::vector<std::string>> others =
+          realistic
+              ? std::vector<std::vector<std::string>>{{"--threads", "2"},
+                                                      {"--threads", "3"},
+                                                      {"--threads", "16"},
+                                                      {"--block-size", "4096"},
+                                                      {"--block-size", "1"}}
+              : std::vector<std::vector<std::string>>{{"--threads", "3"}};
+      for (const std::vector<std::string> &other : others) {
+        std::vector<std::string> args = mode.args;
+        args.insert(args.end(), other.begin(), other.end());
+        EXPECT_EQ(Outputs(args, log_path, mode.file, history), expected)
+            << kyv_loggen::KindName(kind) << " " << args.front() << " "
+            << other.front() << " " << other.back();
+      }
+    }
+  }
+  std::remove(log_path.c_str());
+  std::remove(html.c_str());
+  std::remove(db.c_str());
+}
+
+}  // namespace
