@@ -56,6 +56,7 @@ class LogBuffer {
     // the block is not a CR: a block that ends with one is converted.
     if (!scan.crlf || held_crs_ != 0 || buf_[end_ + count - 1] == '\r') {
       count = ConvertBlock(count);
+      ++stats_->blocks_converted;
     }
     stats_->peak_buffer =
         std::max(stats_->peak_buffer, buf_.capacity() + raw_.capacity());

@@ -85,11 +85,12 @@ enum class WalkStatus {
 // What the walk saw, for tests and the curious.
 struct WalkStats {
   std::size_t bytes_read = 0;
-  std::size_t nul_bytes = 0;      // read as line feeds
-  std::size_t incomplete = 0;     // bytes of a last line without line feed
-  std::size_t lines_cut = 0;      // lines longer than line_max
-  std::size_t bytes_skipped = 0;  // dropped with no session in them
-  std::size_t peak_buffer = 0;    // the most bytes held at once
+  std::size_t nul_bytes = 0;         // read as line feeds
+  std::size_t incomplete = 0;        // bytes of a last line without line feed
+  std::size_t lines_cut = 0;         // lines longer than line_max
+  std::size_t blocks_converted = 0;  // handed on with other line ends
+  std::size_t bytes_skipped = 0;     // dropped with no session in them
+  std::size_t peak_buffer = 0;       // the most bytes held at once
   // Where a walk that went on from here would begin: the bytes the walk
   // still held at its end, from there, as line feeds in them, the bytes
   // before the first one's CR, and their first few. A later walk over the

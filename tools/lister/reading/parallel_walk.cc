@@ -18,15 +18,17 @@ namespace {
 constexpr std::size_t kHeadPoints = 64;
 constexpr std::size_t kTailPoints = 16;
 
-// How far past its share of the bytes a session start is looked for.
+// How far past its share of the bytes a session start is looked for, and
+// how many bytes are read at a time for it.
 constexpr std::size_t kStartSearchBytes = std::size_t{1} << 20;
+constexpr std::size_t kStartSearchStep = std::size_t{64} << 10;
 
 // The message column: a line's stamp is 15 characters.
 constexpr std::size_t kMessageColumn = 15;
 
-// The source's bytes in blocks of whole lines, each checked to be what the
-// walk hands on unchanged: CR LF line ends and no NUL. A block that is not
-// fails the read, and the range is then not used.
+// The source's bytes in blocks of whole lines, so that the walk converts a
+// block only when its bytes are not what it hands on: CR LF line ends and no
+// NUL (a block that ends in the middle of a CR LF is converted).
 class CrLfLines : public ByteSource {
  public:
   explicit CrLfLines(ByteSource &source) : source_(source) {}
@@ -51,8 +53,6 @@ class CrLfLines : public ByteSource {
     // A last line without its line feed comes whole at the end.
     const std::size_t whole = end ? n : std::size_t(lf - buffer) + 1;
     carry_.insert(0, buffer + whole, n - whole);
-    const BlockScan scan = ScanBlock(buffer, whole);
-    if (!scan.crlf || scan.nuls != 0) return false;
     *count = whole;
     return true;
   }
@@ -105,7 +105,8 @@ void WalkRange(const RangeOpener &open, uint64_t start, uint64_t next_start,
       },
       &range->stats);
   // Bytes the walk converts or cuts are not the log's own offsets.
-  if (range->stats.lines_cut != 0 || range->stats.nul_bytes != 0) {
+  if (range->stats.lines_cut != 0 || range->stats.nul_bytes != 0 ||
+      range->stats.blocks_converted != 0) {
     range->status = WalkStatus::kReadError;
   }
 }
@@ -154,20 +155,27 @@ uint64_t SessionStartAfter(const RangeOpener &open, uint64_t from,
                            uint64_t limit) {
   const std::unique_ptr<ByteSource> source = open(from);
   if (!source) return 0;
-  const std::size_t want =
+  const std::size_t most =
       std::size_t(std::min<uint64_t>(limit - from, kStartSearchBytes));
-  std::string bytes(want, '\0');
-  std::size_t n = 0;
-  while (n < want) {
+  // Enough of a line to tell: its stamp and the longer start message.
+  constexpr std::size_t kTold = kMessageColumn + 15;
+  std::string bytes;
+  std::size_t searched = 0;  // where the next line feed is looked for
+  bool end = false;
+  while (!end && bytes.size() < most) {
+    const std::size_t n = bytes.size();
+    bytes.resize(std::min(most, n + kStartSearchStep));
     std::size_t got = 0;
-    if (!source->Read(bytes.data() + n, want - n, &got) || got == 0) break;
-    n += got;
-  }
-  bytes.resize(n);
-  for (std::size_t lf = bytes.find('\n'); lf != std::string::npos;
-       lf = bytes.find('\n', lf + 1)) {
-    if (StartsSession(std::string_view(bytes).substr(lf + 1))) {
-      return from + lf + 1;
+    end = !source->Read(bytes.data() + n, bytes.size() - n, &got) || got == 0;
+    bytes.resize(n + got);
+    end = end || bytes.size() == most;
+    for (std::size_t lf = bytes.find('\n', searched);
+         lf != std::string::npos && (end || lf + 1 + kTold <= bytes.size());
+         lf = bytes.find('\n', lf + 1)) {
+      if (StartsSession(std::string_view(bytes).substr(lf + 1))) {
+        return from + lf + 1;
+      }
+      searched = lf + 1;
     }
   }
   return 0;
