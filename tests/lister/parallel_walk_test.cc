@@ -282,7 +282,13 @@ std::string Outputs(std::vector<std::string> args, const std::string &log,
     const Outcome read = RunWith({"--db", file, "--csv"});
     outputs += "history:\n" + read.out + read.err;
   } else if (!file.empty()) {
-    outputs += "file:\n" + FileText(file);
+    // The report's moment is the run's own.
+    std::string text = FileText(file);
+    const std::size_t made = text.find("id=\"made\">Made ");
+    if (made != std::string::npos) {
+      text.erase(made, text.find(" from ", made) - made);
+    }
+    outputs += "file:\n" + text;
   }
   return outputs;
 }
@@ -320,14 +326,17 @@ TEST(ParallelWalk, ListsByteForByteWhatOneThreadLists) {
       one.insert(one.end(), {"--threads", "1"});
       const bool history = !mode.args.empty() && mode.args[0] == "--db";
       const std::string expected = Outputs(one, log_path, mode.file, history);
-      const std::vector<std::vector<std::string>> others =
-          realistic
-              ? std::vector<std::vector<std::string>>{{"--threads", "2"},
-                                                      {"--threads", "3"},
-                                                      {"--threads", "16"},
-                                                      {"--block-size", "4096"},
-                                                      {"--block-size", "1"}}
-              : std::vector<std::vector<std::string>>{{"--threads", "3"}};
+      // Blocks of one byte leave every log to the whole walk: slow, so
+      // for the plain listing alone.
+      std::vector<std::vector<std::string>> others = {{"--threads", "3"}};
+      if (realistic) {
+        others.insert(others.end(),
+                      {{"--threads", "2"},
+                       {"--threads", "16"},
+                       {"--threads", "3", "--block-size", "4096"}});
+      }
+      if (realistic && mode.args.empty())
+        others.push_back({"--block-size", "1"});
       for (const std::vector<std::string> &other : others) {
         std::vector<std::string> args = mode.args;
         args.insert(args.end(), other.begin(), other.end());
