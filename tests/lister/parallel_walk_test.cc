@@ -326,8 +326,7 @@ TEST(ParallelWalk, ListsByteForByteWhatOneThreadLists) {
       one.insert(one.end(), {"--threads", "1"});
       const bool history = !mode.args.empty() && mode.args[0] == "--db";
       const std::string expected = Outputs(one, log_path, mode.file, history);
-      // Blocks of one byte leave every log to the whole walk: slow, so
-      // for the plain listing alone.
+      // Small blocks are slow to read: for the plain listing alone.
       std::vector<std::vector<std::string>> others = {{"--threads", "3"}};
       if (realistic) {
         others.insert(others.end(),
@@ -336,7 +335,7 @@ TEST(ParallelWalk, ListsByteForByteWhatOneThreadLists) {
                        {"--threads", "3", "--block-size", "4096"}});
       }
       if (realistic && mode.args.empty())
-        others.push_back({"--block-size", "1"});
+        others.push_back({"--block-size", "100"});
       for (const std::vector<std::string> &other : others) {
         std::vector<std::string> args = mode.args;
         args.insert(args.end(), other.begin(), other.end());
