@@ -35,7 +35,8 @@ using kyv_loggen::LogKind;
 class MemoryRange : public kyv_lister::ByteSource {
  public:
   MemoryRange(const std::string &text, uint64_t offset)
-      : text_(text), at_(std::min<uint64_t>(offset, text.size())) {}
+      : text_(text),
+        at_(std::size_t(std::min<uint64_t>(offset, text.size()))) {}
   bool Read(char *buffer, std::size_t size, std::size_t *count) override {
     *count = std::min(size, std::size_t(text_.size() - at_));
     std::copy_n(text_.data() + at_, *count, buffer);
@@ -195,7 +196,7 @@ TEST(ParallelWalk, ManyRangesJoinInTheLogsOrder) {
 
 TEST(ParallelWalk, LeavesLogsTheWalkConvertsToTheWholeWalk) {
   const std::string log = GenerateLog(LogKind::kRealistic, 12000);
-  const std::size_t middle = LineStarts(log)[LineStarts(log).size() / 2];
+  const auto middle = std::size_t(LineStarts(log)[LineStarts(log).size() / 2]);
   std::string lf_only = log;
   lf_only.erase(std::remove(lf_only.begin(), lf_only.end(), '\r'),
                 lf_only.end());
@@ -233,13 +234,47 @@ TEST(ParallelWalk, ChoosesRangesOnlyForLargeLogs) {
   ASSERT_EQ(starts.size(), 2u);
   EXPECT_EQ(starts[0], 0u);
   // A line that starts a session, at or after the second half's first byte.
-  EXPECT_GE(starts[1], big.size() / 2);
-  EXPECT_EQ(big[starts[1] - 1], '\n');
-  const std::string line =
-      big.substr(starts[1], big.find('\n', starts[1]) - starts[1]);
+  const auto cut = std::size_t(starts[1]);
+  EXPECT_GE(cut, big.size() / 2);
+  EXPECT_EQ(big[cut - 1], '\n');
+  const std::string line = big.substr(cut, big.find('\n', cut) - cut);
   EXPECT_TRUE(line.compare(15, 6, "Dial: ") == 0 ||
               line.compare(15, 15, "Incoming call: ") == 0)
       << line;
+}
+
+TEST(ParallelWalk, ReadsAFileInRangesThroughHandlesOfTheirOwn) {
+  const std::string log =
+      GenerateLog(LogKind::kRealistic, 2 * kyv_lister::kLeastRangeBytes + 10);
+  const std::string path = "parallel_walk_test_ranges.log";
+  const std::string other = "parallel_walk_test_other.log";
+  for (const std::string &name : {path, other}) {
+    std::FILE *f = std::fopen(name.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(log.data(), 1, log.size(), f);
+    std::fclose(f);
+  }
+  std::string reason;
+  const kyv_lister::FileFacts facts = kyv_lister::LookUpPath(path, &reason);
+  const RangeOpener open = kyv_lister::FileRangeOpener(path, facts);
+  const std::vector<uint64_t> starts =
+      kyv_lister::ChooseRangeStarts(open, facts.size, 2);
+  ASSERT_EQ(starts.size(), 2u);
+  YearPlacer placer(&Clock());
+  WalkStats stats;
+  WalkStatus status = WalkStatus::kReadError;
+  ASSERT_TRUE(kyv_lister::WalkInRanges(open, starts, kyv_test::Plugin().GetItem,
+                                       kyv_test::Plugin().TestBlock,
+                                       WalkLimits{}, &placer, &stats, &status));
+  EXPECT_EQ(Placed(placer), WalkWhole(log, WalkLimits{}).sessions);
+  // A path that names another file now is not read in ranges.
+  const RangeOpener moved =
+      kyv_lister::FileRangeOpener(path, kyv_lister::LookUpPath(other, &reason));
+  EXPECT_FALSE(kyv_lister::WalkInRanges(
+      moved, starts, kyv_test::Plugin().GetItem, kyv_test::Plugin().TestBlock,
+      WalkLimits{}, &placer, &stats, &status));
+  std::remove(path.c_str());
+  std::remove(other.c_str());
 }
 
 // ---- The lister as a whole ----
