@@ -278,8 +278,11 @@ bool WalkInRanges(const RangeOpener &open, const std::vector<uint64_t> &starts,
   const RangeWalk &last = ranges[current];
   if (last.status != WalkStatus::kDone) return false;
   pieces.push_back({current, first, last.placer.held() - first});
+  // Each range's sessions let go once taken: a session is held twice only
+  // for a range at a time.
   for (const Piece &piece : pieces) {
     placer->Append(ranges[piece.range].placer, piece.first, piece.count);
+    ranges[piece.range].placer = YearPlacer(nullptr);
   }
   *stats = WalkStats{};
   stats->bytes_read = std::size_t(starts[current] + last.stats.bytes_read);
