@@ -622,8 +622,10 @@ bool Listing::WalkInRanges(LogFile &file, const std::string &path,
                            const WalkLimits &limits, WalkStats *stats) {
   const unsigned threads =
       settings_.threads != 0 ? settings_.threads : DefaultWalkThreads();
+  // A compressed log's text is read in order alone.
   if (threads < 2 || path == kStandardInput ||
-      file.facts().kind != FileKind::kRegular) {
+      file.facts().kind != FileKind::kRegular ||
+      file.compression() != Compression::kNone) {
     return false;
   }
   const RangeOpener open = FileRangeOpener(path, file.facts());

@@ -63,7 +63,7 @@ struct Settings {
   std::size_t block_size = 0;  // 0: the walk's default
   // --charset: how the log's bytes from 128 up read.
   Charset charset = kDefaultCharset;
-  unsigned threads = 0;        // --threads; 0: the machine's cores
+  unsigned threads = 0;  // --threads; 0: the machine's cores
   // --end-date: the last second of the day of each log's last line, on the
   // log's own clock; without it, each log's anchor is its file's date or
   // today.
