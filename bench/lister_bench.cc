@@ -4,8 +4,9 @@
 // null device) over a generated log in a file, and in each round, in turn
 // with it, the whole-text walk over the same bytes in memory: the least a
 // host of this library can do. Counters: x_walk is the median of the
-// rounds' ratios (lister over walk), x_walk_best the lister's best round
-// over the walk's best. For the logs full of NUL runs or empty lines,
+// rounds' ratios (lister over walk), x_walk_min and x_walk_max the least
+// and the greatest of them, x_walk_best the lister's best round over the
+// walk's best. For the logs full of NUL runs or empty lines,
 // x_realistic_per_byte is the lister's time per byte over its time per byte
 // on the realistic log, again from rounds timed in turn.
 // Set KYV_LISTER_BENCH_MIB for another size than 256 MiB, and
@@ -312,6 +313,10 @@ void ListerAgainstWalk(benchmark::State &state,
   state.counters["found"] = double(sessions);
   state.counters["walk_s"] = Median(walk);
   state.counters["x_walk"] = Median(ratios);
+  state.counters["x_walk_min"] =
+      *std::min_element(ratios.begin(), ratios.end());
+  state.counters["x_walk_max"] =
+      *std::max_element(ratios.begin(), ratios.end());
   state.counters["x_walk_best"] =
       *std::min_element(lister.begin(), lister.end()) /
       *std::min_element(walk.begin(), walk.end());
