@@ -76,6 +76,7 @@ struct Walked {
   bool split = false;
   std::vector<std::string> sessions;
   WalkStats stats;
+  uint64_t end = 0;
 };
 
 kyv_lister::LibraryClock &Clock() {
@@ -106,7 +107,8 @@ Walked WalkSplit(const std::string &text, const std::vector<uint64_t> &starts,
   WalkStatus status = WalkStatus::kReadError;
   walked.split = kyv_lister::WalkInRanges(
       InMemory(text), starts, kyv_test::Plugin().GetItem,
-      kyv_test::Plugin().TestBlock, limits, &placer, &walked.stats, &status);
+      kyv_test::Plugin().TestBlock, limits, &placer, &walked.stats, &status,
+      &walked.end);
   if (walked.split) {
     EXPECT_EQ(status, WalkStatus::kDone);
   } else {
@@ -171,6 +173,7 @@ TEST(ParallelWalk, ARangeStartingAtAnyLineGivesTheWholeWalk) {
             << log.name << ", cut at " << cut;
         EXPECT_EQ(split.stats.bytes_read, whole.stats.bytes_read);
         EXPECT_EQ(split.stats.incomplete, whole.stats.incomplete);
+        EXPECT_EQ(split.end, whole.stats.bytes_read);
       }
     }
   }
@@ -263,16 +266,18 @@ TEST(ParallelWalk, ReadsAFileInRangesThroughHandlesOfTheirOwn) {
   YearPlacer placer(&Clock());
   WalkStats stats;
   WalkStatus status = WalkStatus::kReadError;
-  ASSERT_TRUE(kyv_lister::WalkInRanges(open, starts, kyv_test::Plugin().GetItem,
-                                       kyv_test::Plugin().TestBlock,
-                                       WalkLimits{}, &placer, &stats, &status));
+  uint64_t end = 0;
+  ASSERT_TRUE(kyv_lister::WalkInRanges(
+      open, starts, kyv_test::Plugin().GetItem, kyv_test::Plugin().TestBlock,
+      WalkLimits{}, &placer, &stats, &status, &end));
   EXPECT_EQ(Placed(placer), WalkWhole(log, WalkLimits{}).sessions);
+  EXPECT_EQ(end, log.size());
   // A path that names another file now is not read in ranges.
   const RangeOpener moved =
       kyv_lister::FileRangeOpener(path, kyv_lister::LookUpPath(other, &reason));
   EXPECT_FALSE(kyv_lister::WalkInRanges(
       moved, starts, kyv_test::Plugin().GetItem, kyv_test::Plugin().TestBlock,
-      WalkLimits{}, &placer, &stats, &status));
+      WalkLimits{}, &placer, &stats, &status, &end));
   std::remove(path.c_str());
   std::remove(other.c_str());
 }

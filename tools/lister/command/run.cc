@@ -632,12 +632,14 @@ bool Listing::WalkInRanges(LogFile &file, const std::string &path,
   const std::vector<uint64_t> starts =
       ChooseRangeStarts(open, file.size(), threads);
   WalkStatus status = WalkStatus::kDone;
-  if (starts.size() < 2 || !kyv_lister::WalkInRanges(
-                               open, starts, api_.GetItem, api_.TestBlock,
-                               limits, current_.placer.get(), stats, &status)) {
+  uint64_t end = 0;
+  if (starts.size() < 2 ||
+      !kyv_lister::WalkInRanges(open, starts, api_.GetItem, api_.TestBlock,
+                                limits, current_.placer.get(), stats, &status,
+                                &end)) {
     return false;
   }
-  file.CountReadElsewhere(stats->bytes_read);
+  file.CountReadElsewhere(end);
   return true;
 }
 

@@ -225,7 +225,7 @@ std::vector<uint64_t> ChooseRangeStarts(const RangeOpener &open, uint64_t size,
 bool WalkInRanges(const RangeOpener &open, const std::vector<uint64_t> &starts,
                   GetItemFunction get_item, TestBlockFunction test_block,
                   const WalkLimits &limits, YearPlacer *placer,
-                  WalkStats *stats, WalkStatus *status) {
+                  WalkStats *stats, WalkStatus *status, uint64_t *end) {
   const std::size_t n = starts.size();
   std::vector<RangeWalk> ranges(n);
   {
@@ -285,7 +285,8 @@ bool WalkInRanges(const RangeOpener &open, const std::vector<uint64_t> &starts,
     ranges[piece.range].placer = YearPlacer(nullptr);
   }
   *stats = WalkStats{};
-  stats->bytes_read = std::size_t(starts[current] + last.stats.bytes_read);
+  *end = starts[current] + last.stats.bytes_read;
+  stats->bytes_read = std::size_t(*end);
   stats->incomplete = last.stats.incomplete;
   // Where a later walk goes on: the last walk stands where the whole walk
   // would, its bytes from there on the same.

@@ -52,14 +52,14 @@ std::vector<uint64_t> ChooseRangeStarts(const RangeOpener &open, uint64_t size,
 // holds every session in placer, in the log's order: the sessions WalkLog
 // gives over the whole log with the same get_item, test_block and limits.
 // *status as WalkLog's; of *stats, bytes_read, incomplete and the tail as
-// WalkLog's, the rest zero. False, with placer and *stats untouched, when the
-// ranges do not give the whole walk's sessions soundly: the caller walks the
-// log whole then. REQUIRES: starts[0] == 0, starts increasing, each a line
-// start; placer holds nothing.
+// WalkLog's, the rest zero; *end where the bytes read end in the log. False,
+// with placer and *stats untouched, when the ranges do not give the whole
+// walk's sessions soundly: the caller walks the log whole then. REQUIRES:
+// starts[0] == 0, starts increasing, each a line start; placer holds nothing.
 bool WalkInRanges(const RangeOpener &open, const std::vector<uint64_t> &starts,
                   GetItemFunction get_item, TestBlockFunction test_block,
                   const WalkLimits &limits, YearPlacer *placer,
-                  WalkStats *stats, WalkStatus *status);
+                  WalkStats *stats, WalkStatus *status, uint64_t *end);
 
 // The opener of the regular file at path, read through a handle of each
 // range's own, which must be the file facts describes.
