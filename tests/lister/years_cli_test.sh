@@ -177,6 +177,10 @@ EOF
 run --stdin "$work/archive.log" - "$work/archive_copy.log"
 [[ $err == *"the years of standard input, $work/archive_copy.log $note"* ]] ||
   fail "the note on today names both logs: $err"
+# --end-date takes one LOG, so with several the advice is a run of that log
+# alone, which the lister accepts.
+[[ $err == *"list it alone with --end-date YYYY-MM-DD"* ]] ||
+  fail "the note on today, several logs, advises a run --end-date refuses: $err"
 
 # With --db, a log whose sessions the history holds is placed where they
 # are: an archive piped or copied lands in its year and adds nothing; its

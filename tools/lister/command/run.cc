@@ -767,11 +767,17 @@ int Listing::Walk(LogFile &file, const std::string &path, bool follow,
 int Listing::Finish(int status) {
   if (!output_.Failed()) ListArranged(false);
   if (!todays_logs_.empty() && !output_.Failed()) {
+    // --end-date names one log's date, so with several the advice is to
+    // list that log alone: the option itself would be refused.
+    const bool several = settings_.log_paths.size() > 1;
     Say("the years of " + todays_logs_ + " are counted back from today, " +
         FormatReading(now_).substr(0, 10) +
         " (a stream's date, or the file's); for a log that ended earlier (a "
-        "copy, an archive), give the date of its last line with --end-date "
-        "YYYY-MM-DD");
+        "copy, an archive), " +
+        (several ? "list it alone with --end-date YYYY-MM-DD, the date of its "
+                   "last line"
+                 : "give the date of its last line with --end-date "
+                   "YYYY-MM-DD"));
   }
   if (report_ && !output_.Failed()) report_->Finish();
   if (!output_.Flushed()) return output_.Report();
