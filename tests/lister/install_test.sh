@@ -194,6 +194,9 @@ if [[ -z $emulator ]]; then
       2>"$work/service.err" || fail "the service's command: $(cat "$work/service.err")"
     [[ ! -s $work/service.err ]] ||
       fail "the service's command is not quiet: $(cat "$work/service.err")"
+    # The listing the command writes is not for the journal: only errors are.
+    grep -q -x 'StandardOutput=null' "$service" ||
+      fail "the service sends its listing ($(wc -l <"$work/service.out") lines) to the journal"
     rows=$("$root/usr/bin/quenrix-sessions" --db "$work/history.db" --csv | wc -l)
     [[ $rows == 30 ]] || fail "the service's history holds $((rows - 1)) sessions"
   fi
