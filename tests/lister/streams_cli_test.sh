@@ -155,5 +155,24 @@ if ! "$lister" --help | grep -q "built without SQLite"; then
     fail "--follow --db: status $status, $(cat "$work/err")"
 fi
 
+# A rotated set followed as a shell names it, newest first (q.log*): the
+# log written last is the one followed, and the listing keeps time order.
+head -n 147 "$sample" >"$work/set.log.1"
+touch -d '2026-01-10 12:00:00 UTC' "$work/set.log.1"
+sed -n 148,248p "$sample" >"$work/set.log"
+touch -d '2026-01-12 00:00:00 UTC' "$work/set.log"
+"$lister" --csv "$work/set.log.1" "$work/set.log" >"$work/set.csv" 2>/dev/null
+"$lister" --follow --csv "$work/set.log" "$work/set.log.1" >"$work/out" \
+  2>"$work/err" &
+pid=$!
+wait_for "the set listed before it is followed" \
+  '(($(count_sessions) == $(count_sessions "$work/set.csv")))'
+tail -n +249 "$sample" >>"$work/set.log"
+wait_for "the sessions appended to the newest log" '(($(count_sessions) == 29))'
+kill -INT "$pid"
+finish
+head -n "$(wc -l <"$work/set.csv")" "$work/out" | cmp -s - "$work/set.csv" ||
+  fail "--follow of a set given newest first: not in time order"
+
 ((failures == 0)) && echo "all stream checks passed"
 ((failures == 0))

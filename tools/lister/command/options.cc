@@ -146,7 +146,7 @@ const OptionRow kOptionTable[] = {
     {"--auto", nullptr, nullptr, "find the log with the library's AutoSearch",
      SetFlag<&Settings::auto_search>, false},
     {"--follow", nullptr, nullptr,
-     "at the end of the (last) log, wait for it to grow,\n"
+     "at the end of the (newest) log, wait for it to grow,\n"
      "as tail -f does; Ctrl-C ends it with the summary",
      SetFlag<&Settings::follow>, false},
     {"--top", nullptr, nullptr,

@@ -1,5 +1,6 @@
 #include "lister/command/run.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -21,6 +22,7 @@
 #include "lister/history/history.h"
 #include "lister/live/top_view.h"
 #include "lister/platform/console.h"
+#include "lister/platform/file_system.h"
 #include "lister/platform/network.h"
 #include "lister/platform/terminal.h"
 #include "lister/reading/blocked_walk.h"
@@ -883,13 +885,38 @@ int ChooseLogs(const Streams &io, const kyv_host::PluginApi &api,
   return kExitListed;
 }
 
+// With --follow, the log followed is the one written last (of equal dates,
+// the last given), so that a shell's q.log*, newest first, follows q.log
+// and not a rotated copy; the others keep their order. Only files have a
+// date to go by: with a stream or a FIFO among them, the order given holds.
+void PutFollowedLast(std::vector<std::string> *paths) {
+  std::size_t newest = 0;
+  int64_t newest_modified = 0;
+  for (std::size_t i = 0; i < paths->size(); ++i) {
+    std::string reason;
+    const FileFacts facts = (*paths)[i] == kStandardInput
+                                ? FileFacts{}
+                                : LookUpPath((*paths)[i], &reason);
+    if (facts.kind != FileKind::kRegular) return;
+    if (i == 0 || facts.modified >= newest_modified) {
+      newest = i;
+      newest_modified = facts.modified;
+    }
+  }
+  std::rotate(paths->begin() + std::ptrdiff_t(newest),
+              paths->begin() + std::ptrdiff_t(newest) + 1, paths->end());
+}
+
 // Lists the logs into the reports, or into view when not null.
 int ListLogs(const Streams &io, const kyv_host::PluginApi &api,
-             Settings settings, const std::vector<std::string> &paths,
+             Settings settings, std::vector<std::string> paths,
              SessionSink *view, PageServer *server = nullptr) {
   std::string error;
   const bool follow_last = settings.follow;
-  if (follow_last) StopOnSignals(&g_stop_following);
+  if (follow_last) {
+    PutFollowedLast(&paths);
+    StopOnSignals(&g_stop_following);
+  }
   const int64_t now = int64_t(std::time(nullptr));
   LibraryClock clock(api.GetDateTime, now);
   if (!ResolveDates(NowOnListingClock(settings, &clock, now), &settings,
