@@ -172,6 +172,9 @@ if ! grep -q "built without SQLite" "$work/out"; then
   grep -q ",33600,$cyr,45,218\$" "$work/out" || fail "cp866 in the history: $(cat "$work/out")"
   run --run-only "$work/trimmed.log"
   [[ $status == 2 ]] || fail "--run-only without --db: status $status"
+  run --reread "$work/trimmed.log"
+  [[ $status == 2 && $(cat "$work/err") == *"--reread"*"--db"* ]] ||
+    fail "--reread without --db: status $status ($(cat "$work/err"))"
 fi
 
 # The HTML report: the remotes' last starts, and those gone quiet.

@@ -537,6 +537,14 @@ bool CheckCombination(const Settings &s, std::string *error) {
     *error = "--top follows logs; name a LOG or give --auto";
     return false;
   }
+  // Without a history there is no last import to read on from, so the
+  // option would change nothing the user meant it to.
+  if (s.reread && s.db_path.empty()) {
+    *error =
+        "--reread reads each LOG whole though the history remembers it: "
+        "give it with --db";
+    return false;
+  }
   if (!s.db_path.empty() && !kHistoryBuilt) {
     *error = "this lister was built without SQLite, so it has no --db";
     return false;
