@@ -173,6 +173,17 @@ kill -INT "$pid"
 finish
 head -n "$(wc -l <"$work/set.csv")" "$work/out" | cmp -s - "$work/set.csv" ||
   fail "--follow of a set given newest first: not in time order"
+# A compressed copy is never the one followed, however recent its date.
+gzip -c "$work/set.log.1" >"$work/set.log.1.gz"
+"$lister" --follow --csv "$work/set.log" "$work/set.log.1.gz" >"$work/out" \
+  2>"$work/err" &
+pid=$!
+wait_for "the set with a compressed copy listed" \
+  '(($(count_sessions) == 29)) || ! kill -0 "$pid" 2>/dev/null'
+kill -INT "$pid" 2>/dev/null
+finish
+[[ $status == 0 ]] ||
+  fail "--follow of a set with a newer compressed copy: status $status ($(cat "$work/err"))"
 
 ((failures == 0)) && echo "all stream checks passed"
 ((failures == 0))

@@ -9,6 +9,7 @@
 #include <ctime>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "host/plugin_host.h"
@@ -26,6 +27,7 @@
 #include "lister/platform/network.h"
 #include "lister/platform/terminal.h"
 #include "lister/reading/blocked_walk.h"
+#include "lister/reading/compressed_source.h"
 #include "lister/reading/log_file.h"
 #include "lister/reading/log_mark.h"
 #include "lister/reading/overlap.h"
@@ -885,12 +887,26 @@ int ChooseLogs(const Streams &io, const kyv_host::PluginApi &api,
   return kExitListed;
 }
 
-// With --follow, the log followed is the one written last (of equal dates,
-// the last given), so that a shell's q.log*, newest first, follows q.log
-// and not a rotated copy; the others keep their order. Only files have a
-// date to go by: with a stream or a FIFO among them, the order given holds.
+// Whether the file at path begins with a compressed format's magic: such a
+// file is never appended to, so it is never the one followed.
+bool IsCompressedFile(const std::string &path) {
+  std::string reason;
+  bool missing = false;
+  std::FILE *file = OpenForReading(path, &reason, &missing);
+  if (file == nullptr) return false;
+  char magic[kMagicBytes];
+  const std::size_t got = std::fread(magic, 1, sizeof magic, file);
+  std::fclose(file);
+  return CompressionOf(std::string_view(magic, got)) != Compression::kNone;
+}
+
+// With --follow, the log followed is the plain one written last (of equal
+// dates, the last given), so that a shell's q.log*, newest first, follows
+// q.log and not a rotated copy; the others keep their order. Only files
+// have a date to go by: with a stream or a FIFO among them, or no plain
+// file, the order given holds.
 void PutFollowedLast(std::vector<std::string> *paths) {
-  std::size_t newest = 0;
+  std::size_t newest = paths->size();
   int64_t newest_modified = 0;
   for (std::size_t i = 0; i < paths->size(); ++i) {
     std::string reason;
@@ -898,11 +914,13 @@ void PutFollowedLast(std::vector<std::string> *paths) {
                                 ? FileFacts{}
                                 : LookUpPath((*paths)[i], &reason);
     if (facts.kind != FileKind::kRegular) return;
-    if (i == 0 || facts.modified >= newest_modified) {
+    if (IsCompressedFile((*paths)[i])) continue;
+    if (newest == paths->size() || facts.modified >= newest_modified) {
       newest = i;
       newest_modified = facts.modified;
     }
   }
+  if (newest == paths->size()) return;
   std::rotate(paths->begin() + std::ptrdiff_t(newest),
               paths->begin() + std::ptrdiff_t(newest) + 1, paths->end());
 }
