@@ -44,11 +44,19 @@ class PairedRounds {
   // The median over the rounds of task a's time over task b's.
   // REQUIRES: at least one round.
   double MedianRatio(std::size_t a, std::size_t b) const {
-    std::vector<double> ratios;
-    for (std::size_t r = 0; r < rounds_; ++r) {
-      ratios.push_back(seconds_[a][r] / seconds_[b][r]);
-    }
-    return Median(std::move(ratios));
+    return Median(Ratios(a, b));
+  }
+
+  // The least and the greatest over the rounds of task a's time over task
+  // b's.
+  // REQUIRES: at least one round.
+  double MinRatio(std::size_t a, std::size_t b) const {
+    const std::vector<double> ratios = Ratios(a, b);
+    return *std::min_element(ratios.begin(), ratios.end());
+  }
+  double MaxRatio(std::size_t a, std::size_t b) const {
+    const std::vector<double> ratios = Ratios(a, b);
+    return *std::max_element(ratios.begin(), ratios.end());
   }
 
   // Task a's best time over task b's best.
@@ -66,6 +74,14 @@ class PairedRounds {
   }
 
  private:
+  std::vector<double> Ratios(std::size_t a, std::size_t b) const {
+    std::vector<double> ratios;
+    for (std::size_t r = 0; r < rounds_; ++r) {
+      ratios.push_back(seconds_[a][r] / seconds_[b][r]);
+    }
+    return ratios;
+  }
+
   static double Median(std::vector<double> values) {
     const auto middle = values.begin() + values.size() / 2;
     std::nth_element(values.begin(), middle, values.end());

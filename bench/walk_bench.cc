@@ -10,6 +10,7 @@
 // x_..._best is the walk's best round over the baseline's best.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
@@ -19,6 +20,7 @@
 
 #include "baselines.h"
 #include "host/plugin_host.h"
+#include "lister/reading/line_ends.h"
 #include "loggen/log_generator.h"
 #include "paired_rounds.h"
 #include "support/memory_source.h"
@@ -48,6 +50,36 @@ const std::string &Log(LogKind kind, std::size_t mib) {
   return it->second;
 }
 
+// The line ends a copy to another system leaves in a log.
+enum class LineEnds { kLfAlone, kMixed };
+
+const char *LineEndsName(LineEnds ends) {
+  return ends == LineEnds::kLfAlone ? "LF alone" : "every other line LF";
+}
+
+// The realistic log of that size with its CR LF line ends changed so.
+const std::string &ConvertedLog(LineEnds ends, std::size_t mib) {
+  static std::map<std::pair<LineEnds, std::size_t>, std::string> logs;
+  auto it = logs.find({ends, mib});
+  if (it != logs.end()) return it->second;
+  const std::string &original = Log(LogKind::kRealistic, mib);
+  std::string log;
+  bool lf_alone = true;
+  for (std::size_t from = 0;;) {
+    const std::size_t cr = original.find("\r\n", from);
+    if (cr == std::string::npos) {
+      log.append(original, from);
+      break;
+    }
+    log.append(original, from, cr - from);
+    if (ends == LineEnds::kMixed && !lf_alone) log += '\r';
+    log += '\n';
+    lf_alone = !lf_alone;
+    from = cr + 2;
+  }
+  return logs.emplace(std::make_pair(ends, mib), std::move(log)).first->second;
+}
+
 // The lister's walk, reading the buffer as it reads a file.
 std::size_t ListerWalk(const std::string &text) {
   MemorySource source(text);
@@ -70,16 +102,16 @@ enum Against : unsigned {
   kRealistic = 4,  // the same task over the realistic log: x_realistic
 };
 
-// Runs fn over the buffer, and each baseline it is against, in turn in each
-// round of the benchmark loop; the loop's time is fn's. Each ratio is the
-// median over the rounds of fn's time over the baseline's in the same round,
-// and x_..._best fn's best over the baseline's best. x_realistic compares
-// times per byte. fn answers how many things it found (lines, sessions),
-// shown as `found`.
+// Runs fn over text, and each baseline it is against, in turn in each round
+// of the benchmark loop; the loop's time is fn's. Each ratio is the median
+// over the rounds of fn's time over the baseline's in the same round (with
+// _min and _max, the range over the rounds), and x_..._best fn's best over
+// the baseline's best. x_realistic compares times per byte with fn over
+// realistic (when not null). fn answers how many things it found (lines,
+// sessions), shown as `found`.
 template <typename Fn>
-void Measure(benchmark::State &state, LogKind kind, std::size_t mib, Fn fn,
-             unsigned against) {
-  const std::string &text = Log(kind, mib);
+void MeasureText(benchmark::State &state, const std::string &text,
+                 const std::string *realistic, Fn fn, unsigned against) {
   std::size_t found = fn(text);
   std::vector<kyv_bench::PairedRounds::Task> tasks = {[&] {
     found = fn(text);
@@ -99,10 +131,9 @@ void Measure(benchmark::State &state, LogKind kind, std::size_t mib, Fn fn,
   if (against & kLineCount)
     add("x_line_count", 1, [&] { return CountLines(text); });
   if (against & kOnePass) add("x_memchr", 1, [&] { return OnePass(text); });
-  if ((against & kRealistic) && kind != LogKind::kRealistic) {
-    const std::string &realistic = Log(LogKind::kRealistic, mib);
-    add("x_realistic", double(realistic.size()) / double(text.size()),
-        [&] { return fn(realistic); });
+  if ((against & kRealistic) && realistic != nullptr) {
+    add("x_realistic", double(realistic->size()) / double(text.size()),
+        [&] { return fn(*realistic); });
   }
   kyv_bench::PairedRounds rounds(std::move(tasks));
   for (auto _ : state) state.SetIterationTime(rounds.RunRound());
@@ -110,11 +141,25 @@ void Measure(benchmark::State &state, LogKind kind, std::size_t mib, Fn fn,
   state.counters["found"] = double(found);
   state.counters["rounds"] = double(rounds.rounds());
   for (const Ratio &ratio : ratios) {
-    state.counters[ratio.name] =
-        rounds.MedianRatio(0, ratio.task) * ratio.bytes;
-    state.counters[std::string(ratio.name) + "_best"] =
+    const std::string name = ratio.name;
+    state.counters[name] = rounds.MedianRatio(0, ratio.task) * ratio.bytes;
+    state.counters[name + "_min"] =
+        rounds.MinRatio(0, ratio.task) * ratio.bytes;
+    state.counters[name + "_max"] =
+        rounds.MaxRatio(0, ratio.task) * ratio.bytes;
+    state.counters[name + "_best"] =
         rounds.BestRatio(0, ratio.task) * ratio.bytes;
   }
+}
+
+// The same over the generated log of that kind and size.
+template <typename Fn>
+void Measure(benchmark::State &state, LogKind kind, std::size_t mib, Fn fn,
+             unsigned against) {
+  MeasureText(
+      state, Log(kind, mib),
+      kind == LogKind::kRealistic ? nullptr : &Log(LogKind::kRealistic, mib),
+      fn, against);
 }
 
 void BM_LineCount(benchmark::State &state) {
@@ -134,6 +179,43 @@ void BM_WholeTextWalk(benchmark::State &state) {
   const auto mib = std::size_t(state.range(1));
   state.SetLabel(kyv_loggen::KindName(kind));
   Measure(state, kind, mib, WholeTextWalk, kLineCount | kOnePass | kRealistic);
+}
+
+// The lister's walk over the realistic log with its line ends changed:
+// x_realistic is its time per byte over that of the CR LF original.
+void BM_ListerWalkLineEnds(benchmark::State &state) {
+  const auto ends = LineEnds(state.range(0));
+  const auto mib = std::size_t(state.range(1));
+  state.SetLabel(LineEndsName(ends));
+  MeasureText(state, ConvertedLog(ends, mib), &Log(LogKind::kRealistic, mib),
+              ListerWalk, kLineCount | kRealistic);
+}
+
+// The conversion alone, each version over the first MiB of the log with
+// LF line ends, converted again and again: as the walk converts each block
+// it reads, in the processor's cache after the read.
+void BM_ConvertLineEnds(benchmark::State &state) {
+  const kyv_lister::LineEndConverter &version =
+      kyv_lister::LineEndConverters()[std::size_t(state.range(0))];
+  const auto ends = LineEnds(state.range(1));
+  state.SetLabel(std::string(version.name) + ", " + LineEndsName(ends));
+  const std::string block = ConvertedLog(ends, 1).substr(0, kMebibyte);
+  std::vector<char> out(2 * block.size() + kyv_lister::kLineEndSlack);
+  for (auto _ : state) {
+    kyv_lister::LineEndState line_ends{0, kMebibyte};
+    benchmark::DoNotOptimize(
+        version.convert(block.data(), block.size(), out.data(), &line_ends));
+    benchmark::ClobberMemory();
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(block.size()));
+}
+
+void ConverterArguments(benchmark::internal::Benchmark *b) {
+  for (std::size_t i = 0; i < kyv_lister::LineEndConverters().size(); ++i) {
+    for (const LineEnds ends : {LineEnds::kLfAlone, LineEnds::kMixed}) {
+      b->Args({int64_t(i), int64_t(ends)});
+    }
+  }
 }
 
 // The full scan: a block that is not a log is read to its end.
@@ -201,6 +283,16 @@ BENCHMARK(BM_ListerWalk)
     ->MinTime(kMinSeconds)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ListerWalkLineEnds)
+    ->Args({int(LineEnds::kLfAlone), 16})
+    ->Args({int(LineEnds::kLfAlone), 64})
+    ->Args({int(LineEnds::kMixed), 16})
+    ->MinTime(kMinSeconds)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ConvertLineEnds)
+    ->Apply(ConverterArguments)
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_WholeTextWalk)
     ->Apply(WholeTextArguments)
     ->MinTime(kMinSeconds)

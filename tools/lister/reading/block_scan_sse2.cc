@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "lister/reading/block_scan.h"
 
@@ -55,6 +56,33 @@ std::size_t ReplaceNuls(char *p) {
   return BitsSet(unsigned(mask));
 }
 
+// The same for the n bytes at p: the C library's search finds each NUL, and
+// the runs from there are replaced a lane at a time.
+std::size_t ReplaceNulsFrom(char *p, std::size_t n) {
+  constexpr long kLane = 16;
+  char *const stop = p + n;
+  std::size_t nuls = 0;
+  while ((p = static_cast<char *>(
+              std::memchr(p, '\0', std::size_t(stop - p)))) != nullptr) {
+    // The lane at the NUL holds one at least: p moves on.
+    std::size_t in_lane;
+    while (stop - p >= kLane && (in_lane = ReplaceNuls(p)) != 0) {
+      nuls += in_lane;
+      p += kLane;
+    }
+    if (stop - p < kLane) {
+      for (; p < stop; ++p) {
+        if (*p == '\0') {
+          *p = '\n';
+          ++nuls;
+        }
+      }
+      break;
+    }
+  }
+  return nuls;
+}
+
 }  // namespace
 
 const char *FindLastLineFeed(const char *from, const char *to) {
@@ -80,15 +108,15 @@ BlockScan ScanBlock(char *p, std::size_t n) {
         _mm_or_si128(Faults(p + i + 2 * kLane), Faults(p + i + 3 * kLane)));
     if (Any(faults)) ScanBytes(p, i, i + kStep, &scan);
   }
-  // Once they are not, the block is converted anyway: only NULs are left.
-  for (; i + kLane <= n; i += kLane) {
-    if (!scan.crlf) {
-      scan.nuls += ReplaceNuls(p + i);
-    } else if (Any(Faults(p + i))) {
-      ScanBytes(p, i, i + kLane, &scan);
-    }
+  for (; scan.crlf && i + kLane <= n; i += kLane) {
+    if (Any(Faults(p + i))) ScanBytes(p, i, i + kLane, &scan);
   }
-  ScanBytes(p, i, n, &scan);
+  if (scan.crlf) {
+    ScanBytes(p, i, n, &scan);
+  } else {
+    // The block is converted anyway: only NULs are left.
+    scan.nuls += ReplaceNulsFrom(p + i, n - i);
+  }
   return scan;
 }
 

@@ -6,13 +6,10 @@
 #include <vector>
 
 #include "lister/reading/block_scan.h"
-#include "words/word_bytes.h"
+#include "lister/reading/line_ends.h"
 
 namespace kyv_lister {
 namespace {
-
-using kyv::HasZeroByte;
-using kyv::kEveryByte;
 
 // The log's bytes from the walk's position on, read block by block, with
 // their line ends made CR LF. Holds [begin, end) of buf, with one spare byte
@@ -29,7 +26,9 @@ class LogBuffer {
   std::size_t lines_end() const { return std::max(line_start_, begin_); }
   // The bytes of a last line that has no line feed yet, CRs held back
   // included.
-  std::size_t incomplete() const { return end_ - lines_end() + held_crs_; }
+  std::size_t incomplete() const {
+    return end_ - lines_end() + line_ends_.held_crs;
+  }
   bool at_eof() const { return eof_; }
   void set_begin(std::size_t begin) { begin_ = begin; }
   // The source has more bytes after all.
@@ -41,22 +40,39 @@ class LogBuffer {
     Compact();
     const std::size_t room = end_ + limits_.block_size + 1;
     if (buf_.size() < room) buf_.resize(room);
-    std::size_t count = 0;
-    if (!source_.Read(buf_.data() + end_, limits_.block_size, &count)) {
-      return false;
+    // After a block that was converted the next one most likely is too: it
+    // is read aside and converted from there, its NULs too, without a copy
+    // or a pass of its own.
+    const bool aside = converting_;
+    if (aside && raw_.size() < limits_.block_size) {
+      raw_.resize(limits_.block_size);
     }
+    char *const in = aside ? raw_.data() : buf_.data() + end_;
+    std::size_t count = 0;
+    if (!source_.Read(in, limits_.block_size, &count)) return false;
     if (count == 0) {
       eof_ = true;
       return true;
     }
     stats_->bytes_read += count;
-    const BlockScan scan = ScanBlock(buf_.data() + end_, count);
-    stats_->nul_bytes += scan.nuls;
-    // A log as the mail program writes it needs no change. The byte before
-    // the block is not a CR: a block that ends with one is converted.
-    if (!scan.crlf || held_crs_ != 0 || buf_[end_ + count - 1] == '\r') {
+    if (aside) {
       count = ConvertBlock(count);
       ++stats_->blocks_converted;
+      // Once a block needed no change, the next is judged first.
+      converting_ = line_ends_.changed || line_ends_.held_crs != 0;
+    } else {
+      const BlockScan scan = ScanBlock(in, count);
+      stats_->nul_bytes += scan.nuls;
+      // A log as the mail program writes it needs no change. The byte
+      // before the block is not a CR: a block that ends with one is
+      // converted.
+      converting_ =
+          !scan.crlf || line_ends_.held_crs != 0 || in[count - 1] == '\r';
+      if (converting_) {
+        raw_.assign(in, in + count);
+        count = ConvertBlock(count);
+        ++stats_->blocks_converted;
+      }
     }
     stats_->peak_buffer =
         std::max(stats_->peak_buffer, buf_.capacity() + raw_.capacity());
@@ -78,83 +94,21 @@ class LogBuffer {
     begin_ = 0;
   }
 
-  // Converts the fresh block of count bytes at end in place, by way of a
-  // copy; returns its new size.
+  // Converts the count bytes of raw_ into the buffer at end, NULs as line
+  // feeds; returns their new size.
   std::size_t ConvertBlock(std::size_t count) {
-    raw_.assign(buf_.data() + end_, buf_.data() + end_ + count);
     // Room for every byte to be a line feed that takes a CR, and for the
     // CRs held back.
-    const std::size_t want = end_ + 2 * count + HeldCrsToWrite() + 1;
+    const std::size_t held =
+        std::min(line_ends_.held_crs, line_ends_.held_written_max);
+    const std::size_t want = end_ + 2 * count + held + kLineEndSlack + 1;
     if (buf_.size() < want) buf_.resize(want);
-    return ConvertLineEnds(raw_.data(), count, buf_.data() + end_);
-  }
-
-  // A run of CRs longer than a line is cut to its first line_max bytes
-  // either way, so no more of them than that are written.
-  std::size_t HeldCrsToWrite() const {
-    return std::min(held_crs_, limits_.line_max + 1);
-  }
-
-  // Copies n bytes from p to out, every line feed with the CRs before it
-  // written as CR LF, and returns how many bytes it wrote. CRs at the end
-  // of p are held back until the next byte shows whether they end a line.
-  // Words of eight bytes that need no change, and words of line feeds
-  // alone (a run of NULs or empty lines), are copied whole.
-  std::size_t ConvertLineEnds(const char *p, std::size_t n, char *out) {
-    constexpr std::size_t kWord = sizeof(uint64_t);
-    constexpr char kCrLfs[2 * kWord + 1] = "\r\n\r\n\r\n\r\n\r\n\r\n\r\n\r\n";
-    char *o = out;
-    const char *const stop = p + n;
-    const char *crs = nullptr;  // where this block's CRs not yet written start
-    // Writes the CRs before a byte of a line's text: they stay.
-    auto write_crs = [&] {
-      const std::size_t held = HeldCrsToWrite();
-      std::memset(o, '\r', held);
-      o += held;
-      held_crs_ = 0;
-      if (crs != nullptr) {
-        std::memcpy(o, crs, std::size_t(p - crs));
-        o += p - crs;
-        crs = nullptr;
-      }
-    };
-    while (p < stop) {
-      if (crs == nullptr && std::size_t(stop - p) >= kWord) {
-        uint64_t w;
-        std::memcpy(&w, p, kWord);
-        if (w == kEveryByte * '\n') {
-          held_crs_ = 0;
-          std::memcpy(o, kCrLfs, 2 * kWord);
-          o += 2 * kWord;
-          p += kWord;
-          continue;
-        }
-        const bool plain = (HasZeroByte(w ^ (kEveryByte * '\n')) |
-                            HasZeroByte(w ^ (kEveryByte * '\r'))) == 0;
-        if (plain || (held_crs_ == 0 && WordKeepsItsLineEnds(p))) {
-          if (held_crs_ != 0) write_crs();
-          std::memcpy(o, p, kWord);
-          o += kWord;
-          p += kWord;
-          continue;
-        }
-      }
-      const char c = *p;
-      if (c == '\r') {
-        if (crs == nullptr) crs = p;
-      } else if (c == '\n') {
-        held_crs_ = 0;
-        crs = nullptr;
-        *o++ = '\r';
-        *o++ = '\n';
-      } else {
-        if (held_crs_ != 0 || crs != nullptr) write_crs();
-        *o++ = c;
-      }
-      ++p;
-    }
-    if (crs != nullptr) held_crs_ += std::size_t(stop - crs);
-    return std::size_t(o - out);
+    line_ends_.changed = false;
+    line_ends_.nuls = 0;
+    const std::size_t size =
+        ConvertLineEnds(raw_.data(), count, buf_.data() + end_, &line_ends_);
+    stats_->nul_bytes += line_ends_.nuls;
+    return size;
   }
 
   // Within a line that was cut: drops the fresh bytes up to its CR LF and
@@ -187,12 +141,15 @@ class LogBuffer {
   const WalkLimits &limits_;
   WalkStats *stats_;
   std::vector<char> raw_;  // a block to convert, as read
+  // A run of CRs longer than a line is cut to its first line_max bytes
+  // either way, so no more of them than that are written.
+  LineEndState line_ends_{0, limits_.line_max + 1, 0, false};
   std::vector<char> buf_ = std::vector<char>(1);
   std::size_t begin_ = 0;
   std::size_t end_ = 0;
   std::size_t line_start_ = 0;  // where the unfinished last line begins
-  std::size_t held_crs_ = 0;    // CRs read but not yet written
   bool dropping_ = false;       // inside a cut line, before its line feed
+  bool converting_ = false;     // the last block was converted
   bool eof_ = false;
 };
 
