@@ -4,11 +4,13 @@
 // null device) over a generated log in a file, and in each round, in turn
 // with it, the whole-text walk over the same bytes in memory: the least a
 // host of this library can do. Counters: x_walk is the median of the
-// rounds' ratios (lister over walk), x_walk_min and x_walk_max the least
-// and the greatest of them, x_walk_best the lister's best round over the
-// walk's best. For the logs full of NUL runs or empty lines,
-// x_realistic_per_byte is the lister's time per byte over its time per byte
-// on the realistic log, again from rounds timed in turn.
+// rounds' ratios (lister over walk), with x_walk_min and x_walk_max their
+// range, x_walk_best the lister's best round over the walk's best. For the
+// logs full of NUL runs, empty lines or one-character lines, and the
+// realistic log with LF line ends (all of them, or every other one),
+// x_realistic_per_byte is the lister's time per byte over its time per
+// byte on the realistic log, again from rounds timed in turn (with _min and
+// _max).
 // Set KYV_LISTER_BENCH_MIB for another size than 256 MiB, and
 // KYV_LISTER_BENCH_DIR to keep the logs in that folder and read them from
 // there on the next run (to time another build on the same bytes).
@@ -135,7 +137,32 @@ std::string NulRunLog(std::size_t size) {
   return log;
 }
 
-enum class BenchLog { kRealistic, kNulRuns, kEmptyLines };
+// The realistic log with its CR LF line ends made LF alone, or every other
+// one: as a copy to another system leaves them.
+std::string WithLineFeeds(const std::string &log, bool every_other) {
+  std::string converted;
+  converted.reserve(log.size());
+  bool lf_alone = true;
+  for (std::size_t from = 0;;) {
+    const std::size_t cr = log.find("\r\n", from);
+    if (cr == std::string::npos) return converted.append(log, from);
+    converted.append(log, from, cr - from);
+    if (every_other && !lf_alone) converted += '\r';
+    converted += '\n';
+    lf_alone = !lf_alone;
+    from = cr + 2;
+  }
+}
+
+enum class BenchLog {
+  kRealistic,
+  kNulRuns,
+  kEmptyLines,
+  kLfAlone,
+  kMixedLineEnds,
+  kOneCharLines,
+  kCount
+};
 
 // A generated log, in memory and in a file the lister reads; made once.
 struct LogOnDisk {
@@ -169,6 +196,17 @@ class BenchFiles {
       case BenchLog::kEmptyLines:
         log.bytes =
             kyv_loggen::GenerateLog(kyv_loggen::LogKind::kEmptyLines, size);
+        break;
+      case BenchLog::kLfAlone:
+      case BenchLog::kMixedLineEnds:
+        log.bytes = WithLineFeeds(Log(BenchLog::kRealistic).bytes,
+                                  which == BenchLog::kMixedLineEnds);
+        break;
+      case BenchLog::kOneCharLines:
+        log.bytes =
+            kyv_loggen::GenerateLog(kyv_loggen::LogKind::kOneCharLines, size);
+        break;
+      case BenchLog::kCount:
         break;
     }
     std::FILE *f = std::fopen(log.path.c_str(), "wb");
@@ -220,7 +258,7 @@ class BenchFiles {
   std::filesystem::path folder_;
   std::string history_;
   bool kept_ = false;
-  LogOnDisk logs_[3];
+  LogOnDisk logs_[int(BenchLog::kCount)];
 };
 
 BenchFiles &Files() {
@@ -322,6 +360,10 @@ void ListerAgainstWalk(benchmark::State &state,
       *std::min_element(walk.begin(), walk.end());
   if (per_byte) {
     state.counters["x_realistic_per_byte"] = Median(byte_ratios);
+    state.counters["x_realistic_per_byte_min"] =
+        *std::min_element(byte_ratios.begin(), byte_ratios.end());
+    state.counters["x_realistic_per_byte_max"] =
+        *std::max_element(byte_ratios.begin(), byte_ratios.end());
   }
 }
 
@@ -478,6 +520,21 @@ BENCHMARK_CAPTURE(BM_Lister, csv_nul_runs, std::vector<std::string>{"--csv"},
     ->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Lister, csv_empty_lines, std::vector<std::string>{"--csv"},
                   BenchLog::kEmptyLines)
+    ->UseManualTime()
+    ->Iterations(kRounds)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lister, plain_lf_alone, std::vector<std::string>{},
+                  BenchLog::kLfAlone)
+    ->UseManualTime()
+    ->Iterations(kRounds)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lister, plain_mixed_line_ends, std::vector<std::string>{},
+                  BenchLog::kMixedLineEnds)
+    ->UseManualTime()
+    ->Iterations(kRounds)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Lister, plain_one_char_lines, std::vector<std::string>{},
+                  BenchLog::kOneCharLines)
     ->UseManualTime()
     ->Iterations(kRounds)
     ->Unit(benchmark::kMillisecond);
