@@ -401,6 +401,80 @@ TEST(BlockedWalk, ListsConvertedLineEndsAsTheOriginal) {
   }
 }
 
+// A source whose first read gives the first `first` bytes, and each later
+// one as many as asked: a block ends at that byte.
+class CutSource : public MemorySource {
+ public:
+  CutSource(const std::string &text, std::size_t first)
+      : MemorySource(text), first_(first) {}
+  bool Read(char *buffer, std::size_t size, std::size_t *count) override {
+    const std::size_t ask = first_ != 0 ? std::min(size, first_) : size;
+    first_ = 0;
+    return MemorySource::Read(buffer, ask, count);
+  }
+
+ private:
+  std::size_t first_;
+};
+
+// Converted logs list what the whole text lists wherever their blocks end:
+// the conversion's vector steps, its CRs held over a block's end, and the
+// walk's change between blocks read as they are and blocks converted.
+TEST(BlockedWalk, ListsConvertedLogsAsTheWholeTextWhereverABlockEnds) {
+  const std::string sample = SampleLog();
+  // Some 6 KiB of whole lines, so that every byte can end a block.
+  const std::string part = sample.substr(0, sample.find("\r\n", 6000) + 2);
+  // Line ends of every kind, and lone CRs inside lines.
+  std::string mixed;
+  std::size_t line = 0;
+  for (std::size_t from = 0, at;
+       (at = part.find("\r\n", from)) != std::string::npos;
+       from = at + 2, ++line) {
+    std::string text = part.substr(from, at - from);
+    if (line % 4 == 1 && text.size() > 20) text.insert(20, 1, '\r');
+    const char *ends[] = {"\n", "\r\n", "\n", "\r\r\n"};
+    mixed.append(text).append(ends[line % 4]);
+  }
+  // CR LF, then LF alone, then CR LF again.
+  const std::size_t third = part.find("\r\n", part.size() / 3) + 2;
+  const std::size_t two_thirds = part.find("\r\n", 2 * part.size() / 3) + 2;
+  const std::string stretches =
+      part.substr(0, third) +
+      WithLineEnds(part.substr(third, two_thirds - third), "\n") +
+      part.substr(two_thirds);
+  const struct {
+    const char *name;
+    std::string text;
+    std::size_t min_sessions;
+  } cases[] = {
+      {"LF alone", WithLineEnds(part, "\n"), 14},
+      {"mixed line ends and lone CRs", mixed, 5},
+      {"CR LF, LF alone, CR LF", stretches, 14},
+      {"one-character lines", GenerateLog(LogKind::kOneCharLines, 12000, 2), 3},
+  };
+  for (const auto &c : cases) {
+    const std::vector<std::string> whole = WalkWholeText(c.text);
+    ASSERT_GE(whole.size(), c.min_sessions) << c.name;
+    for (std::size_t cut = 1; cut <= c.text.size(); ++cut) {
+      WalkLimits limits = SmallLimits();
+      // Blocks of three sizes after the first, so that later blocks end in
+      // as many places.
+      limits.block_size = std::size_t{1} << (8 + cut % 3 * 2);
+      CutSource source(c.text, cut);
+      std::vector<std::string> listed;
+      WalkStats stats;
+      EXPECT_EQ(
+          kyv_lister::WalkLog(
+              source, kyv_test::Plugin().GetItem, kyv_test::Plugin().TestBlock,
+              limits,
+              [&](const SessionRecord &r) { listed.push_back(Describe(r)); },
+              &stats),
+          WalkStatus::kDone);
+      ASSERT_EQ(listed, whole) << c.name << ", first block of " << cut;
+    }
+  }
+}
+
 // A log that is still being written: whatever byte it has got to, it lists
 // a prefix of what the whole log lists, and holds back the last line while
 // it has no line feed.
