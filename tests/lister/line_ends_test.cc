@@ -50,7 +50,7 @@ std::string ConvertBlocks(const LineEndConverter &version,
   std::string out;
   for (const std::string &block : blocks) {
     std::vector<char> in(offset + block.size());
-    std::memcpy(in.data() + offset, block.data(), block.size());
+    std::copy(block.begin(), block.end(), in.begin() + std::ptrdiff_t(offset));
     const std::size_t held = std::min(state.held_crs, state.held_written_max);
     std::vector<char> room(2 * block.size() + held + kyv_lister::kLineEndSlack);
     const std::size_t n =
