@@ -1,4 +1,5 @@
-// kyv_walk_timing [MIB...]: times the host's whole-text walk with the library
+// kyv_walk_timing [--realistic] [MIB...]: times the host's whole-text walk
+// (over the realistic log alone with --realistic) with the library
 // loaded from beside this program, against a per-line memchr count and one
 // memchr pass of the same bytes, and against the walk of the realistic log
 // of the same size. Plain chrono, no Google Benchmark, so that the Windows
@@ -73,10 +74,15 @@ void TimeKind(LogKind kind, std::size_t mib, const std::string &realistic) {
 
 int main(int argc, char **argv) {
   std::vector<std::size_t> sizes;
+  bool realistic_only = false;
   for (int i = 1; i < argc; ++i) {
+    if (std::string(argv[i]) == "--realistic") {
+      realistic_only = true;
+      continue;
+    }
     const long mib = std::strtol(argv[i], nullptr, 10);
     if (mib <= 0) {
-      std::fputs("usage: kyv_walk_timing [MIB...]\n", stderr);
+      std::fputs("usage: kyv_walk_timing [--realistic] [MIB...]\n", stderr);
       return 2;
     }
     sizes.push_back(std::size_t(mib));
@@ -91,6 +97,7 @@ int main(int argc, char **argv) {
           LogKind::kEndWithoutSlash, LogKind::kHugeLine, LogKind::kEmptyLines,
           LogKind::kOneCharLines}) {
       TimeKind(kind, mib, realistic);
+      if (realistic_only) break;
     }
   }
   return 0;

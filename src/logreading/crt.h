@@ -25,10 +25,24 @@ inline constexpr bool kMsvcrt = KYV_MSVCRT != 0;
 inline constexpr bool kFastMemchr = !kMsvcrt;
 
 // The number of characters from p before the terminator, or max when the
-// terminator does not come within max characters: four tests a step, each
-// character read only after the one before it was found not to be the
-// terminator. Reads no character past the terminator nor past p + max.
-std::size_t MeasureTextByHand(const char *p, std::size_t max);
+// terminator does not come within max characters: sixteen tests a step (a
+// test and a branch a character, as fast as branches go), each character
+// read only after the one before it was found not to be the terminator, and
+// inline in the search, whose windows it measures. Reads no character past
+// the terminator nor past p + max.
+inline std::size_t MeasureTextByHand(const char *p, std::size_t max) {
+  constexpr std::size_t kStep = 16;
+  std::size_t i = 0;
+  for (; max - i >= kStep; i += kStep) {
+    for (std::size_t k = 0; k < kStep; ++k) {
+      if (p[i + k] == '\0') return i + k;
+    }
+  }
+  for (; i < max; ++i) {
+    if (p[i] == '\0') return i;
+  }
+  return max;
+}
 
 // Whether the n characters at p are those at s: four at a time, then one by
 // one.

@@ -135,6 +135,19 @@ bool IsDaylightHour(Daylight daylight, uint8_t hour) {
   return false;
 }
 
+// DaysBeforeYear's low 32 bits, all that a time in unsigned 32 bits takes
+// of it: a multiplication that may wrap and a shift (a division by four
+// rounded down) in place of the 64-bit arithmetic, which a 32-bit build
+// makes into many instructions.
+uint32_t DaysBeforeYearWrapped(int32_t year) {
+  static_assert(kLeapCycle == 4, "a shift by two divides by it");
+  const auto years = static_cast<uint32_t>(year) - uint32_t{kEpochYear};
+  // The leap years from 1970 up to the year before: (year - 1969) / 4.
+  const auto leap_years =
+      static_cast<uint32_t>((int64_t{year} - (kEpochYear - 1)) >> 2);
+  return years * uint32_t{kDaysPerCommonYear} + leap_years;
+}
+
 DayStart StartOfDay(int32_t year, int8_t month, int8_t day,
                     const ZoneState &zone) {
   const int32_t year_day = DayOfYear(year, month, day);
@@ -142,7 +155,7 @@ DayStart StartOfDay(int32_t year, int8_t month, int8_t day,
   DayStart start;
   start.seconds =
       static_cast<uint32_t>(zone.zone_offset) +
-      static_cast<uint32_t>(DaysBeforeYear(year)) * kSecondsPerDay +
+      DaysBeforeYearWrapped(year) * kSecondsPerDay +
       static_cast<uint32_t>(year_day) * kHoursPerDay * kSecondsPerHour;
   if (zone.daylight_flag) start.daylight = DaylightOn(year, year_day);
   return start;

@@ -243,10 +243,11 @@ TEST_P(LineScan, JudgesEveryKeyAsTheTableDoes) {
 }
 
 // The text measures of both C libraries on exact-size buffers: each stops at
-// the terminator or at its limit, whichever comes first.
+// the terminator or at its limit, whichever comes first, at every place of
+// the hand-made one's steps of sixteen.
 TEST(MeasureText, StopsAtTheTerminatorOrTheLimit) {
   for (auto measure : {kyv::MeasureTextByHand, kyv::MeasureText}) {
-    for (std::size_t size = 0; size <= 9; ++size) {
+    for (std::size_t size = 0; size <= 40; ++size) {
       const kyv_test::ExactText text(std::string(size, 'x'));
       for (std::size_t max = 0; max <= size + 1; ++max) {
         EXPECT_EQ(measure(text.get(), max), max < size ? max : size)
