@@ -11,6 +11,11 @@
 namespace kyv_lister {
 namespace {
 
+// The most bytes read aside at a time, to be converted: few enough that
+// they and what they become stay in the processor's cache until the walk
+// reads them (a 1 MiB block and its conversion did not).
+constexpr std::size_t kAsideBlock = std::size_t{128} << 10;
+
 // The log's bytes from the walk's position on, read block by block, with
 // their line ends made CR LF. Holds [begin, end) of buf, with one spare byte
 // after end for a terminator; the lines there are whole up to lines_end().
@@ -44,12 +49,12 @@ class LogBuffer {
     // is read aside and converted from there, its NULs too, without a copy
     // or a pass of its own.
     const bool aside = converting_;
-    if (aside && raw_.size() < limits_.block_size) {
-      raw_.resize(limits_.block_size);
-    }
+    const std::size_t ask =
+        aside ? std::min(limits_.block_size, kAsideBlock) : limits_.block_size;
+    if (aside && raw_.size() < ask) raw_.resize(ask);
     char *const in = aside ? raw_.data() : buf_.data() + end_;
     std::size_t count = 0;
-    if (!source_.Read(in, limits_.block_size, &count)) return false;
+    if (!source_.Read(in, ask, &count)) return false;
     if (count == 0) {
       eof_ = true;
       return true;
