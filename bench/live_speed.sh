@@ -7,7 +7,7 @@
 # after a quiet second and a half (so that the pace of the report does not
 # count). Idle cost: the CPU time (user and system) of following a log that
 # does not change for SECONDS, with the listing, the live report and the
-# terminal view side by side.
+# terminal view side by side, and the listing of two logs followed at once.
 # usage: live_speed.sh [BIN_DIR [ROUNDS [SECONDS]]]
 set -euo pipefail
 bin=${1:-build/native/bin} rounds=${2:-10} seconds=${3:-60}
@@ -85,16 +85,20 @@ top_pid=$(tmux list-panes -t top -F '#{pane_pid}')
 "$lister" --follow "$work/html.log" >/dev/null 2>&1 &
 plain_pid=$!
 pids="$pids $plain_pid"
+cp "$bin/sample.log" "$work/line2.log"
+"$lister" --follow "$work/html.log" "$work/line2.log" >/dev/null 2>&1 &
+two_pid=$!
+pids="$pids $two_pid"
 html_pid=${pids%% *}
 serve_pid=$(echo $pids | cut -d' ' -f2)
 sleep 2
 ticks=$(getconf CLK_TCK)
 declare -A before
-for p in $plain_pid $html_pid $serve_pid $top_pid; do before[$p]=$(cpu_ticks "$p"); done
+for p in $plain_pid $two_pid $html_pid $serve_pid $top_pid; do before[$p]=$(cpu_ticks "$p"); done
 sleep "$seconds"
 echo "idle cost, CPU seconds over $seconds s of following a log that does not change:"
-for entry in "--follow:$plain_pid" "--follow --html:$html_pid" "--serve:$serve_pid" "--top:$top_pid"; do
+for entry in "--follow:$plain_pid" "--follow, two logs:$two_pid" "--follow --html:$html_pid" "--serve:$serve_pid" "--top:$top_pid"; do
   p=${entry##*:}
   awk -v t="$(($(cpu_ticks "$p") - before[$p]))" -v hz="$ticks" -v name="${entry%:*}" \
-    'BEGIN {printf "  %-16s %.2f s\n", name, t / hz}'
+    'BEGIN {printf "  %-18s %.3f s\n", name, t / hz}'
 done

@@ -114,5 +114,31 @@ else
   wait "$pid" 2>/dev/null
 fi
 
+# --follow follows every log given, at once: a session appended to each of
+# two logs (two lines of one node, their remotes told apart by their
+# network) is listed as it arrives.
+head -n 150 "$sample" >"$work/line1.log"
+head -n 150 "$sample" | sed 's/@fidonet/@othernet/' >"$work/line2.log"
+count() { grep -c -- "$1" "$work/two.csv" 2>/dev/null; }
+TZ=UTC0 lister_exec --follow --csv "$work/line1.log" "$work/line2.log" >"$work/two.csv" 2>"$work/err" &
+pid=$!
+wait_for "both logs' sessions so far" '[[ $(count @fidonet) == 14 && $(count @othernet) == 14 ]]'
+tail -n +151 "$sample" >>"$work/line1.log"
+wait_for "the first log's appended sessions" '[[ $(count @fidonet) == 29 ]]'
+tail -n +151 "$sample" | sed 's/@fidonet/@othernet/' >>"$work/line2.log"
+wait_for "the second log's appended sessions" '[[ $(count @othernet) == 29 ]]'
+# Each log's sessions so far in the order given, then the new ones in the
+# order their end lines arrived (the CSV's header first).
+order=$(sed -n '2,$s/.*@\([a-z]*\),.*/\1/p' "$work/two.csv" | uniq -c | awk '{print $1 $2}' | tr '\n' ' ')
+[[ $order == "14fidonet 14othernet 15fidonet 15othernet " ]] ||
+  fail "two followed logs: not in the order of arrival: $order"
+if [[ -z $emulator ]]; then
+  kill -INT "$pid"
+  wait "$pid" || fail "two followed logs: status $? after SIGINT: $(cat "$work/err")"
+else
+  kill "$pid"
+  wait "$pid" 2>/dev/null
+fi
+
 ((failures == 0)) && echo "live views: all passed"
 exit $((failures != 0))

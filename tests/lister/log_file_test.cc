@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -115,7 +114,7 @@ TEST_F(LogFileTest, SaysWhenTheFileShrankOrWasReplaced) {
 }
 
 TEST_F(LogFileTest, FollowsAGrowingFileAndStartsAgainAfterTruncation) {
-  volatile std::sig_atomic_t stop = 0;
+  kyv_lister::StopFlag stop{0};
   LogFile file;
   std::string reason;
   ASSERT_EQ(file.Open(path_, &reason), OpenResult::kOpened) << reason;
@@ -149,7 +148,7 @@ TEST_F(LogFileTest, FollowsAGrowingFileAndStartsAgainAfterTruncation) {
 TEST_F(LogFileTest, SeesARewriteThatKeepsTheFirstBytes) {
   const std::string head(5000, 'h');
   Write(path_, head + "old text\r\n");
-  volatile std::sig_atomic_t stop = 0;
+  kyv_lister::StopFlag stop{0};
   LogFile file;
   std::string reason;
   ASSERT_EQ(file.Open(path_, &reason), OpenResult::kOpened) << reason;

@@ -2,7 +2,7 @@
 
 namespace kyv_lister {
 
-volatile std::sig_atomic_t g_stop_following = 0;
+StopFlag g_stop_following{0};
 
 std::string ShownName(const std::string &path) {
   return path == kStandardInput ? "standard input" : path;

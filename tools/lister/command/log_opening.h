@@ -3,16 +3,16 @@
 #ifndef KYV_TOOLS_LISTER_COMMAND_LOG_OPENING_H
 #define KYV_TOOLS_LISTER_COMMAND_LOG_OPENING_H
 
-#include <csignal>
 #include <string>
 
 #include "lister/command/run_output.h"
+#include "lister/platform/console.h"
 #include "lister/reading/log_file.h"
 
 namespace kyv_lister {
 
 // Set by SIGINT and SIGTERM while a log is followed.
-extern volatile std::sig_atomic_t g_stop_following;
+extern StopFlag g_stop_following;
 
 // OpenLog's answer when a signal ended the wait; never an exit status.
 constexpr int kExitStopped = -1;

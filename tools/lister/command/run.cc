@@ -138,29 +138,39 @@ bool IsCompressedFile(const std::string &path) {
   return CompressionOf(std::string_view(magic, got)) != Compression::kNone;
 }
 
-// With --follow, the log followed is the plain one written last (of equal
-// dates, the last given), so that a shell's q.log*, newest first, follows
-// q.log and not a rotated copy; the others keep their order. Only files
-// have a date to go by: with a stream or a FIFO among them, or no plain
-// file, the order given holds.
-void PutFollowedLast(std::vector<std::string> *paths) {
-  std::size_t newest = paths->size();
-  int64_t newest_modified = 0;
-  for (std::size_t i = 0; i < paths->size(); ++i) {
+// With --follow every plain log is followed at once, and a compressed one,
+// never appended to, is read whole before them. The followed files are
+// read to their ends so far in the order of their dates (the oldest first;
+// of equal dates, the order given), so that a shell's q.log*, newest
+// first, lists a rotated set in time order. Only files have a date to go
+// by: with a stream or a FIFO among them, the order given holds. Returns
+// how many logs, at the front, are read whole; a run without a plain log
+// follows its last one (which --follow then refuses).
+std::size_t OrderForFollowing(std::vector<std::string> *paths) {
+  std::vector<std::string> compressed;
+  std::vector<std::pair<int64_t, std::string>> plain;
+  bool all_files = true;
+  for (const std::string &path : *paths) {
     std::string reason;
-    const FileFacts facts = (*paths)[i] == kStandardInput
-                                ? FileFacts{}
-                                : LookUpPath((*paths)[i], &reason);
-    if (facts.kind != FileKind::kRegular) return;
-    if (IsCompressedFile((*paths)[i])) continue;
-    if (newest == paths->size() || facts.modified >= newest_modified) {
-      newest = i;
-      newest_modified = facts.modified;
+    const FileFacts facts =
+        path == kStandardInput ? FileFacts{} : LookUpPath(path, &reason);
+    if (facts.kind != FileKind::kRegular) all_files = false;
+    if (facts.kind == FileKind::kRegular && IsCompressedFile(path)) {
+      compressed.push_back(path);
+    } else {
+      plain.emplace_back(facts.modified, path);
     }
   }
-  if (newest == paths->size()) return;
-  std::rotate(paths->begin() + std::ptrdiff_t(newest),
-              paths->begin() + std::ptrdiff_t(newest) + 1, paths->end());
+  if (plain.empty()) return paths->size() - 1;
+  if (all_files) {
+    std::stable_sort(
+        plain.begin(), plain.end(),
+        [](const auto &a, const auto &b) { return a.first < b.first; });
+  }
+  *paths = std::move(compressed);
+  const std::size_t whole = paths->size();
+  for (auto &[modified, path] : plain) paths->push_back(std::move(path));
+  return whole;
 }
 
 // Lists the logs into the reports, or into view when not null.
@@ -169,8 +179,10 @@ int ListLogs(const Streams &io, const kyv_host::PluginApi &api,
              SessionSink *view, PageServer *server = nullptr) {
   std::string error;
   const bool follow_last = settings.follow;
+  // The logs read whole come first, then the followed ones.
+  std::size_t whole = paths.size();
   if (follow_last) {
-    PutFollowedLast(&paths);
+    whole = OrderForFollowing(&paths);
     StopOnSignals(&g_stop_following);
   }
   const int64_t now = int64_t(std::time(nullptr));
@@ -219,9 +231,17 @@ int ListLogs(const Streams &io, const kyv_host::PluginApi &api,
   RunLogs run_logs(io, api, settings, history.get(), &clock, now, view, server);
   int status = kExitListed;
   bool empty_only = true;  // no log so far had a byte
+  // Several followed logs are followed at once.
+  const std::size_t followed = paths.size() - whole;
+  std::vector<int> statuses;
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    const bool last = i + 1 == paths.size();
-    const int file_status = run_logs.List(paths[i], last && follow_last);
+    if (i >= whole && followed > 1 && statuses.empty()) {
+      statuses = run_logs.FollowAll(std::vector<std::string>(
+          paths.begin() + std::ptrdiff_t(whole), paths.end()));
+    }
+    const int file_status = i < whole       ? run_logs.List(paths[i], false)
+                            : followed == 1 ? run_logs.List(paths[i], true)
+                                            : statuses[i - whole];
     if (run_logs.output_failed() || g_stop_following != 0) break;
     // A library that misbehaves is not asked about the other logs; those
     // read before are listed.

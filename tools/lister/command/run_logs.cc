@@ -2,6 +2,7 @@
 
 #include <ctime>
 #include <functional>
+#include <thread>
 #include <utility>
 
 #include "lister/command/log_opening.h"
@@ -35,6 +36,58 @@ class SourceWithEnd : public ByteSource {
 
 }  // namespace
 
+void RunLogs::SwapFollowed(Followed *kept) {
+  std::swap(current_, kept->current);
+  std::swap(anchor_, kept->anchor);
+  std::swap(placed_, kept->placed);
+  std::swap(last_followed_, kept->last_followed);
+  std::swap(years_at_, kept->years_at);
+  std::swap(continued_, kept->continued);
+  std::swap(walk_stats_, kept->walk_stats);
+  std::swap(walked_to_end_, kept->walked_to_end);
+  std::swap(read_whole_, kept->read_whole);
+}
+
+std::vector<int> RunLogs::FollowAll(const std::vector<std::string> &paths) {
+  std::vector<int> statuses(paths.size(), kExitListed);
+  std::vector<std::thread> walks;
+  std::unique_lock<std::mutex> held(baton_);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    walks.emplace_back([this, &paths, &statuses, i] {
+      std::unique_lock<std::mutex> mine(baton_);
+      Followed kept;
+      bool waited = false;
+      // The next log is read once this one first waits (or ends): the logs
+      // are read to their ends so far in the order given.
+      const auto tell_waiting = [this, &waited] {
+        if (waited) return;
+        waited = true;
+        ++walks_waiting_;
+        turns_.notify_all();
+      };
+      give_up_ = [this, &kept, tell_waiting] {
+        tell_waiting();
+        SwapFollowed(&kept);
+        baton_.unlock();
+      };
+      take_ = [this, &kept] {
+        baton_.lock();
+        SwapFollowed(&kept);
+      };
+      last_followed_ = i + 1 == paths.size();
+      statuses[i] = List(paths[i], true);
+      // A last log that could not be placed still ends the keeping of the
+      // sessions for the logs after it (once more does no harm).
+      if (last_followed_) overlap_.StartFile(true);
+      tell_waiting();
+    });
+    turns_.wait(held, [this, i] { return walks_waiting_ > i; });
+  }
+  held.unlock();
+  for (std::thread &walk : walks) walk.join();
+  return statuses;
+}
+
 int RunLogs::List(const std::string &path, bool follow) {
   LogFile file;
   if (const int status = OpenLog(io_, path, &file); status != kExitListed) {
@@ -45,6 +98,9 @@ int RunLogs::List(const std::string &path, bool follow) {
   if (follow) {
     file.Follow(&g_stop_following);
     file.set_end_wait([this] { return output_.ReaderGone(); });
+    if (give_up_) file.set_wait_turns(std::move(give_up_), std::move(take_));
+    give_up_ = nullptr;
+    take_ = nullptr;
   }
   if (const int status = RecogniseLog(io_, path, follow, &file);
       status != kExitListed) {

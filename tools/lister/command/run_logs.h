@@ -3,8 +3,11 @@
 #ifndef KYV_TOOLS_LISTER_COMMAND_RUN_LOGS_H
 #define KYV_TOOLS_LISTER_COMMAND_RUN_LOGS_H
 
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -52,6 +55,12 @@ class RunLogs {
   // Reads one log; follow: wait for it to grow at its end (the last log).
   // Returns the exit status of this log.
   int List(const std::string &path, bool follow);
+  // Follows every log at once, each walked in a thread of its own: one walk
+  // at a time has the run, and gives it up only while its log is waited
+  // for. The logs are read to their ends so far in the order given, then
+  // their sessions come in the order their end lines arrive. Returns each
+  // log's exit status, in the order given.
+  std::vector<int> FollowAll(const std::vector<std::string> &paths);
   // Lists the logs read, then the summary; the status of the whole run.
   int Finish(int status);
   bool output_failed() { return output_.Failed(); }
@@ -126,6 +135,22 @@ class RunLogs {
     return *report_;
   }
 
+  // What a followed log's walk holds in the members below while it has the
+  // run, kept aside while it waits.
+  struct Followed {
+    ReadLog current;
+    Anchor anchor;
+    bool placed = false;
+    bool last_followed = true;
+    std::size_t years_at = 0;
+    LogMark continued;
+    WalkStats walk_stats;
+    bool walked_to_end = false;
+    bool read_whole = false;
+  };
+  // Exchanges the members of the log being read with kept.
+  void SwapFollowed(Followed *kept);
+
   Streams io_;
   const kyv_host::PluginApi &api_;
   const Settings &settings_;
@@ -145,6 +170,18 @@ class RunLogs {
   ReadLog current_;
   Anchor anchor_;
   bool placed_ = false;
+  // Whether no other followed log is still to be placed after this one,
+  // and where its years are among years_ once it is.
+  bool last_followed_ = true;
+  std::size_t years_at_ = 0;
+  // Held by the walk that has the run while several logs are followed;
+  // turns_ tells the start of the next one once a walk first waits.
+  std::mutex baton_;
+  std::condition_variable turns_;
+  std::size_t walks_waiting_ = 0;
+  // The turns of the walk about to start, while several logs are followed.
+  std::function<void()> give_up_;
+  std::function<void()> take_;
   // Marks are remembered only when every session read is added, and read
   // on from only when the run lists the sessions read.
   bool remember_;

@@ -96,6 +96,7 @@ bool RunLogs::Emit(ReadLog *log) {
     return written;
   });
   years_.push_back(log->years);
+  years_at_ = years_.size() - 1;
   // A followed log's first sessions are seen before it grows, and the word
   // on the years comes after them. A reader that closed the listing wanted
   // no more.
@@ -131,7 +132,7 @@ void RunLogs::PlaceFollowed(LogFile &file) {
   placed_ = true;
   Arrange();
   ListArranged(true);
-  overlap_.StartFile(true);
+  overlap_.StartFile(last_followed_);
   if (!output_.Failed()) Emit(&current_);
   // A reader that closed the listing wants no more.
   if (output_.Failed()) file.RequestStop();
@@ -145,7 +146,7 @@ void RunLogs::Session(const SessionRecord &record, LogFile &file, bool follow) {
   // A followed log's sessions after its end so far, each as it comes; none
   // once the listing cannot be written.
   if (output_.Failed()) return;
-  LogYears &years = years_.back();
+  LogYears &years = years_[years_at_];
   const std::size_t run_backs = years.run_backs.size();
   const kyv_lister::Session session =
       current_.placer->Next(record, anchor_, &years);

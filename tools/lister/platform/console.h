@@ -3,6 +3,7 @@
 #ifndef KYV_TOOLS_LISTER_PLATFORM_CONSOLE_H
 #define KYV_TOOLS_LISTER_PLATFORM_CONSOLE_H
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <functional>
@@ -24,10 +25,15 @@ void PrepareStandardStreams();
 // in any characters arrives whole.
 std::vector<std::string> CommandLineArguments(int argc, char **argv);
 
+// Set by a signal handler and read by every thread of the run: a lock-free
+// atomic is safe for both.
+using StopFlag = std::atomic<int>;
+static_assert(StopFlag::is_always_lock_free);
+
 // From now on SIGINT and SIGTERM (Ctrl-C, Ctrl-Break) set *flag instead of
 // ending the program, and interrupt any wait (an open, a read), so that
 // the run can end as it chooses.
-void StopOnSignals(volatile std::sig_atomic_t *flag);
+void StopOnSignals(StopFlag *flag);
 
 // True when the write to out that just failed with error (errno) failed
 // because the reader closed the pipe.

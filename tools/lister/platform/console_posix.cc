@@ -16,7 +16,7 @@ namespace {
 constexpr char kRegistryFileVariable[] = "KYV_REGISTRY_FILE";
 constexpr char kDefaultRegistryFile[] = "/etc/kyv/registry.reg";
 
-volatile std::sig_atomic_t *g_stop_flag = nullptr;
+StopFlag *g_stop_flag = nullptr;
 
 extern "C" void SetStopFlag(int) { *g_stop_flag = 1; }
 
@@ -31,7 +31,7 @@ std::vector<std::string> CommandLineArguments(int argc, char **argv) {
   return std::vector<std::string>(argv, argv + argc);
 }
 
-void StopOnSignals(volatile std::sig_atomic_t *flag) {
+void StopOnSignals(StopFlag *flag) {
   g_stop_flag = flag;
   struct sigaction action {};
   action.sa_handler = SetStopFlag;

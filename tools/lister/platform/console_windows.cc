@@ -58,7 +58,7 @@ std::vector<std::string> CommandLineArguments(int argc, char **argv) {
 
 namespace {
 
-volatile std::sig_atomic_t *g_stop_flag = nullptr;
+StopFlag *g_stop_flag = nullptr;
 
 extern "C" void SetStopFlag(int signal) {
   *g_stop_flag = 1;
@@ -110,7 +110,7 @@ bool OutputReaderGone(std::FILE *out) {
   return IsPipe(handle) && PipeReaderGone(handle);
 }
 
-void StopOnSignals(volatile std::sig_atomic_t *flag) {
+void StopOnSignals(StopFlag *flag) {
   g_stop_flag = flag;
   std::signal(SIGINT, SetStopFlag);
   std::signal(SIGTERM, SetStopFlag);

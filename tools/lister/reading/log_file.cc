@@ -249,9 +249,15 @@ SourceEnd LogFile::AtEnd() {
   return WaitForChange();
 }
 
-void LogFile::Follow(const volatile std::sig_atomic_t *stop) {
+void LogFile::Follow(const StopFlag *stop) {
   stop_ = stop;
   if (!stream_) watch_ = std::make_unique<ChangeWatch>(path_);
+}
+
+void LogFile::WaitOutOfTurn(const std::function<void()> &wait) {
+  if (give_up_) give_up_();
+  wait();
+  if (take_) take_();
 }
 
 SourceEnd LogFile::WaitForChange() {
@@ -259,7 +265,9 @@ SourceEnd LogFile::WaitForChange() {
     if (*stop_ != 0 || (end_wait_ && end_wait_())) return SourceEnd::kEnd;
     if (stream_) {
       if (stream_end_) return SourceEnd::kEnd;
-      if (StreamReady(file_, true)) return SourceEnd::kGrown;
+      bool ready = false;
+      WaitOutOfTurn([&] { ready = StreamReady(file_, true); });
+      if (ready) return SourceEnd::kGrown;
       continue;
     }
     const FileFacts now = LookUpOpenFile(file_);
@@ -275,9 +283,9 @@ SourceEnd LogFile::WaitForChange() {
     // A log renamed away is looked for again soon; else the folder says
     // when something changed.
     if (!change_.empty() || !watch_) {
-      PauseBeforeLookingAgain();
+      WaitOutOfTurn([] { PauseBeforeLookingAgain(); });
     } else {
-      watch_->Wait(kLookAtLeastEveryMs);
+      WaitOutOfTurn([this] { watch_->Wait(kLookAtLeastEveryMs); });
     }
   }
 }

@@ -3,7 +3,6 @@
 #ifndef KYV_TOOLS_LISTER_READING_LOG_FILE_H
 #define KYV_TOOLS_LISTER_READING_LOG_FILE_H
 
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
@@ -11,6 +10,7 @@
 #include <string>
 
 #include "lister/platform/change_watch.h"
+#include "lister/platform/console.h"
 #include "lister/platform/file_system.h"
 #include "lister/reading/blocked_walk.h"
 #include "lister/reading/compressed_source.h"
@@ -45,11 +45,19 @@ class LogFile : public ByteSource {
   // come, until its writer closes it. A file is looked at again when its
   // folder tells of a change, and at the latest after kLookAtLeastEveryMs.
   // REQUIRES: Open succeeded.
-  void Follow(const volatile std::sig_atomic_t *stop);
+  void Follow(const StopFlag *stop);
   // Asked in each wait of a followed file: true ends the log there, as the
   // stop flag does (the reader of the listing has gone, say).
   void set_end_wait(std::function<bool()> end_wait) {
     end_wait_ = std::move(end_wait);
+  }
+  // Called around each wait of a followed file: give_up before it, take
+  // after it, so that the walks of several logs share the run and each
+  // gives it up only while it waits.
+  void set_wait_turns(std::function<void()> give_up,
+                      std::function<void()> take) {
+    give_up_ = std::move(give_up);
+    take_ = std::move(take);
   }
 
   // After Open (and Follow, if at all): tells the log's format from its
@@ -122,6 +130,8 @@ class LogFile : public ByteSource {
   bool ReadRaw(char *buffer, std::size_t size, std::size_t *count);
   bool ReadDecoded(char *buffer, std::size_t size, std::size_t *count);
   SourceEnd WaitForChange();
+  // Waits as wait does, with the run given up in between.
+  void WaitOutOfTurn(const std::function<void()> &wait);
   // Opens what the path names now in place of the file; false when it
   // cannot be opened.
   bool Reopen();
@@ -138,12 +148,14 @@ class LogFile : public ByteSource {
   std::string last_;         // the bytes read just before done_
   FileFacts facts_;          // when it was opened
   std::uintmax_t done_ = 0;
-  const volatile std::sig_atomic_t *stop_ = nullptr;
+  const StopFlag *stop_ = nullptr;
   bool stop_requested_ = false;
   std::string read_error_;
   std::string change_;
   std::function<void(std::uintmax_t)> on_progress_;
   std::function<bool()> end_wait_;
+  std::function<void()> give_up_;
+  std::function<void()> take_;
   Compression compression_ = Compression::kNone;
   // Standard input or a pipe whose first bytes were read to tell its
   // format, or a compressed file: read through this.
