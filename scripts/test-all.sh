@@ -63,7 +63,18 @@ sqlite_leg() {
   fi
 }
 
-legs=(lister native sanitize sqlite windows tsan fuzz bench)
+# cpp-httplib's header for the Windows lister. Without it the Windows build
+# goes on without --serve, and this leg fails.
+httplib_leg() {
+  if bash scripts/httplib-windows.sh; then
+    echo "cpp-httplib's header ready"
+  else
+    echo "FAILED: no cpp-httplib source for Windows; the Windows lister is built without --serve" >&2
+    return 1
+  fi
+}
+
+legs=(lister native sanitize sqlite httplib windows tsan fuzz bench)
 passed=0 failed=0 failures=()
 for leg in "${legs[@]}"; do
   echo "=== $leg"
@@ -72,6 +83,7 @@ for leg in "${legs[@]}"; do
   case $leg in
     lister) lister_leg ;;
     sqlite) sqlite_leg ;;
+    httplib) httplib_leg ;;
     *)
       cmake --preset "$leg" "${configure[@]}" >/dev/null &&
         cmake --build --preset "$leg" -j "$jobs" &&

@@ -53,8 +53,8 @@ expect_status "--top --html" 2 "--top draws a view of its own" --top --html "$wo
 expect_status "--top -" 2 "--top reads its keys from the terminal" --top -
 expect_status "--top alone" 2 "--top follows logs" --top
 expect_status "--top off a terminal" 1 "--top draws on a" --top "$f"
-if [[ -n $emulator ]]; then
-  expect_status "--serve on Windows" 2 "built without cpp-httplib, so it has no --serve" --serve 8080 "$f"
+if [[ ${KYV_SERVE_BUILT:-1} == 0 ]]; then
+  expect_status "--serve, not built" 2 "built without cpp-httplib, so it has no --serve" --serve 8080 "$f"
 else
   expect_status "--serve --top" 2 "--serve serves a report of its own" --serve 0 --top "$f"
   expect_status "--serve --csv" 2 "--serve serves a report of its own" --serve 0 --csv "$f"

@@ -7,9 +7,11 @@
 # event stream, a request line of 1 MiB and ".." paths: the server still
 # answers, serves no file, and the next session still reaches the page on
 # time. Bad addresses are refused, and Ctrl-C ends the run with status 0.
-# usage: serve_browser_test.sh LISTER CHROMIUM CURL WORK_DIR
+# On the native build or, through the emulator, the Windows .exe under Wine
+# (where the run is ended by killing it, and its status is not checked).
+# usage: serve_browser_test.sh EMULATOR LISTER CHROMIUM CURL WORK_DIR
 set -uo pipefail
-lister=$1 chromium=$2 curl_program=$3 work=$4
+emulator=$1 lister=$2 chromium=$3 curl_program=$4 work=$5
 source "$(dirname "$0")/cli_support.sh"
 
 rm -rf "$work" && mkdir -p "$work" || exit 1
@@ -17,22 +19,58 @@ sample=$(dirname "$lister")/sample.log
 head -n 150 "$sample" >"$work/s.log"
 export TZ=UTC0
 curl() { "$curl_program" -s --max-time 10 "$@"; }
+lister() {
+  if [[ -n $emulator ]]; then
+    "$emulator" "$lister" "$@"
+  else
+    "$lister" "$@"
+  fi
+}
+# lister_exec ARGS...: the same in place of the shell that calls it, so
+# that a run put in the background is the process that $! names.
+lister_exec() {
+  if [[ -n $emulator ]]; then
+    exec "$emulator" "$lister" "$@"
+  else
+    exec "$lister" "$@"
+  fi
+}
+# The address the run says it serves at (a Windows run's line ends in CR).
+served_url() { sed -n 's/.*serving the report at //p' "$work/err" | tr -d '\r'; }
+# stop_run: ends the run at $pid as Ctrl-C does, and checks its status; under
+# Wine, where no SIGINT reaches the program, it is killed.
+stop_run() {
+  if [[ -n $emulator ]]; then
+    kill "$pid"
+    wait "$pid" 2>/dev/null
+    return
+  fi
+  kill -INT "$pid"
+  for ((i = 0; i < 100 && $(kill -0 "$pid" 2>/dev/null && echo 1); ++i)); do sleep 0.1; done
+  if kill -0 "$pid" 2>/dev/null; then
+    fail "$1 did not end within 10 s of SIGINT"
+  else
+    wait "$pid"
+    status=$?
+    [[ $status == 0 ]] || fail "$1 ended with status $status"
+  fi
+}
 
 # Addresses refused before any log is read.
 for bad in x 70000 ::1:80 :80 "[::1]:" 12345678; do
-  "$lister" --serve "$bad" "$work/s.log" >/dev/null 2>"$work/err"
+  lister --serve "$bad" "$work/s.log" >/dev/null 2>"$work/err"
   status=$?
   [[ $status == 2 ]] || fail "--serve $bad: status $status, not 2"
 done
-"$lister" --serve 192.0.2.1:8080 "$work/s.log" >/dev/null 2>"$work/err"
+lister --serve 192.0.2.1:8080 "$work/s.log" >/dev/null 2>"$work/err"
 status=$?
 [[ $status == 1 ]] && grep -q 'cannot listen on 192.0.2.1:8080' "$work/err" ||
   fail "an address not this machine's: status $status, $(cat "$work/err")"
 
-"$lister" --serve 0 "$work/s.log" >/dev/null 2>"$work/err" &
+(lister_exec --serve 0 "$work/s.log" >/dev/null 2>"$work/err") &
 pid=$!
 wait_for "the server" 'grep -q "serving the report at" "$work/err"'
-url=$(sed -n 's/.*serving the report at //p' "$work/err")
+url=$(served_url)
 [[ $url == http://127.0.0.1:*/ ]] || fail "not on the loopback address: $url"
 port=${url##*:}
 port=${port%/}
@@ -99,30 +137,21 @@ code=$(curl -o "$work/page" -w '%{http_code}' "$url")
 tail -n 7 "$sample" >>"$work/s.log"
 seen_within 2 29 || fail "with the abuse, a session did not reach the page within 2 s: $(updates | tail -n 3)"
 
-kill -INT "$pid"
-for ((i = 0; i < 100 && $(kill -0 "$pid" 2>/dev/null && echo 1); ++i)); do sleep 0.1; done
-if kill -0 "$pid" 2>/dev/null; then
-  fail "the served run did not end within 10 s of SIGINT"
-else
-  wait "$pid"
-  status=$?
-  [[ $status == 0 ]] || fail "the served run ended with status $status"
-fi
+stop_run "the served run"
 
 # With --db the page is the history's: the sessions it held, each once,
 # then each new one.
-"$lister" --quiet --db "$work/h.db" "$sample" >/dev/null || fail "the import"
+lister --quiet --db "$work/h.db" "$sample" >/dev/null || fail "the import"
 head -n 150 "$sample" >"$work/h.log"
-"$lister" --serve 0 --db "$work/h.db" "$work/h.log" >/dev/null 2>"$work/err" &
+(lister_exec --serve 0 --db "$work/h.db" "$work/h.log" >/dev/null 2>"$work/err") &
 pid=$!
 wait_for "the history's server" 'grep -q "serving the report at" "$work/err"'
-url=$(sed -n 's/.*serving the report at //p' "$work/err")
+url=$(served_url)
 page_sessions() { curl "$url" | grep -o 'Sessions</dt><dd>[0-9]*' | grep -o '[0-9]*$'; }
 wait_for "the history's page" '[[ $(page_sessions) == 29 ]]'
 printf '12.01 13:10:00 Dial: 2:5020/1 (555-0100) |\r\nCONNECT 33600/ARQ/V34/LAPM/V42BIS\r\n12.01 13:10:10 EMSI handshake\r\n12.01 13:10:10 Remote system:\r\n12.01 13:10:10 2:5020/1@fidonet Net 5020 Hub, Sysop Ivo Brandt\r\n12.01 13:10:50 End EMSI session: 45/218\r\n12.01 13:10:51 Hang up\r\n' >>"$work/h.log"
 wait_for "a new session in the history's page" '[[ $(page_sessions) == 30 ]]'
-kill -INT "$pid"
-wait "$pid" || fail "the history's served run ended with status $?"
+stop_run "the history's served run"
 
 ((failures == 0)) && echo "served page: all passed"
 exit $((failures != 0))
