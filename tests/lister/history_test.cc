@@ -144,6 +144,24 @@ TEST_F(HistoryTest, ImportReimportAndReadBack) {
   EXPECT_EQ(ReadBack(), listed);
 }
 
+// A batch is sorted before its adds: each session keeps its own remote,
+// whatever the order the log gave them in and however long each remote.
+TEST_F(HistoryTest, ABatchOutOfOrderKeepsEachSessionsRemote) {
+  std::vector<SessionRecord> records = kyv_test::GeneratedRecords();
+  ASSERT_GT(records.size(), 1000u);
+  for (std::size_t i = 0; i < records.size(); i += 7) {
+    const std::string remote(i % 40, char('a' + i % 26));
+    std::memset(records[i].Remote, 0, sizeof records[i].Remote);
+    std::memcpy(records[i].Remote, remote.data(), remote.size());
+  }
+  std::reverse(records.begin(), records.end());
+  HistoryLimits small;
+  small.batch = 250;
+  const std::vector<std::string> listed = Distinct(records);
+  EXPECT_EQ(Import(records, small).first, listed.size());
+  EXPECT_EQ(ReadBack(), listed);
+}
+
 TEST_F(HistoryTest, TwoRunsAtOnceLoseAndDoubleNothing) {
   const std::vector<SessionRecord> records = kyv_test::GeneratedRecords();
   // Overlapping halves, as two runs over copies of one growing log.

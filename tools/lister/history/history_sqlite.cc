@@ -20,10 +20,11 @@ namespace {
 // Pages of 16 KiB take a large history's adds with fewer splits than the
 // default 4 KiB. The size counts only for a database not yet written.
 constexpr char kPageSize[] = "PRAGMA page_size = 16384";
-// Sessions of a log come by time, but a history gathers logs of different
-// years: the unique index then takes adds all over, and a page cache of
-// this size keeps its pages of a large history in memory.
-constexpr char kCacheSize[] = "PRAGMA cache_size = -65536";  // KiB
+// Sessions of a log come by time, and a batch is sorted: its adds and
+// look-ups walk the table's tree from left to right, so a cache of its
+// upper levels and of the pages a batch touches is enough. A larger cache
+// would only fill, up to its size, with pages read once.
+constexpr char kCacheSize[] = "PRAGMA cache_size = -16384";  // KiB
 
 }  // namespace
 

@@ -127,6 +127,24 @@ std::string TableSql();
 std::string InsertSql();
 std::string SelectSql(int version, const char *table);
 
+// A session of a batch waiting for its transaction, in a sixth of a
+// Session's bytes: its remote is kept in the batch's text, from remote_at.
+struct HeldSession {
+  int64_t start = 0;
+  int32_t offset = 0;
+  int32_t duration = 0;
+  int32_t speed = 0;
+  int32_t end_first = 0;
+  int32_t end_second = 0;
+  uint32_t remote_at = 0;
+  uint8_t remote_length = 0;
+  char direction = '?';
+  bool has_start = false;
+};
+
+// The session's fields but its remote, the remote kept at remote_at.
+HeldSession HoldSession(const Session &session, uint32_t remote_at);
+
 class SqliteHistory : public History {
  public:
   SqliteHistory(std::string path, const HistoryLimits &limits)
@@ -193,6 +211,8 @@ class SqliteHistory : public History {
 
   // sqlite_rows.cc
   bool Insert(const Session &session, uint64_t *added);
+  bool Insert(const HeldSession &session, std::string_view remote,
+              uint64_t *added);
   static bool ReadInt32(sqlite3_stmt *s, int column, int32_t *value);
   static bool ReadReading(sqlite3_stmt *s, int column, bool zone,
                           ReadingReader *reader, bool *has_reading,
@@ -206,7 +226,8 @@ class SqliteHistory : public History {
   sqlite3 *db_ = nullptr;
   Statement insert_;
   int version_ = kHistorySchemaVersion;
-  std::vector<Session> batch_;
+  std::vector<HeldSession> batch_;
+  std::string batch_remotes_;  // the remotes of the batch's sessions
   // The rows' stamps and starts, each read on the day of the one before.
   ReadingReader stamp_reader_;
   ReadingReader start_reader_;

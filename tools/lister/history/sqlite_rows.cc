@@ -73,9 +73,25 @@ bool FitsInt32(int64_t v) {
 
 }  // namespace
 
+HeldSession HoldSession(const Session &session, uint32_t remote_at) {
+  HeldSession held;
+  held.start = session.start;
+  held.offset = session.offset;
+  held.duration = session.duration;
+  held.speed = session.speed;
+  held.end_first = session.end_first;
+  held.end_second = session.end_second;
+  held.remote_at = remote_at;
+  held.remote_length = session.remote_length;
+  held.direction = session.direction;
+  held.has_start = session.has_start;
+  return held;
+}
+
 bool SqliteHistory::Add(const Session &session) {
   if (batch_.capacity() == 0) batch_.reserve(limits_.batch);
-  batch_.push_back(session);
+  batch_.push_back(HoldSession(session, uint32_t(batch_remotes_.size())));
+  batch_remotes_.append(session.remote, session.remote_length);
   return batch_.size() < limits_.batch || Commit();
 }
 
@@ -84,13 +100,18 @@ bool SqliteHistory::Add(const Session &session) {
 // takes the adds side by side instead of all over.
 bool SqliteHistory::Commit() {
   if (batch_.empty()) return true;
-  std::sort(
-      batch_.begin(), batch_.end(),
-      [](const Session &a, const Session &b) { return a.start < b.start; });
+  std::sort(batch_.begin(), batch_.end(),
+            [](const HeldSession &a, const HeldSession &b) {
+              return a.start < b.start;
+            });
   bool ok = Exec("BEGIN IMMEDIATE", "cannot write to", &error_);
   uint64_t added = 0;
   for (std::size_t i = 0; ok && i < batch_.size(); ++i) {
-    ok = Insert(batch_[i], &added);
+    const HeldSession &held = batch_[i];
+    ok = Insert(held,
+                std::string_view(batch_remotes_)
+                    .substr(held.remote_at, held.remote_length),
+                &added);
   }
   ok = ok && Exec("COMMIT", "cannot write to", &error_);
   if (ok) {
@@ -101,6 +122,7 @@ bool SqliteHistory::Commit() {
     failed_ = true;
   }
   batch_.clear();
+  batch_remotes_.clear();
   return ok;
 }
 
@@ -163,6 +185,11 @@ bool SqliteHistory::YearsOfStamp(std::string_view month_day_time,
 }
 
 bool SqliteHistory::Insert(const Session &session, uint64_t *added) {
+  return Insert(HoldSession(session, 0), session.remote_name(), added);
+}
+
+bool SqliteHistory::Insert(const HeldSession &session, std::string_view remote,
+                           uint64_t *added) {
   sqlite3_stmt *s = insert_.get();
   // The readings' text, without an allocation.
   char stamp[kReadingSize];
@@ -180,8 +207,7 @@ bool SqliteHistory::Insert(const Session &session, uint64_t *added) {
   sqlite3_bind_int64(s, 3, session.duration);
   sqlite3_bind_text(s, 4, DirectionName(session.direction), -1, SQLITE_STATIC);
   sqlite3_bind_int64(s, 5, session.speed);
-  sqlite3_bind_text(s, 6, session.remote, int(session.remote_length),
-                    SQLITE_STATIC);
+  sqlite3_bind_text(s, 6, remote.data(), int(remote.size()), SQLITE_STATIC);
   sqlite3_bind_int64(s, 7, session.end_first);
   sqlite3_bind_int64(s, 8, session.end_second);
   const int rc = sqlite3_step(s);
