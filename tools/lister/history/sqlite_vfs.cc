@@ -67,6 +67,10 @@ bool RegisterVfs() {
   static std::once_flag once;
   static bool registered = false;
   std::call_once(once, [] {
+    // No count of SQLite's memory: it takes a lock at each allocation of
+    // every row added. Only before SQLite starts; refused (and harmless)
+    // once another part of the program started it.
+    sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
     g_base_vfs = sqlite3_vfs_find(nullptr);
     if (g_base_vfs == nullptr || !HookSqliteOpens(g_base_vfs)) return;
     // The base's own data stays: its other methods read it from this copy.
