@@ -7,7 +7,8 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bash "$root/scripts/ensure-packages.sh" cmake ninja-build g++ libsqlite3-dev \
-  zlib1g-dev liblzma-dev libbz2-dev libzstd-dev libncurses-dev >&2
+  zlib1g-dev liblzma-dev libbz2-dev libzstd-dev libncurses-dev \
+  libcpp-httplib-dev pkg-config >&2
 if ! output=$({
   cmake --preset lister -S "$root" &&
     cmake --build "$root/build/lister"
