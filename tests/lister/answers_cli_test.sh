@@ -15,13 +15,6 @@ source "$(dirname "$0")/cli_support.sh"
 
 rm -rf "$work" && mkdir -p "$work" || exit 1
 
-lister() {
-  if [[ -n $emulator ]]; then
-    "$emulator" "$lister" "$@"
-  else
-    "$lister" "$@"
-  fi
-}
 run() {  # ARGS...: sets status, and the files out (CR stripped) and err
   lister "$@" >"$work/raw" 2>"$work/err"
   status=$?

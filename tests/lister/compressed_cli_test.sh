@@ -15,20 +15,6 @@ source "$(dirname "$0")/cli_support.sh"
 rm -rf "$work" && mkdir -p "$work" || exit 1
 sample=$(dirname "$lister")/sample.log
 
-launch() {
-  if [[ -n $emulator ]]; then "$emulator" "$@"; else "$@"; fi
-}
-
-# run [--stdin FILE] ARGS...: sets status, out and err (CR stripped).
-run() {
-  local input=/dev/null
-  if [[ ${1-} == --stdin ]]; then input=$2; shift 2; fi
-  launch "$lister" "$@" <"$input" >"$work/out" 2>"$work/err"
-  status=$?
-  out=$(tr -d '\r' <"$work/out")
-  err=$(tr -d '\r' <"$work/err")
-}
-
 # compress FORMAT < plain > compressed, with the tool's own defaults.
 compress() {
   case $1 in

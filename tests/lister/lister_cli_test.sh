@@ -18,23 +18,6 @@ year=$(date -u -r "$sample" +%Y)
 [[ $(date -u -r "$sample" +%m%d%H) < 011112 ]] && year=$((year - 1))
 want_listing=$(sed "s/YYYY/$year/g" "$expected/sample_listing.txt")
 
-# launch ARGS...: the lister, through the emulator when there is one.
-launch() {
-  if [[ -n $emulator ]]; then "$emulator" "$@"; else "$@"; fi
-}
-
-# run [--program P] [--stdin FILE] ARGS...: runs the lister; sets status,
-# out (CR stripped) and err. Standard input is empty unless given.
-run() {
-  local prog=$lister input=/dev/null
-  if [[ ${1-} == --program ]]; then prog=$2; shift 2; fi
-  if [[ ${1-} == --stdin ]]; then input=$2; shift 2; fi
-  launch "$prog" "$@" <"$input" >"$work/out" 2>"$work/err"
-  status=$?
-  out=$(tr -d '\r' <"$work/out")
-  err=$(tr -d '\r' <"$work/err")
-}
-
 expect_listing() {  # NAME GOLDEN ARGS...
   local name=$1 golden=$2
   shift 2

@@ -15,22 +15,6 @@ rm -rf "$work" && mkdir -p "$work" || exit 1
 sample=$(dirname "$lister")/sample.log
 head -n 150 "$sample" >"$work/f.log"
 
-lister() {
-  if [[ -n $emulator ]]; then
-    "$emulator" "$lister" "$@"
-  else
-    "$lister" "$@"
-  fi
-}
-# lister_exec ARGS...: the same in place of the shell that calls it, so
-# that a run put in the background is the process that $! names.
-lister_exec() {
-  if [[ -n $emulator ]]; then
-    exec "$emulator" "$lister" "$@"
-  else
-    exec "$lister" "$@"
-  fi
-}
 # expect_status NAME STATUS MESSAGE-PART ARGS...
 expect_status() {
   local name=$1 want=$2 part=$3

@@ -14,14 +14,6 @@ source "$(dirname "$0")/cli_support.sh"
 rm -rf "$work" && mkdir -p "$work" || exit 1
 sample=$(dirname "$lister")/sample.log
 
-# lister ARGS...: the lister, through the emulator if there is one.
-lister() {
-  if [[ -n $emulator ]]; then
-    "$emulator" "$lister" "$@"
-  else
-    "$lister" "$@"
-  fi
-}
 # run ARGS...: runs the lister; sets status, and the files out (CR
 # stripped) and err.
 run() {

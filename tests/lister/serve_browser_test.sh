@@ -19,22 +19,6 @@ sample=$(dirname "$lister")/sample.log
 head -n 150 "$sample" >"$work/s.log"
 export TZ=UTC0
 curl() { "$curl_program" -s --max-time 10 "$@"; }
-lister() {
-  if [[ -n $emulator ]]; then
-    "$emulator" "$lister" "$@"
-  else
-    "$lister" "$@"
-  fi
-}
-# lister_exec ARGS...: the same in place of the shell that calls it, so
-# that a run put in the background is the process that $! names.
-lister_exec() {
-  if [[ -n $emulator ]]; then
-    exec "$emulator" "$lister" "$@"
-  else
-    exec "$lister" "$@"
-  fi
-}
 # The address the run says it serves at (a Windows run's line ends in CR).
 served_url() { sed -n 's/.*serving the report at //p' "$work/err" | tr -d '\r'; }
 # stop_run: ends the run at $pid as Ctrl-C does, and checks its status; under

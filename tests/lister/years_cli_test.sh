@@ -12,24 +12,9 @@
 # it.
 set -uo pipefail
 emulator=$1 lister=$2 work=$3 genlog=$4 faketime=$5 probe=$6
-failures=0
-fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+source "$(dirname "$0")/cli_support.sh"
 
 rm -rf "$work" && mkdir -p "$work" || exit 1
-
-launch() {
-  if [[ -n $emulator ]]; then "$emulator" "$@"; else "$@"; fi
-}
-
-# run [--stdin FILE] ARGS...: sets status, out and err (CR stripped).
-run() {
-  local input=/dev/null
-  if [[ ${1-} == --stdin ]]; then input=$2; shift 2; fi
-  launch "$lister" "$@" <"$input" >"$work/out" 2>"$work/err"
-  status=$?
-  out=$(tr -d '\r' <"$work/out")
-  err=$(tr -d '\r' <"$work/err")
-}
 
 # write_log FILE < "YYYY-MM-DD HH:MM:SS" lines (UTC): one dialled session
 # of five minutes at each, its stamps on the log's clock (TZ as set).
