@@ -5,8 +5,8 @@
 # its re-import (which adds nothing).
 # usage: bench/reports_speed.sh [BIN_DIR [MIB [RUNS]]]
 # BIN_DIR holds quenrix-sessions and quenrix-genlog (default build/native/bin);
-# the log has MIB mebibytes (default 256); each figure is the median of RUNS
-# runs (default 3).
+# the log has MIB mebibytes (default 256); each time is the least, the median
+# and the greatest of RUNS runs (default 3), and a ratio is of the medians.
 set -euo pipefail
 bin=${1:-build/native/bin} mib=${2:-256} runs=${3:-3}
 lister=$bin/quenrix-sessions
@@ -18,7 +18,8 @@ export TZ=UTC0
 sessions=$("$lister" --csv "$work/log" 2>/dev/null | tail -n +2 | wc -l)
 echo "log: $mib MiB, $sessions sessions"
 
-# seconds ARGS...: the median wall time of the lister's runs, output dropped.
+# seconds ARGS...: the least, median and greatest wall time of the lister's
+# runs ("0.31/0.32/0.35"), output dropped.
 # PREPARE, when set, runs before each run (untimed).
 seconds() {
   local times=() start end
@@ -29,17 +30,20 @@ seconds() {
     end=$(date +%s.%N)
     times+=("$(awk "BEGIN { print $end - $start }")")
   done
-  printf '%s\n' "${times[@]}" | sort -n | sed -n "$(((runs + 1) / 2))p"
+  printf '%s\n' "${times[@]}" | sort -n |
+    awk -v mid=$(((runs + 1) / 2)) '{ t[NR] = $1 }
+      END { printf "%.2f/%.2f/%.2f", t[1], t[mid], t[NR] }'
 }
-ratio() { awk "BEGIN { printf \"%.2f\", $1 / $2 }"; }
+median() { cut -d/ -f2 <<<"$1"; }
+ratio() { awk "BEGIN { printf \"%.2f\", $(median "$1") / $(median "$2") }"; }
 
 listing=$(seconds "$work/log")
-printf '%-28s %6.2f s\n' "plain listing" "$listing"
+printf '%-28s %s s\n' "plain listing" "$listing"
 for args in "--by day" "--by week" "--by month" "--by hour" "--by remote" \
             "--html $work/report.html"; do
   # shellcheck disable=SC2086
   t=$(seconds $args "$work/log")
-  printf '%-28s %6.2f s  %s x the listing\n' "${args%% /*}" "$t" \
+  printf '%-28s %s s  %s x the listing\n' "${args%% /*}" "$t" \
     "$(ratio "$t" "$listing")"
 done
 # Memory: the peak of a run in KB (GNU time).
@@ -79,9 +83,9 @@ if "$lister" --help | grep -q 'without SQLite'; then
 fi
 first=$(PREPARE="rm -f $work/db" seconds --db "$work/db" --by day "$work/log")
 again=$(seconds --db "$work/db" --by day "$work/log")
-printf '%-28s %6.2f s  %.0f sessions/s\n' "import, empty database" "$first" \
-  "$(awk "BEGIN { print $sessions / $first }")"
-printf '%-28s %6.2f s  %s x the first import\n' "import again (adds none)" \
+printf '%-28s %s s  %.0f sessions/s\n' "import, empty database" "$first" \
+  "$(awk "BEGIN { print $sessions / $(median "$first") }")"
+printf '%-28s %s s  %s x the first import\n' "import again (adds none)" \
   "$again" "$(ratio "$again" "$first")"
 alone=$(seconds --db "$work/db" --by day)
-printf '%-28s %6.2f s\n' "totals of the database alone" "$alone"
+printf '%-28s %s s\n' "totals of the database alone" "$alone"
