@@ -24,6 +24,10 @@ inline constexpr bool kMsvcrt = KYV_MSVCRT != 0;
 // glibc's does, msvcrt's reads a byte at a time.
 inline constexpr bool kFastMemchr = !kMsvcrt;
 
+// Whether the C library's strnlen measures a text as fast as the vector
+// measure of the line scans: glibc's does; msvcrt's reads a byte at a time.
+inline constexpr bool kFastStrnlen = !kMsvcrt;
+
 // The number of characters from p before the terminator, or max when the
 // terminator does not come within max characters: sixteen tests a step (a
 // test and a branch a character, as fast as branches go), each character

@@ -12,6 +12,7 @@
 #ifndef KYV_LOGREADING_LINE_SCAN_H
 #define KYV_LOGREADING_LINE_SCAN_H
 
+#include <cstddef>
 #include <initializer_list>
 
 #include "logreading/scan_tuning.h"
@@ -101,6 +102,12 @@ struct PortableScans {
   // remote's word.
   // REQUIRES: p <= last, and [p, last) holds no terminator.
   static const char *FindWordEnd(const char *p, const char *last);
+
+  // The number of characters from p before the terminator, or max when the
+  // terminator does not come within max characters: the C library's measure
+  // (crt.h). Reads nothing past the terminator, nor past p + max.
+  // REQUIRES: p lies at or before the terminator.
+  static std::size_t MeasureText(const char *p, std::size_t max);
 };
 
 // A set of scans as pointers, for the tests that run every variant.
@@ -111,13 +118,18 @@ struct LineScans {
   const char *(*find_line_feed)(const char *, const char *);
   const char *(*find_last_line_feed_or_last)(const char *, const char *);
   const char *(*find_word_end)(const char *, const char *);
+  std::size_t (*measure_text)(const char *, std::size_t);
 };
 
 template <typename Scans>
 constexpr LineScans LineScansOf() {
-  return {Scans::FindWantedLine,         Scans::FindWantedChunk,
-          Scans::FindBarOrLineFeed,      Scans::FindLineFeed,
-          Scans::FindLastLineFeedOrLast, Scans::FindWordEnd};
+  return {Scans::FindWantedLine,
+          Scans::FindWantedChunk,
+          Scans::FindBarOrLineFeed,
+          Scans::FindLineFeed,
+          Scans::FindLastLineFeedOrLast,
+          Scans::FindWordEnd,
+          Scans::MeasureText};
 }
 
 }  // namespace kyv

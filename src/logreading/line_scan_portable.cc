@@ -1,6 +1,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "logreading/crt.h"
 #include "logreading/line_scan.h"
 
 namespace kyv {
@@ -59,6 +60,10 @@ const char *PortableScans::FindLastLineFeedOrLast(const char *p,
     if (*--q == '\n') return q;
   }
   return last;
+}
+
+std::size_t PortableScans::MeasureText(const char *p, std::size_t max) {
+  return kyv::MeasureText(p, max);
 }
 
 }  // namespace kyv

@@ -7,9 +7,13 @@
 // A range that does not end on a whole block ends with one more block that
 // ends at last and overlaps the one before; the positions already tested are
 // masked off. Only a range shorter than a block is left to the portable scan.
+//
+// The measure of the text is the one scan that does not know where the text
+// ends: it reads aligned blocks (below).
 #include <emmintrin.h>
 
 #include <bit>
+#include <cstdint>
 
 #include "logreading/line_scan_x86.h"
 
@@ -146,6 +150,39 @@ const char *Sse2Scans::FindLastLineFeedOrLast(const char *p, const char *last) {
 const char *Sse2Scans::FindWordEnd(const char *p, const char *last) {
   if (last - p < kBlock) return PortableScans::FindWordEnd(p, last);
   return FindFirst<WordEndMask>(p, last);
+}
+
+// Up to the first aligned block a character at a time, as the block that
+// holds p may begin before the text; then aligned blocks of kMeasureBlock
+// characters. An aligned block never crosses a page's end, so reading the
+// whole block that holds the terminator (or p + max - 1) reads nothing from
+// a page the text does not reach: the blocks are read one after another, and
+// none after the one that holds the terminator, so each begins in the text.
+// The address sanitizer would take the reads past the terminator inside its
+// block for overflows: it does not look at this function, and the guard page
+// tests keep it from other pages.
+[[gnu::no_sanitize_address]] std::size_t Sse2Scans::MeasureText(
+    const char *p, std::size_t max) {
+  static_assert(kMeasureBlock == sizeof(__m128i));
+  const auto misalignment =
+      static_cast<std::size_t>(reinterpret_cast<uintptr_t>(p) % kMeasureBlock);
+  const std::size_t head =
+      misalignment == 0 ? 0 : std::size_t(kMeasureBlock) - misalignment;
+  std::size_t i = 0;
+  for (; i < head; ++i) {
+    if (i == max) return max;
+    if (p[i] == '\0') return i;
+  }
+  const __m128i zero = _mm_setzero_si128();
+  for (; i < max; i += kMeasureBlock) {
+    const unsigned mask = Mask(_mm_cmpeq_epi8(
+        _mm_load_si128(reinterpret_cast<const __m128i *>(p + i)), zero));
+    if (mask != 0) {
+      const std::size_t n = i + std::size_t(std::countr_zero(mask));
+      return n < max ? n : max;
+    }
+  }
+  return max;
 }
 
 }  // namespace kyv

@@ -28,6 +28,9 @@ static_assert(kSse2Block == kWantedAfter,
 static_assert(kChunk % kSse2Block == 0 && kChunk % kAvx2Block == 0,
               "a chunk is whole vectors");
 
+// The aligned blocks that the vector measure of the text reads.
+inline constexpr long kMeasureBlock = 16;
+
 // The text is measured a window at a time, so that a call that reads one
 // session measures little more than that session; the windows suit the
 // cost of the measure. glibc's strnlen is fast: a first window that holds
@@ -35,10 +38,12 @@ static_assert(kChunk % kSse2Block == 0 && kChunk % kAvx2Block == 0,
 // before, up to one that measures a long line in few calls. The DLL's
 // measure costs more per character than the scans after it: short steps of
 // the same length, so that it measures little that the call does not read.
-inline constexpr std::size_t kFirstWindow = kMsvcrt ? 256 : 768;
-inline constexpr std::size_t kLastWindow = kMsvcrt ? 256 : std::size_t{1} << 20;
-static_assert(kFirstWindow >= std::size_t(kChunk + kWantedReach - 1),
-              "the first window holds a chunk scan's reach");
+inline constexpr std::size_t kFirstWindow = kMsvcrt ? 512 : 768;
+inline constexpr std::size_t kLastWindow = kMsvcrt ? 512 : std::size_t{1} << 20;
+static_assert(kFirstWindow >= std::size_t(kChunk + kWantedReach - 1) +
+                                  std::size_t(kMeasureBlock - 1),
+              "the first window, cut to end on an aligned block, holds a "
+              "chunk scan's reach");
 static_assert(kFirstWindow <= kLastWindow);
 
 }  // namespace kyv

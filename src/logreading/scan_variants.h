@@ -3,10 +3,10 @@
 // chosen at load, which GetItem runs. The tests run every variant; the
 // choice is fixed at load and nothing can change it.
 //
-// scan_variants_x86.cc offers the portable scans, SSE2 and, where the
-// processor and the system support it, AVX2; scan_variants_portable.cc, for
-// other processors, the portable scans alone. CMake builds the one for the
-// processor.
+// scan_variants_x86.cc offers the portable scans and, where the processor
+// (and for AVX2 the system) supports them, SSE2 and AVX2;
+// scan_variants_portable.cc, for other processors, the portable scans alone.
+// CMake builds the one for the processor.
 #ifndef KYV_LOGREADING_SCAN_VARIANTS_H
 #define KYV_LOGREADING_SCAN_VARIANTS_H
 

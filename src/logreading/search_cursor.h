@@ -7,6 +7,7 @@
 
 #include <bit>
 #include <cstddef>
+#include <cstdint>
 
 #include "logreading/crt.h"
 #include "logreading/line_scan.h"
@@ -25,6 +26,8 @@ struct Cursor {
   // readable) is one not yet measured.
   bool all_measured = false;
   std::size_t window = kFirstWindow;  // the next measure's length
+  // The variant's measure (line_scan.h), where the C library's is slow.
+  std::size_t (*measure)(const char *, std::size_t) = nullptr;
   // The wanted lines of the chunk last scanned, bit i for chunk + i; 0 for
   // none scanned yet. A later search from inside the chunk starts from them.
   const char *chunk = nullptr;
@@ -34,9 +37,19 @@ struct Cursor {
 // Measures the next window; false when the terminator was met before.
 inline bool Widen(Cursor *c) {
   if (c->all_measured) return false;
-  const std::size_t n = MeasureText(c->measured_end, c->window);
+  std::size_t asked = c->window;
+  std::size_t n;
+  if constexpr (kFastStrnlen) {
+    n = MeasureText(c->measured_end, asked);
+  } else {
+    // The window ends where an aligned block begins, so that the next
+    // measure reads whole blocks from its start.
+    asked -=
+        (reinterpret_cast<uintptr_t>(c->measured_end) + asked) % kMeasureBlock;
+    n = c->measure(c->measured_end, asked);
+  }
   c->measured_end += n;
-  c->all_measured = n < c->window;
+  c->all_measured = n < asked;
   // The second window is as long as the first, later ones twice the one
   // before, up to the last: most calls need a little more than one.
   if (c->window < kLastWindow &&

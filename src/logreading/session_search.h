@@ -316,14 +316,24 @@ inline bool ReadMeasuredNumber(const Cursor &c, const char *p, uint32_t *value,
          ReadShortNumber(p, value, digits);
 }
 
-// ReadNumber at p, a word at a time when it can.
-inline int32_t NumberAt(const Cursor &c, const char *p) {
+// The number of the digits at p as ReadNumber reads them, and their count in
+// *digits (0 for none): a word at a time where it pays, else in place, with
+// no call of ReadNumber for the common case.
+inline uint32_t DigitsAt(const Cursor &c, const char *p, int *digits) {
   uint32_t value;
+  if (ReadMeasuredNumber(c, p, &value, digits)) return value;
+  value = 0;  // unsigned, so that overflow wraps as ReadNumber's does
+  int n = 0;
+  for (; IsDigit(p[n]); ++n) value = value * 10u + uint32_t(p[n] - '0');
+  *digits = n;
+  return value;
+}
+
+// ReadNumber at p, without a call when digits begin there.
+inline int32_t NumberAt(const Cursor &c, const char *p) {
   int digits;
-  if (ReadMeasuredNumber(c, p, &value, &digits)) {
-    return static_cast<int32_t>(value);
-  }
-  return ReadNumber(p);
+  const uint32_t value = DigitsAt(c, p, &digits);
+  return digits != 0 ? static_cast<int32_t>(value) : ReadNumber(p);
 }
 
 // The number after the first "/" from p on, or 0 when the line ends first: a
@@ -340,9 +350,9 @@ inline void ReadEndNumbers(const Cursor &c, const char *end, int32_t *first,
                            int32_t *second) {
   const char *p = end;
   while (*p == ' ') ++p;
-  uint32_t value;
   int digits;
-  if (ReadMeasuredNumber(c, p, &value, &digits)) {
+  const uint32_t value = DigitsAt(c, p, &digits);
+  if (digits != 0) {
     *first = static_cast<int32_t>(value);
     *second = NumberAfterSlash(c, p + digits);
     return;
@@ -384,6 +394,7 @@ template <typename Scans>
                                          Today (*read_today)(),
                                          const ZoneState &zone) {
   Cursor c{text, text};
+  c.measure = Scans::MeasureText;
   Start start = FindStart<Scans>(&c, text, nullptr);
   if (start.answer == nullptr) return nullptr;
   for (;;) {

@@ -1,6 +1,7 @@
 #include "logreading/timestamps.h"
 
 #include <cstddef>
+#include <cstring>
 
 #include "logreading/clock_platform.h"
 #include "logreading/loaded_zone.h"
@@ -243,6 +244,24 @@ bool IsWholeStamp(const char *line) {
   return whole;
 }
 
+// Whether every field of the stamp at s is two digits, a character at a
+// time.
+// REQUIRES: a stamp begins at s (IsLineStamp).
+bool AllTwoDigitChars(const char *s) {
+  bool digits = true;
+  for (const std::size_t column :
+       {kDayColumn, kMonthColumn, kHourColumn, kMinuteColumn, kSecondColumn}) {
+    digits &= IsDigit(s[column]) & IsDigit(s[column + 1]);
+  }
+  return digits;
+}
+
+// The two-digit field at p.
+// REQUIRES: both characters are digits.
+uint8_t TwoDigitsAt(const char *p) {
+  return static_cast<uint8_t>((p[0] - '0') * 10 + (p[1] - '0'));
+}
+
 // A two-digit field from DigitPairs: the pair that begins at byte.
 uint8_t PairAt(uint64_t pairs, std::size_t byte) {
   return static_cast<uint8_t>(pairs >> (8 * byte));
@@ -290,8 +309,11 @@ const char *StampOnLine(const char *position, const char *line_start) {
 
 LogTime SessionStamps::TimeOf(const char *stamp) {
   if (stamp == nullptr) return 0;
-  if (!kWordAtATime)
-    return StampTimeIn(stamp, YearOf(StampMonth(stamp)), zone_);
+  if (!kWordAtATime) {
+    return AllTwoDigitChars(stamp)
+               ? TimeOfTwoDigitChars(stamp)
+               : StampTimeIn(stamp, YearOf(StampMonth(stamp)), zone_);
+  }
   const uint64_t date = DigitValues(LoadWord(stamp + kDayColumn));
   const uint64_t time = DigitValues(LoadWord(stamp + kTimeWord));
   if (!AllTwoDigits(date, time)) {
@@ -302,11 +324,7 @@ LogTime SessionStamps::TimeOf(const char *stamp) {
 }
 
 LogTime SessionStamps::TimeOfWholeStamp(const char *line) {
-  if (!kWordAtATime) {
-    return IsWholeStamp(line)
-               ? StampTimeIn(line, YearOf(StampMonth(line)), zone_)
-               : 0;
-  }
+  if (!kWordAtATime) return IsWholeStamp(line) ? TimeOfTwoDigitChars(line) : 0;
   const uint64_t date_word = LoadWord(line + kDayColumn);
   const uint64_t time_word = LoadWord(line + kTimeWord);
   const uint64_t date = DigitValues(date_word);
@@ -346,6 +364,26 @@ LogTime SessionStamps::TimeOfDigits(uint64_t date, uint64_t time) {
   return AtTimeOfDay(day_, PairAt(pairs, kHourColumn - kTimeWord),
                      PairAt(pairs, kMinuteColumn - kTimeWord),
                      PairAt(pairs, kSecondColumn - kTimeWord));
+}
+
+LogTime SessionStamps::TimeOfTwoDigitChars(const char *stamp) {
+  // The five characters of the date, as one value to compare.
+  uint32_t first_four;
+  std::memcpy(&first_four, stamp, sizeof first_four);
+  const uint64_t date =
+      uint64_t{first_four} |
+      uint64_t{static_cast<unsigned char>(stamp[kMonthColumn + 1])} << 32;
+  if (!has_day_ || date != date_) {
+    const auto month = static_cast<int8_t>(TwoDigitsAt(stamp + kMonthColumn));
+    day_ =
+        StartOfDay(YearOf(month), month,
+                   static_cast<int8_t>(TwoDigitsAt(stamp + kDayColumn)), zone_);
+    date_ = date;
+    has_day_ = true;
+  }
+  return AtTimeOfDay(day_, TwoDigitsAt(stamp + kHourColumn),
+                     TwoDigitsAt(stamp + kMinuteColumn),
+                     TwoDigitsAt(stamp + kSecondColumn));
 }
 
 LogTime GetDateTimeUnbounded(const char *position) {

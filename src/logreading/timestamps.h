@@ -78,9 +78,9 @@ struct DayStart {
 // StampOnLine finds them: its start, then its end. Each year is inferred
 // from today, except that a stamp of January read after one of December is
 // in the year after that one's, so that a session over New Year's midnight
-// lasts as long as it did whatever month today is. Where words are read at
-// a time (kWordAtATime), a stamp of digits with the same day and month as
-// the one read before it costs only its time of day.
+// lasts as long as it did whatever month today is. A stamp of two-digit
+// fields with the same day and month as the one read before it costs only
+// its time of day.
 class SessionStamps {
  public:
   SessionStamps(Today today, const ZoneState &zone)
@@ -99,12 +99,16 @@ class SessionStamps {
   // The time of a stamp whose fields are all two digits, from its words'
   // digit values (DigitValues of the words at its date and its time).
   LogTime TimeOfDigits(uint64_t date, uint64_t time);
+  // The same, a character at a time, for a stamp whose fields are all two
+  // digits.
+  LogTime TimeOfTwoDigitChars(const char *stamp);
   // The year of a stamp of month, read after the stamps read so far.
   int32_t YearOf(int8_t month);
 
   Today today_;
   const ZoneState &zone_;
-  // The day last read, and its date's characters.
+  // The day last read, and its date's characters (their digit values where
+  // words are read at a time).
   bool has_day_ = false;
   uint64_t date_ = 0;
   DayStart day_;

@@ -11,6 +11,7 @@
 
 #include "loggen/log_generator.h"
 #include "logreading/log_line.h"
+#include "logreading/scan_variants.h"
 #include "support/prefilled.h"
 #include "support/test_support.h"
 
@@ -78,6 +79,27 @@ TEST(GuardPage, HostWalkOverGeneratedLogsAtAGuard) {
       plugin.GetDateTime(text.end());
     }
     EXPECT_EQ(walks[0], walks[1]) << kyv_loggen::KindName(kind);
+  }
+}
+
+// Every variant's measure on texts whose terminator is the last byte before
+// a no-access page, or that begin right after one, from every start: with
+// the lengths, the terminator falls at every place of the aligned blocks
+// before the page, and a measure that read on into it would fault.
+TEST(GuardPage, MeasuresOfEveryVariantStayInsideTextsAtAGuard) {
+  for (const kyv::ScanVariant &variant : kyv::RunnableVariants()) {
+    for (std::size_t length = 0; length <= 80; ++length) {
+      for (const Place place : kPlaces) {
+        const GuardedText text(std::string(length, 'x'), place);
+        for (std::size_t from = 0; from <= length; ++from) {
+          const std::size_t left = length - from;
+          for (const std::size_t max : {left, left + 1, ~std::size_t{0}}) {
+            ASSERT_EQ(variant.scans.measure_text(text.get() + from, max), left)
+                << variant.name << ", length " << length << ", from " << from;
+          }
+        }
+      }
+    }
   }
 }
 

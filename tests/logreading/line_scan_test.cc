@@ -242,6 +242,32 @@ TEST_P(LineScan, JudgesEveryKeyAsTheTableDoes) {
   }
 }
 
+// The variant's measure against its definition on a text aligned to 64
+// bytes, with the terminator at each place of a block of 64 (the vector
+// measures read whole aligned blocks) and more text after it, from every
+// start before it, with limits short of it, at it and past it.
+TEST_P(LineScan, MeasuresUpToTheTerminatorWhereverItFallsInItsBlock) {
+  constexpr std::size_t kBlock = 64;
+  alignas(kBlock) char buffer[4 * kBlock];
+  const std::string filler = RandomText(3, sizeof buffer);
+  for (std::size_t terminator = kBlock; terminator < 2 * kBlock; ++terminator) {
+    filler.copy(buffer, sizeof buffer);
+    buffer[terminator] = '\0';
+    for (std::size_t from = 0; from <= terminator; ++from) {
+      const std::size_t length = terminator - from;
+      for (const std::size_t max :
+           {std::size_t{0}, std::size_t{1}, std::size_t{15}, std::size_t{16},
+            std::size_t{17}, length / 2, length - 1, length, length + 1,
+            length + kBlock, ~std::size_t{0}}) {
+        ASSERT_EQ(scans().measure_text(buffer + from, max),
+                  max < length ? max : length)
+            << "terminator at " << terminator << ", from " << from << ", limit "
+            << max;
+      }
+    }
+  }
+}
+
 // The text measures of both C libraries on exact-size buffers: each stops at
 // the terminator or at its limit, whichever comes first, at every place of
 // the hand-made one's steps of sixteen.
@@ -261,7 +287,7 @@ INSTANTIATE_TEST_SUITE_P(Variants, LineScan, kyv_test::RunnableVariants(),
                          kyv_test::VariantName);
 
 // The variants: the portable one first, the loaded one the fastest, and on
-// x86 SSE2 always.
+// x86 SSE2 next.
 TEST(ScanVariants, OfferThePortableScansAndLoadTheFastest) {
   const auto variants = kyv::RunnableVariants();
   ASSERT_FALSE(variants.empty());
