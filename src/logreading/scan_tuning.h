@@ -36,8 +36,10 @@ inline constexpr long kMeasureBlock = 16;
 // cost of the measure. glibc's strnlen is fast: a first window that holds
 // most sessions whole, then the next as long, later ones twice the one
 // before, up to one that measures a long line in few calls. The DLL's
-// measure costs more per character than the scans after it: short steps of
-// the same length, so that it measures little that the call does not read.
+// measure (the variant's, line_scan.h) costs more per call: windows of the
+// same length, long enough that the calls are few, short enough that it
+// measures little that the call does not read (under Wine, 512 walks faster
+// than 256, 384, or 768 and doubling).
 inline constexpr std::size_t kFirstWindow = kMsvcrt ? 512 : 768;
 inline constexpr std::size_t kLastWindow = kMsvcrt ? 512 : std::size_t{1} << 20;
 static_assert(kFirstWindow >= std::size_t(kChunk + kWantedReach - 1) +

@@ -16,7 +16,10 @@ int64_t MonthNumber(Today today) {
   return int64_t{today.year - kFirstYear} * kMonthsPerYear + (today.month - 1);
 }
 
-Today MonthOfNumber(uint64_t months) {
+// A number of 32 bits, which every packed month's fits (asserted below):
+// the 32-bit DLL divides it by 12 in one multiplication, a 64-bit one in
+// many instructions.
+Today MonthOfNumber(uint32_t months) {
   return Today{kFirstYear + static_cast<int32_t>(months / kMonthsPerYear),
                static_cast<int32_t>(months % kMonthsPerYear) + 1};
 }
@@ -30,6 +33,7 @@ constexpr int kMonthShift = 54;
 constexpr uint64_t kLengthLimit = uint64_t{1} << (kMonthShift - kLengthShift);
 constexpr uint64_t kMonthLimit = uint64_t{1} << (64 - kMonthShift);
 constexpr int64_t kBeginsLimit = int64_t{1} << kLengthShift;
+static_assert(64 - kMonthShift <= 32, "a month's number fits 32 bits");
 
 uint64_t Pack(const LocalMonth &month) {
   const int64_t months = MonthNumber(month.today);
@@ -58,7 +62,8 @@ MonthNow MonthAt(MonthCache *cache, const Clock &clock, int64_t now) {
   const auto length =
       static_cast<int64_t>((word >> kLengthShift) & (kLengthLimit - 1));
   if (now >= begins && now - begins < length) {
-    return MonthNow{MonthOfNumber(word >> kMonthShift), true, begins + length};
+    return MonthNow{MonthOfNumber(static_cast<uint32_t>(word >> kMonthShift)),
+                    true, begins + length};
   }
   LocalMonth month;
   if (!clock.local_month(&month)) return MonthNow{month.today};
@@ -76,6 +81,7 @@ MonthNow MonthAt(MonthCache *cache, const Clock &clock, int64_t now) {
 constexpr int kHeldMonthShift = 48;
 constexpr uint64_t kUntilLimit = uint64_t{1} << kHeldMonthShift;
 constexpr uint64_t kHeldMonthLimit = uint64_t{1} << (64 - kHeldMonthShift);
+static_assert(64 - kHeldMonthShift <= 32, "a held month's number fits 32 bits");
 constexpr int64_t kTicksPerSecond = 1000;
 // How far the tick count may lag the time it stands for: Windows counts in
 // steps of up to 16 ms, and Wine sets its count about every 16 ms. A month
@@ -108,7 +114,7 @@ Today TickCachedToday(HeldMonth *held, const Clock &clock, TickCount ticks) {
   const uint64_t tick = ticks();
   const uint64_t word = held->until.load(std::memory_order_relaxed);
   if (tick < (word & (kUntilLimit - 1))) {
-    return MonthOfNumber(word >> kHeldMonthShift);
+    return MonthOfNumber(static_cast<uint32_t>(word >> kHeldMonthShift));
   }
   const int64_t now = clock.now();
   const MonthNow month = MonthAt(&held->month, clock, now);
