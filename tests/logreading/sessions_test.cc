@@ -625,6 +625,35 @@ TEST_P(FindSession, MatchesTheReferenceOnTextsCutAnywhere) {
   }
 }
 
+// A session after lines of every length class, so that its lines, and the
+// text's end, fall at every place of the measure's aligned blocks, of the
+// chunks and of the windows; searched from the text's start and from inside
+// the lines before.
+TEST_P(FindSession, MatchesTheReferenceWhereverBlocksAndWindowsEnd) {
+  const auto find = [this](const char *text, SessionRecord *record) {
+    return FindToday(text, record);
+  };
+  const std::string session =
+      Crlf({"14.03 10:15:02 Dial: 555-0100 |", "CONNECT 300/ARQ",
+            "14.03 10:15:20 Remote info", "14.03 10:15:20 NODE1 some text",
+            "14.03 10:17:45 End EMSI session: 120/34"});
+  for (const std::size_t line :
+       {0, 1, 15, 16, 17, 31, 32, 33, 63, 64, 65, 200, 511, 512, 513, 2000}) {
+    const std::string lines = std::string(line, 'x') + "\n";
+    std::string before;
+    for (std::size_t length = 0; length <= 1100; ++length) {
+      while (before.size() < length) before += lines;
+      std::string whole = before.substr(0, length);
+      if (length > 0) whole.back() = '\n';
+      const ExactText text(whole + session);
+      for (const std::size_t from : {std::size_t{0}, length % 17}) {
+        ASSERT_TRUE(SameAsReference(find, text.get() + from))
+            << "lines of " << line << " for " << length << ", from " << from;
+      }
+    }
+  }
+}
+
 // The host walks a generated log of each kind; the search and the reference
 // agree on every call, and at the positions after a call.
 template <typename Search>
