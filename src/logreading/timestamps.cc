@@ -251,7 +251,8 @@ bool AllTwoDigitChars(const char *s) {
   bool digits = true;
   for (const std::size_t column :
        {kDayColumn, kMonthColumn, kHourColumn, kMinuteColumn, kSecondColumn}) {
-    digits &= IsDigit(s[column]) & IsDigit(s[column + 1]);
+    digits &= IsDigit(s[column]);
+    digits &= IsDigit(s[column + 1]);
   }
   return digits;
 }
