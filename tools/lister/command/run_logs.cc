@@ -158,10 +158,13 @@ int RunLogs::List(const std::string &path, bool follow) {
   }
 }
 
+unsigned RunLogs::Threads() const {
+  return settings_.threads != 0 ? settings_.threads : DefaultWalkThreads();
+}
+
 bool RunLogs::WalkInRanges(LogFile &file, const std::string &path,
                            const WalkLimits &limits, WalkStats *stats) {
-  const unsigned threads =
-      settings_.threads != 0 ? settings_.threads : DefaultWalkThreads();
+  const unsigned threads = Threads();
   // A compressed log's text is read in order alone.
   if (threads < 2 || path == kStandardInput ||
       file.facts().kind != FileKind::kRegular ||

@@ -103,6 +103,8 @@ class RunLogs {
   bool WalkInRanges(LogFile &file, const std::string &path,
                     const WalkLimits &limits, WalkStats *stats);
   void Session(const SessionRecord &record, LogFile &file, bool follow);
+  // The threads that --threads asks for, or the default.
+  unsigned Threads() const;
   // Where the log's years are counted back from.
   Anchor AnchorOf(const LogFile &file, bool follow) const;
   // Works out the years of the log just read, perhaps from the history,

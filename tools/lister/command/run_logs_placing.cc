@@ -3,6 +3,8 @@
 
 #include "lister/command/run_logs.h"
 #include "lister/common/formatting.h"
+#include "lister/reading/parallel_emit.h"
+#include "lister/reading/parallel_walk.h"
 
 namespace kyv_lister {
 
@@ -77,7 +79,11 @@ void RunLogs::NoteTodaysAnchor(const LogYears &years) {
 }
 
 void RunLogs::Arrange() {
-  current_.placer->Arrange(anchor_, &current_.years);
+  YearPlacer &placer = *current_.placer;
+  // A large log's run-backs are looked for in shares, on threads.
+  const bool shared = Threads() > 1 && placer.held() >= kLeastSharedSessions;
+  placer.Arrange(anchor_, &current_.years,
+                 placer.ShareStarts(shared ? Threads() : 1));
   // --end-date names the years itself.
   if (history_ != nullptr && anchor_.kind != AnchorKind::kEndDate) {
     PlaceAsInHistory(&current_);
@@ -89,12 +95,19 @@ bool RunLogs::Emit(ReadLog *log) {
       {log->years.log,
        "years counted back from " + DescribeAnchor(log->years.anchor)});
   bool written = true;
-  log->placer->Emit([&](const kyv_lister::Session &s) {
-    if (overlap_.SeenBefore(s)) return true;
-    report().Take(s);
-    written = !output_.Failed();
-    return written;
-  });
+  if (Threads() > 1 && log->placer->held() >= kLeastSharedSessions) {
+    // A large log's sessions are made in shares on threads, and listed in
+    // order.
+    written = EmitInShares(log->placer.get(), &overlap_, &report(), Threads(),
+                           [this] { return !output_.Failed(); });
+  } else {
+    log->placer->Emit([&](const kyv_lister::Session &s) {
+      if (overlap_.SeenBefore(s)) return true;
+      report().Take(s);
+      written = !output_.Failed();
+      return written;
+    });
+  }
   years_.push_back(log->years);
   years_at_ = years_.size() - 1;
   // A followed log's first sessions are seen before it grows, and the word
