@@ -14,7 +14,7 @@ namespace kyv_lister {
 
 // Below this many sessions a log's years are placed and its sessions made
 // on one thread: the threads would cost more than they save.
-inline constexpr std::size_t kLeastSharedSessions = std::size_t{1} << 15;
+inline constexpr std::size_t kLeastSharedSessions = std::size_t{1} << 13;
 
 // Gives the sessions placer holds (after Arrange) to sink in order, those
 // overlap saw in an earlier file left out (the others kept for the files
