@@ -333,15 +333,33 @@ std::string Outputs(std::vector<std::string> args, const std::string &log,
   return outputs;
 }
 
+// Where two outputs part: the line of each there, or empty when they are
+// the same (a listing is too long to show whole).
+std::string Difference(const std::string &got, const std::string &want) {
+  if (got == want) return "";
+  const std::size_t at = static_cast<std::size_t>(
+      std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first -
+      got.begin());
+  const auto line = [at](const std::string &text) {
+    const std::size_t start = text.rfind('\n', at == 0 ? 0 : at - 1);
+    const std::size_t from = start == std::string::npos ? 0 : start + 1;
+    return text.substr(from, text.find('\n', at) - from);
+  };
+  return "at byte " + std::to_string(at) + ": got \"" + line(got) +
+         "\", want \"" + line(want) + "\"";
+}
+
 TEST(ParallelWalk, ListsByteForByteWhatOneThreadLists) {
   // Three ranges' worth: large enough to be split.
   const std::size_t size = 3 * kyv_lister::kLeastRangeBytes + 1000;
   const std::string log_path = "parallel_walk_test.log";
   const std::string html = "parallel_walk_test.html";
   const std::string db = "parallel_walk_test.db";
+  const std::string metrics = "parallel_walk_test.prom";
   struct Mode {
     std::vector<std::string> args;
     std::string file;
+    bool realistic_only = false;
   };
   const std::vector<Mode> modes = {
       {{}, ""},
@@ -351,6 +369,16 @@ TEST(ParallelWalk, ListsByteForByteWhatOneThreadLists) {
       {{"--by", "remote"}, ""},
       {{"--html", html}, html},
       {{"--db", db}, db},
+      // The reports of a log as a whole, the filters and the log's clock.
+      {{"--by", "month", "--json"}, "", true},
+      {{"--by", "hour", "--local"}, "", true},
+      {{"--links"}, "", true},
+      {{"--metrics", metrics, "--csv"}, metrics, true},
+      {{"--alert", "silent:30d", "--alert", "online-day:1h"}, "", true},
+      {{"--since", "2023-06", "--until", "2025-02-10", "--direction", "in"},
+       "",
+       true},
+      {{"--local", "--csv"}, "", true},
   };
   for (const LogKind kind :
        {LogKind::kRealistic, LogKind::kNoRemote, LogKind::kDialWithoutBar,
@@ -359,7 +387,8 @@ TEST(ParallelWalk, ListsByteForByteWhatOneThreadLists) {
     WriteFile(log_path, GenerateLog(kind, size));
     const bool realistic = kind == LogKind::kRealistic;
     for (const Mode &mode : modes) {
-      if (!realistic && mode.args.size() > 1 && mode.args[0] != "--csv") {
+      if (!realistic && (mode.realistic_only ||
+                         (mode.args.size() > 1 && mode.args[0] != "--csv"))) {
         continue;
       }
       std::vector<std::string> one = mode.args;
@@ -367,10 +396,12 @@ TEST(ParallelWalk, ListsByteForByteWhatOneThreadLists) {
       const bool history = !mode.args.empty() && mode.args[0] == "--db";
       const std::string expected = Outputs(one, log_path, mode.file, history);
       // Small blocks are slow to read: for the plain listing alone.
-      std::vector<std::vector<std::string>> others = {{"--threads", "3"}};
-      if (realistic) {
+      // Every core: no --threads.
+      std::vector<std::vector<std::string>> others = {{"--threads", "3"}, {}};
+      if (realistic && !mode.realistic_only) {
         others.insert(others.end(),
                       {{"--threads", "2"},
+                       {"--threads", "7"},
                        {"--threads", "16"},
                        {"--threads", "3", "--block-size", "4096"}});
       }
@@ -379,15 +410,18 @@ TEST(ParallelWalk, ListsByteForByteWhatOneThreadLists) {
       for (const std::vector<std::string> &other : others) {
         std::vector<std::string> args = mode.args;
         args.insert(args.end(), other.begin(), other.end());
-        EXPECT_EQ(Outputs(args, log_path, mode.file, history), expected)
-            << kyv_loggen::KindName(kind) << " " << args.front() << " "
-            << other.front() << " " << other.back();
+        EXPECT_EQ(
+            Difference(Outputs(args, log_path, mode.file, history), expected),
+            "")
+            << kyv_loggen::KindName(kind) << " "
+            << ::testing::PrintToString(args);
       }
     }
   }
   std::remove(log_path.c_str());
   std::remove(html.c_str());
   std::remove(db.c_str());
+  std::remove(metrics.c_str());
 }
 
 }  // namespace
