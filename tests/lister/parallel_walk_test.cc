@@ -424,4 +424,63 @@ TEST(ParallelWalk, ListsByteForByteWhatOneThreadLists) {
   std::remove(metrics.c_str());
 }
 
+TEST(ParallelWalk, SeveralLogsListByteForByteWhatOneThreadLists) {
+  // Rotated copies that overlap, given newest first, among an empty file, a
+  // missing one, a file that is not a log and one given twice; the newest
+  // is still being written.
+  const std::string text = GenerateLog(LogKind::kRealistic, 3u << 20);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t lf = text.find('\n', at);
+    lines.push_back(text.substr(at, lf + 1 - at));
+    at = lf + 1;
+  }
+  constexpr std::size_t kCopies = 5;
+  std::vector<std::string> logs;
+  for (std::size_t k = 0; k < kCopies; ++k) {
+    const std::size_t from = lines.size() * k / kCopies;
+    const std::size_t to =
+        std::min(lines.size(), lines.size() * (k + 1) / kCopies + 200);
+    std::string copy;
+    for (std::size_t i = from; i < to; ++i) copy += lines[i];
+    // The newest ends inside its last line.
+    if (k + 1 == kCopies) copy.resize(copy.size() - 5);
+    logs.insert(logs.begin(), "several_test.log." + std::to_string(k));
+    WriteFile(logs.front(), copy);
+  }
+  WriteFile("several_test.empty", "");
+  WriteFile("several_test.text", std::string(2000, 'x') + "\r\n");
+  const std::vector<std::vector<std::string>> runs = {
+      logs,
+      {logs[0], "several_test.empty", logs[1], "several_test.missing", logs[2],
+       "several_test.text", logs[3], logs[3], logs[4]},
+  };
+  const std::string db = "several_test.db";
+  const std::vector<std::vector<std::string>> modes = {
+      {}, {"--csv"}, {"--by", "day"}, {"--links"}, {"--db", db}};
+  for (const std::vector<std::string> &run : runs) {
+    for (const std::vector<std::string> &mode : modes) {
+      const bool history = mode.size() > 1 && mode[0] == "--db";
+      const auto outputs = [&](const std::vector<std::string> &threads) {
+        std::vector<std::string> args = mode;
+        args.insert(args.end(), threads.begin(), threads.end());
+        args.insert(args.end(), run.begin(), run.end() - 1);
+        return Outputs(args, run.back(), history ? db : "", history);
+      };
+      const std::string expected = outputs({"--threads", "1"});
+      for (const std::vector<std::string> &threads :
+           std::vector<std::vector<std::string>>{
+               {"--threads", "2"}, {"--threads", "3"}, {}}) {
+        EXPECT_EQ(Difference(outputs(threads), expected), "")
+            << run.size() << " logs " << ::testing::PrintToString(mode)
+            << ::testing::PrintToString(threads);
+      }
+    }
+  }
+  for (const std::string &log : logs) std::remove(log.c_str());
+  std::remove("several_test.empty");
+  std::remove("several_test.text");
+  std::remove(db.c_str());
+}
+
 }  // namespace

@@ -232,10 +232,11 @@ int RunLogs::Walk(LogFile &file, const std::string &path, bool follow,
     progress.Finish();
     if (follow) PlaceFollowed(file);
   });
-  // A whole regular file, large enough, is walked in ranges on several
-  // threads.
-  const bool in_ranges =
-      !follow && start == 0 && WalkInRanges(file, path, limits, &stats);
+  // A whole regular file is walked ahead (a small one, among several
+  // logs), or in ranges on several threads (a large one).
+  const bool in_ranges = !follow && start == 0 &&
+                         (TakeWalkedAhead(file, path, &stats) ||
+                          WalkInRanges(file, path, limits, &stats));
   if (in_ranges) {
     status = WalkStatus::kDone;
     if (source.AtEnd() == SourceEnd::kChanged) status = WalkStatus::kChanged;
