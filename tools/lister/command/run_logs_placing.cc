@@ -81,9 +81,8 @@ void RunLogs::NoteTodaysAnchor(const LogYears &years) {
 void RunLogs::Arrange() {
   YearPlacer &placer = *current_.placer;
   // A large log's run-backs are looked for in shares, on threads.
-  const bool shared = Threads() > 1 && placer.held() >= kLeastSharedSessions;
   placer.Arrange(anchor_, &current_.years,
-                 placer.ShareStarts(shared ? Threads() : 1));
+                 placer.ShareStarts(SharedThreads(placer.held(), Threads())));
   // --end-date names the years itself.
   if (history_ != nullptr && anchor_.kind != AnchorKind::kEndDate) {
     PlaceAsInHistory(&current_);
@@ -95,10 +94,11 @@ bool RunLogs::Emit(ReadLog *log) {
       {log->years.log,
        "years counted back from " + DescribeAnchor(log->years.anchor)});
   bool written = true;
-  if (Threads() > 1 && log->placer->held() >= kLeastSharedSessions) {
+  if (const unsigned threads = SharedThreads(log->placer->held(), Threads());
+      threads > 1) {
     // A large log's sessions are made in shares on threads, and listed in
     // order.
-    written = EmitInShares(log->placer.get(), &overlap_, &report(), Threads(),
+    written = EmitInShares(log->placer.get(), &overlap_, &report(), threads,
                            [this] { return !output_.Failed(); });
   } else {
     log->placer->Emit([&](const kyv_lister::Session &s) {

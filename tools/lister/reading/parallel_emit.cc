@@ -181,6 +181,11 @@ class SharedEmission {
 
 }  // namespace
 
+unsigned SharedThreads(std::size_t held, unsigned threads) {
+  return unsigned(std::clamp<std::size_t>(held / kLeastSharedSessions, 1,
+                                          std::max(threads, 1u)));
+}
+
 bool EmitInShares(YearPlacer *placer, OverlapFilter *overlap, SessionSink *sink,
                   unsigned threads, const std::function<bool()> &go_on) {
   bool going = true;

@@ -12,9 +12,13 @@
 
 namespace kyv_lister {
 
-// Below this many sessions a log's years are placed and its sessions made
-// on one thread: the threads would cost more than they save.
+// A thread that places years or makes sessions is given at least this many
+// sessions: with fewer, starting it costs more than it saves.
 inline constexpr std::size_t kLeastSharedSessions = std::size_t{1} << 13;
+
+// The threads, of up to threads, that a log of held sessions is placed and
+// made on: 1 for a small log.
+unsigned SharedThreads(std::size_t held, unsigned threads);
 
 // Gives the sessions placer holds (after Arrange) to sink in order, those
 // overlap saw in an earlier file left out (the others kept for the files
