@@ -55,9 +55,11 @@ class SharedEmission {
     }
     // Each made share waits to be joined, holding its sessions or their
     // text: a few more than the threads, so that none of them waits long.
+    // Kept sessions are taken one by one here, slower than they are made:
+    // one more than the threads keeps this thread busy.
     threads_ = std::max<std::size_t>(
         1, std::min<std::size_t>(threads, shares_.size()));
-    window_ = threads_ + threads_ / 2 + 1;
+    window_ = forks_ ? threads_ + threads_ / 2 + 1 : threads_ + 1;
     const std::size_t ahead = std::min(window_, shares_.size());
     for (std::size_t k = 0; k < ahead; ++k) {
       Prepare(k, k == 0 ? std::move(fork) : nullptr);
