@@ -457,7 +457,8 @@ TEST(ParallelWalk, SeveralLogsListByteForByteWhatOneThreadLists) {
   };
   const std::string db = "several_test.db";
   const std::vector<std::vector<std::string>> modes = {
-      {}, {"--csv"}, {"--by", "day"}, {"--links"}, {"--db", db}};
+      {},          {"--csv"},    {"--by", "day"},
+      {"--links"}, {"--db", db}, {"--db", db, "--reread"}};
   for (const std::vector<std::string> &run : runs) {
     for (const std::vector<std::string> &mode : modes) {
       const bool history = mode.size() > 1 && mode[0] == "--db";
