@@ -156,6 +156,27 @@ for ((i = 0; i < 30; ++i)); do
   [[ $err == 141 ]] || fail "a closed pipe, run $i: status and messages: $err"
 done
 
+# A log large enough to be walked in ranges and its sessions made in shares
+# on threads ends as soon at the first write that fails, and as quietly at
+# a closed pipe.
+genlog=$(dirname "$lister")/quenrix-genlog${lister##*quenrix-sessions}
+launch "$genlog" --end-date 2026-03-31 realistic 10 >"$work/large.log" ||
+  fail "genlog"
+for threads in 1 4; do
+  launch "$lister" --threads "$threads" "$work/large.log" >/dev/full \
+    2>"$work/err"
+  status=$?
+  err=$(tr -d '\r' <"$work/err")
+  [[ $status == 1 && $err == *"cannot write"* ]] ||
+    fail "a large log to a full device, $threads threads: status $status ($err)"
+  launch "$lister" --threads "$threads" "$work/large.log" 2>"$work/err" |
+    head -n 1 >/dev/null
+  status=${PIPESTATUS[0]}
+  err=$(tr -d '\r' <"$work/err")
+  [[ $status == 141 && -z $err ]] ||
+    fail "a large log to a closed pipe, $threads threads: status $status ($err)"
+done
+
 # A log that shrinks or is replaced while it is read: said, and status 10.
 # The log is long (sparse: its NULs read as empty lines) and read a byte at
 # a time, so that the change comes while the lister reads it.

@@ -333,15 +333,33 @@ std::string Outputs(std::vector<std::string> args, const std::string &log,
   return outputs;
 }
 
+// Where two outputs part: the line of each there, or empty when they are
+// the same (a listing is too long to show whole).
+std::string Difference(const std::string &got, const std::string &want) {
+  if (got == want) return "";
+  const std::size_t at = static_cast<std::size_t>(
+      std::mismatch(got.begin(), got.end(), want.begin(), want.end()).first -
+      got.begin());
+  const auto line = [at](const std::string &text) {
+    const std::size_t start = text.rfind('\n', at == 0 ? 0 : at - 1);
+    const std::size_t from = start == std::string::npos ? 0 : start + 1;
+    return text.substr(from, text.find('\n', at) - from);
+  };
+  return "at byte " + std::to_string(at) + ": got \"" + line(got) +
+         "\", want \"" + line(want) + "\"";
+}
+
 TEST(ParallelWalk, ListsByteForByteWhatOneThreadLists) {
   // Three ranges' worth: large enough to be split.
   const std::size_t size = 3 * kyv_lister::kLeastRangeBytes + 1000;
   const std::string log_path = "parallel_walk_test.log";
   const std::string html = "parallel_walk_test.html";
   const std::string db = "parallel_walk_test.db";
+  const std::string metrics = "parallel_walk_test.prom";
   struct Mode {
     std::vector<std::string> args;
     std::string file;
+    bool realistic_only = false;
   };
   const std::vector<Mode> modes = {
       {{}, ""},
@@ -351,6 +369,16 @@ TEST(ParallelWalk, ListsByteForByteWhatOneThreadLists) {
       {{"--by", "remote"}, ""},
       {{"--html", html}, html},
       {{"--db", db}, db},
+      // The reports of a log as a whole, the filters and the log's clock.
+      {{"--by", "month", "--json"}, "", true},
+      {{"--by", "hour", "--local"}, "", true},
+      {{"--links"}, "", true},
+      {{"--metrics", metrics, "--csv"}, metrics, true},
+      {{"--alert", "silent:30d", "--alert", "online-day:1h"}, "", true},
+      {{"--since", "2023-06", "--until", "2025-02-10", "--direction", "in"},
+       "",
+       true},
+      {{"--local", "--csv"}, "", true},
   };
   for (const LogKind kind :
        {LogKind::kRealistic, LogKind::kNoRemote, LogKind::kDialWithoutBar,
@@ -359,7 +387,8 @@ TEST(ParallelWalk, ListsByteForByteWhatOneThreadLists) {
     WriteFile(log_path, GenerateLog(kind, size));
     const bool realistic = kind == LogKind::kRealistic;
     for (const Mode &mode : modes) {
-      if (!realistic && mode.args.size() > 1 && mode.args[0] != "--csv") {
+      if (!realistic && (mode.realistic_only ||
+                         (mode.args.size() > 1 && mode.args[0] != "--csv"))) {
         continue;
       }
       std::vector<std::string> one = mode.args;
@@ -367,10 +396,12 @@ TEST(ParallelWalk, ListsByteForByteWhatOneThreadLists) {
       const bool history = !mode.args.empty() && mode.args[0] == "--db";
       const std::string expected = Outputs(one, log_path, mode.file, history);
       // Small blocks are slow to read: for the plain listing alone.
-      std::vector<std::vector<std::string>> others = {{"--threads", "3"}};
-      if (realistic) {
+      // Every core: no --threads.
+      std::vector<std::vector<std::string>> others = {{"--threads", "3"}, {}};
+      if (realistic && !mode.realistic_only) {
         others.insert(others.end(),
                       {{"--threads", "2"},
+                       {"--threads", "7"},
                        {"--threads", "16"},
                        {"--threads", "3", "--block-size", "4096"}});
       }
@@ -379,14 +410,77 @@ TEST(ParallelWalk, ListsByteForByteWhatOneThreadLists) {
       for (const std::vector<std::string> &other : others) {
         std::vector<std::string> args = mode.args;
         args.insert(args.end(), other.begin(), other.end());
-        EXPECT_EQ(Outputs(args, log_path, mode.file, history), expected)
-            << kyv_loggen::KindName(kind) << " " << args.front() << " "
-            << other.front() << " " << other.back();
+        EXPECT_EQ(
+            Difference(Outputs(args, log_path, mode.file, history), expected),
+            "")
+            << kyv_loggen::KindName(kind) << " "
+            << ::testing::PrintToString(args);
       }
     }
   }
   std::remove(log_path.c_str());
   std::remove(html.c_str());
+  std::remove(db.c_str());
+  std::remove(metrics.c_str());
+}
+
+TEST(ParallelWalk, SeveralLogsListByteForByteWhatOneThreadLists) {
+  // Rotated copies that overlap, given newest first, among an empty file, a
+  // missing one, a file that is not a log and one given twice; the newest
+  // is still being written.
+  const std::string text = GenerateLog(LogKind::kRealistic, 3u << 20);
+  std::vector<std::string> lines;
+  for (std::size_t at = 0; at < text.size();) {
+    const std::size_t lf = text.find('\n', at);
+    lines.push_back(text.substr(at, lf + 1 - at));
+    at = lf + 1;
+  }
+  constexpr std::size_t kCopies = 5;
+  std::vector<std::string> logs;
+  for (std::size_t k = 0; k < kCopies; ++k) {
+    const std::size_t from = lines.size() * k / kCopies;
+    const std::size_t to =
+        std::min(lines.size(), lines.size() * (k + 1) / kCopies + 200);
+    std::string copy;
+    for (std::size_t i = from; i < to; ++i) copy += lines[i];
+    // The newest ends inside its last line.
+    if (k + 1 == kCopies) copy.resize(copy.size() - 5);
+    logs.insert(logs.begin(), "several_test.log." + std::to_string(k));
+    WriteFile(logs.front(), copy);
+  }
+  WriteFile("several_test.empty", "");
+  WriteFile("several_test.text", std::string(2000, 'x') + "\r\n");
+  const std::vector<std::vector<std::string>> runs = {
+      logs,
+      {logs[0], "several_test.empty", logs[1], "several_test.missing", logs[2],
+       "several_test.text", logs[3], logs[3], logs[4]},
+  };
+  const std::string db = "several_test.db";
+  const std::vector<std::vector<std::string>> modes = {
+      {},          {"--csv"},    {"--by", "day"},
+      {"--links"}, {"--db", db}, {"--db", db, "--reread"}};
+  for (const std::vector<std::string> &run : runs) {
+    for (const std::vector<std::string> &mode : modes) {
+      const bool history = mode.size() > 1 && mode[0] == "--db";
+      const auto outputs = [&](const std::vector<std::string> &threads) {
+        std::vector<std::string> args = mode;
+        args.insert(args.end(), threads.begin(), threads.end());
+        args.insert(args.end(), run.begin(), run.end() - 1);
+        return Outputs(args, run.back(), history ? db : "", history);
+      };
+      const std::string expected = outputs({"--threads", "1"});
+      for (const std::vector<std::string> &threads :
+           std::vector<std::vector<std::string>>{
+               {"--threads", "2"}, {"--threads", "3"}, {}}) {
+        EXPECT_EQ(Difference(outputs(threads), expected), "")
+            << run.size() << " logs " << ::testing::PrintToString(mode)
+            << ::testing::PrintToString(threads);
+      }
+    }
+  }
+  for (const std::string &log : logs) std::remove(log.c_str());
+  std::remove("several_test.empty");
+  std::remove("several_test.text");
   std::remove(db.c_str());
 }
 

@@ -372,6 +372,67 @@ TEST_F(Years, TheLeapDayAsTheLibraryReadsIt) {
             (std::vector<std::string>{"2027-03-01T10:00:00Z+0"}));
 }
 
+TEST_F(Years, SharesGiveTheYearsAndTheSessionsOfTheWholeLog) {
+  // Two New Years, a clock set back a little, sessions without a start,
+  // and 29.02 of 2024 that the library's common year reads as 01.03 (the
+  // clock set back on 01.03 too).
+  const std::vector<std::string> log = {
+      "10.11 08:00:00", "05.01 09:00:00", "05.01 09:30:00",
+      "20.12 10:00:00", "31.12 23:50:00", "",
+      "01.01 00:10:02", "01.01 00:05:00", "15.02 12:00:00",
+      "28.02 23:00:00", "29.02 10:00:00", "",
+      "29.02 20:00:00", "01.03 08:00:00", "01.03 09:00:00",
+      "01.03 08:30:00", "02.03 07:00:00", ""};
+  const Anchor anchor{AnchorKind::kEndDate, 1709423999};  // 2024-03-02
+  LibraryClock clock(FakeGetDateTime, k20260331T10);
+  const auto placed = [&](const std::vector<std::size_t> &starts,
+                          LogYears *years) {
+    YearPlacer placer(&clock);
+    for (const std::string &s : log) placer.Hold(Record(s));
+    placer.Arrange(anchor, years, starts);
+    std::vector<std::string> sessions;
+    for (std::size_t k = 0; k < starts.size(); ++k) {
+      const std::size_t end =
+          k + 1 < starts.size() ? starts[k + 1] : log.size();
+      EXPECT_TRUE(placer.EmitShare(starts[k], end, [&](const Session &s) {
+        sessions.push_back(Shown(s));
+        return true;
+      }));
+    }
+    return sessions;
+  };
+  LogYears whole;
+  const std::vector<std::string> expected = placed({0}, &whole);
+  ASSERT_EQ(whole.run_backs.size(), 2u);
+  EXPECT_EQ(expected[12], "2024-02-29T20:00:00Z+0");
+  EXPECT_EQ(expected[13], "2024-03-01T08:00:00Z+0");
+  const auto same = [&](const std::vector<std::size_t> &starts) {
+    LogYears years;
+    EXPECT_EQ(placed(starts, &years), expected)
+        << ::testing::PrintToString(starts);
+    EXPECT_EQ(years.first_year, whole.first_year);
+    EXPECT_EQ(years.last_year, whole.last_year);
+    EXPECT_EQ(years.first_start, whole.first_start);
+    EXPECT_EQ(years.last_start, whole.last_start);
+    EXPECT_EQ(years.days, whole.days);
+    ASSERT_EQ(years.run_backs.size(), whole.run_backs.size());
+    for (std::size_t i = 0; i < years.run_backs.size(); ++i) {
+      EXPECT_EQ(years.run_backs[i].session, whole.run_backs[i].session);
+      EXPECT_EQ(years.run_backs[i].before, whole.run_backs[i].before);
+      EXPECT_EQ(years.run_backs[i].after, whole.run_backs[i].after);
+    }
+  };
+  // Every boundary, and every pair of them.
+  for (std::size_t a = 1; a < log.size(); ++a) {
+    same({0, a});
+    for (std::size_t b = a + 1; b < log.size(); ++b) same({0, a, b});
+  }
+  // Every session a share of its own.
+  std::vector<std::size_t> each(log.size());
+  for (std::size_t i = 0; i < each.size(); ++i) each[i] = i;
+  same(each);
+}
+
 TEST_F(Years, AFollowedLogGoesOnIntoTheNextYear) {
   LibraryClock clock(FakeGetDateTime, k20260331T10);
   YearPlacer placer(&clock);

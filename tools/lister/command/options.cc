@@ -164,8 +164,9 @@ const OptionRow kOptionTable[] = {
      },
      false},
     {"--threads", nullptr, "N",
-     "walk a large log on N threads (default: the\n"
-     "machine's cores, at most 16; the listing is the same)",
+     "read a large log, or several, on N threads\n"
+     "(default: the machine's cores, at most 16; the\n"
+     "listing is the same)",
      [](const char *value, Settings *s, std::string *e) {
        if (ParseThreads(value, &s->threads)) return true;
        *e = std::string("bad thread count ") + value + " (1 to " +

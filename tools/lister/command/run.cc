@@ -233,6 +233,8 @@ int ListLogs(const Streams &io, const kyv_host::PluginApi &api,
   bool empty_only = true;  // no log so far had a byte
   // Several followed logs are followed at once.
   const std::size_t followed = paths.size() - whole;
+  run_logs.WalkAhead(std::vector<std::string>(
+      paths.begin(), paths.begin() + std::ptrdiff_t(whole)));
   std::vector<int> statuses;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (i >= whole && followed > 1 && statuses.empty()) {

@@ -158,10 +158,13 @@ int RunLogs::List(const std::string &path, bool follow) {
   }
 }
 
+unsigned RunLogs::Threads() const {
+  return settings_.threads != 0 ? settings_.threads : DefaultWalkThreads();
+}
+
 bool RunLogs::WalkInRanges(LogFile &file, const std::string &path,
                            const WalkLimits &limits, WalkStats *stats) {
-  const unsigned threads =
-      settings_.threads != 0 ? settings_.threads : DefaultWalkThreads();
+  const unsigned threads = Threads();
   // A compressed log's text is read in order alone.
   if (threads < 2 || path == kStandardInput ||
       file.facts().kind != FileKind::kRegular ||
@@ -229,10 +232,11 @@ int RunLogs::Walk(LogFile &file, const std::string &path, bool follow,
     progress.Finish();
     if (follow) PlaceFollowed(file);
   });
-  // A whole regular file, large enough, is walked in ranges on several
-  // threads.
-  const bool in_ranges =
-      !follow && start == 0 && WalkInRanges(file, path, limits, &stats);
+  // A whole regular file is walked ahead (a small one, among several
+  // logs), or in ranges on several threads (a large one).
+  const bool in_ranges = !follow && start == 0 &&
+                         (TakeWalkedAhead(file, path, &stats) ||
+                          WalkInRanges(file, path, limits, &stats));
   if (in_ranges) {
     status = WalkStatus::kDone;
     if (source.AtEnd() == SourceEnd::kChanged) status = WalkStatus::kChanged;

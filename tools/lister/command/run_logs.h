@@ -3,12 +3,14 @@
 #ifndef KYV_TOOLS_LISTER_COMMAND_RUN_LOGS_H
 #define KYV_TOOLS_LISTER_COMMAND_RUN_LOGS_H
 
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "host/plugin_host.h"
@@ -52,6 +54,11 @@ class RunLogs {
         view_(view),
         server_(server) {}
 
+  ~RunLogs();
+  // Before the logs are listed, one by one, in the order given: the small
+  // regular files among them are walked at once on threads of their own,
+  // as List would walk them, for List to take.
+  void WalkAhead(const std::vector<std::string> &paths);
   // Reads one log; follow: wait for it to grow at its end (the last log).
   // Returns the exit status of this log.
   int List(const std::string &path, bool follow);
@@ -74,6 +81,23 @@ class RunLogs {
   const std::vector<std::string> &mark_paths() const { return mark_paths_; }
 
  private:
+  // A log walked ahead: its sessions held, and what the walk found.
+  struct WalkedAhead {
+    std::string path;
+    bool done = false;
+    bool taken = false;
+    bool usable = false;  // walked to its end, as List would walk it
+    FileFacts facts;
+    std::unique_ptr<YearPlacer> placer;
+    WalkStats stats;
+    uint64_t end = 0;
+  };
+  // Walks the log of ahead on this thread.
+  void WalkLogAhead(WalkedAhead *ahead);
+  // The walk ahead of the log that file opened, when it is the same file
+  // as it was then: its sessions held in the current log's placer.
+  bool TakeWalkedAhead(LogFile &file, const std::string &path,
+                       WalkStats *stats);
   // A log read whose years are worked out, waiting for its turn.
   struct ReadLog {
     std::unique_ptr<YearPlacer> placer;
@@ -103,6 +127,8 @@ class RunLogs {
   bool WalkInRanges(LogFile &file, const std::string &path,
                     const WalkLimits &limits, WalkStats *stats);
   void Session(const SessionRecord &record, LogFile &file, bool follow);
+  // The threads that --threads asks for, or the default.
+  unsigned Threads() const;
   // Where the log's years are counted back from.
   Anchor AnchorOf(const LogFile &file, bool follow) const;
   // Works out the years of the log just read, perhaps from the history,
@@ -196,6 +222,13 @@ class RunLogs {
   WalkStats walk_stats_;
   bool walked_to_end_ = false;
   bool read_whole_ = false;  // what was appended is read again, whole
+  // The logs walked ahead, in the order given, and their threads.
+  std::vector<WalkedAhead> ahead_;
+  std::vector<std::thread> ahead_threads_;
+  std::mutex ahead_mutex_;
+  std::condition_variable ahead_done_;
+  std::size_t ahead_next_ = 0;
+  std::atomic<bool> ahead_stop_{false};
 };
 
 }  // namespace kyv_lister

@@ -3,6 +3,8 @@
 
 #include "lister/command/run_logs.h"
 #include "lister/common/formatting.h"
+#include "lister/reading/parallel_emit.h"
+#include "lister/reading/parallel_walk.h"
 
 namespace kyv_lister {
 
@@ -77,7 +79,10 @@ void RunLogs::NoteTodaysAnchor(const LogYears &years) {
 }
 
 void RunLogs::Arrange() {
-  current_.placer->Arrange(anchor_, &current_.years);
+  YearPlacer &placer = *current_.placer;
+  // A large log's run-backs are looked for in shares, on threads.
+  placer.Arrange(anchor_, &current_.years,
+                 placer.ShareStarts(SharedThreads(placer.held(), Threads())));
   // --end-date names the years itself.
   if (history_ != nullptr && anchor_.kind != AnchorKind::kEndDate) {
     PlaceAsInHistory(&current_);
@@ -89,12 +94,20 @@ bool RunLogs::Emit(ReadLog *log) {
       {log->years.log,
        "years counted back from " + DescribeAnchor(log->years.anchor)});
   bool written = true;
-  log->placer->Emit([&](const kyv_lister::Session &s) {
-    if (overlap_.SeenBefore(s)) return true;
-    report().Take(s);
-    written = !output_.Failed();
-    return written;
-  });
+  if (const unsigned threads = SharedThreads(log->placer->held(), Threads());
+      threads > 1) {
+    // A large log's sessions are made in shares on threads, and listed in
+    // order.
+    written = EmitInShares(log->placer.get(), &overlap_, &report(), threads,
+                           [this] { return !output_.Failed(); });
+  } else {
+    log->placer->Emit([&](const kyv_lister::Session &s) {
+      if (overlap_.SeenBefore(s)) return true;
+      report().Take(s);
+      written = !output_.Failed();
+      return written;
+    });
+  }
   years_.push_back(log->years);
   years_at_ = years_.size() - 1;
   // A followed log's first sessions are seen before it grows, and the word

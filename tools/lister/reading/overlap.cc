@@ -1,5 +1,6 @@
 #include "lister/reading/overlap.h"
 
+#include <iterator>
 #include <utility>
 
 namespace kyv_lister {
@@ -17,6 +18,24 @@ bool OverlapFilter::SeenBefore(const Session &session) {
   if (earlier_.count(key) != 0) return true;
   if (keep_) current_.push_back(std::move(key));
   return false;
+}
+
+bool OverlapFilter::SeenBefore(const Session &session,
+                               std::vector<SessionKey> *kept) const {
+  if (earlier_.empty() && !keep_) return false;
+  SessionKey key = KeyOf(session);
+  if (earlier_.count(key) != 0) return true;
+  if (keep_) kept->push_back(std::move(key));
+  return false;
+}
+
+void OverlapFilter::Keep(std::vector<SessionKey> kept) {
+  if (current_.empty()) {
+    current_ = std::move(kept);
+    return;
+  }
+  current_.insert(current_.end(), std::make_move_iterator(kept.begin()),
+                  std::make_move_iterator(kept.end()));
 }
 
 void OverlapFilter::StartFile(bool last) {

@@ -40,6 +40,12 @@ class OverlapFilter {
   // need not be kept.
   void StartFile(bool last);
 
+  // As SeenBefore, for a share of the file's sessions taken on a thread of
+  // its own (several at once): what is kept goes to *kept, given to Keep in
+  // the order of the shares.
+  bool SeenBefore(const Session &session, std::vector<SessionKey> *kept) const;
+  void Keep(std::vector<SessionKey> kept);
+
  private:
   std::set<SessionKey> earlier_;
   std::vector<SessionKey> current_;

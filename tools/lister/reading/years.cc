@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <system_error>
+#include <thread>
 
 namespace kyv_lister {
 namespace {
@@ -81,9 +83,12 @@ LibraryClock::LibraryClock(GetDateTimeFunction get_date_time, int64_t now)
   // The library's years are its current one and the one before; a followed
   // log may go on into the next.
   first_hour_ = DaysFromCivil(current_year_ - 1, 1, 1) * 24;
-  hours_.assign(
-      std::size_t(DaysFromCivil(current_year_ + 2, 1, 1) * 24 - first_hour_),
-      kNotAsked);
+  hour_count_ =
+      std::size_t(DaysFromCivil(current_year_ + 2, 1, 1) * 24 - first_hour_);
+  hours_ = std::make_unique<std::atomic<uint8_t>[]>(hour_count_);
+  for (std::size_t i = 0; i < hour_count_; ++i) {
+    hours_[i].store(kNotAsked, std::memory_order_relaxed);
+  }
 }
 
 LogTime LibraryClock::TimeOfStamp(WallSeconds wall) {
@@ -92,20 +97,25 @@ LogTime LibraryClock::TimeOfStamp(WallSeconds wall) {
   // first character handed over.
   char line[32] = {};
   std::snprintf(line, sizeof line, "\n%s \r\n", stamp.c_str());
-  ++calls_;
+  const std::lock_guard<std::mutex> asking(library_);
+  calls_.fetch_add(1, std::memory_order_relaxed);
   return get_date_time_(line + 1);
 }
 
 bool LibraryClock::InDaylight(WallSeconds std_wall, LogTime time) {
   // The rule switches on the hour, so one hour's stamps all fall alike.
   const int64_t hour = FloorDivide(std_wall, kSecondsPerHour) - first_hour_;
-  const bool cached = hour >= 0 && std::size_t(hour) < hours_.size();
-  uint8_t state = cached ? hours_[std::size_t(hour)] : uint8_t{kNotAsked};
+  const bool cached = hour >= 0 && std::size_t(hour) < hour_count_;
+  uint8_t state =
+      cached ? hours_[std::size_t(hour)].load(std::memory_order_relaxed)
+             : uint8_t{kNotAsked};
   if (state == kNotAsked) {
     state = TimeOfStamp(std_wall) == time                    ? kStandard
             : TimeOfStamp(std_wall + kDaylightShift) == time ? kDaylight
                                                              : kNeither;
-    if (cached) hours_[std::size_t(hour)] = state;
+    if (cached) {
+      hours_[std::size_t(hour)].store(state, std::memory_order_relaxed);
+    }
   }
   return state == kDaylight;
 }
@@ -189,7 +199,7 @@ uint32_t YearPlacer::RemoteNumber(const SessionRecord &record) {
 }
 
 int32_t YearPlacer::PlacedDuration(const Held &held, WallSeconds placed,
-                                   int32_t offset) {
+                                   int32_t offset) const {
   if (held.start == 0 || held.duration >= 0) return held.duration;
   const auto end = static_cast<LogTime>(uint32_t(held.start) +
                                         static_cast<uint32_t>(held.duration));
@@ -222,7 +232,7 @@ void YearPlacer::Append(const YearPlacer &other, std::size_t first,
 }
 
 Session YearPlacer::SessionIn(const Held &held, WallSeconds placed,
-                              int32_t offset) {
+                              int32_t offset) const {
   Session s;
   s.has_start = held.start != 0;
   if (s.has_start) {
@@ -245,12 +255,59 @@ void YearPlacer::Place(const Anchor &anchor, LogYears *years,
 }
 
 void YearPlacer::Arrange(const Anchor &anchor, LogYears *years) {
+  Arrange(anchor, years, {0});
+}
+
+std::vector<std::size_t> YearPlacer::ShareStarts(std::size_t count) const {
+  std::vector<std::size_t> starts{0};
+  const std::size_t n = held_.size();
+  for (std::size_t k = 1; k < count; ++k) {
+    const std::size_t at = std::size_t(uint64_t(n) * k / count);
+    if (at > starts.back() && at < n) starts.push_back(at);
+  }
+  return starts;
+}
+
+YearPlacer::ShareTurns YearPlacer::TurnsIn(std::size_t first,
+                                           std::size_t end) const {
+  ShareTurns share;
+  // The pair across the share's start is the share's.
+  std::size_t before = first;
+  while (before > 0 && held_[before - 1].start == 0) --before;
+  bool has_before = before > 0;
+  int64_t before_place = 0;
+  WallSeconds before_wall = 0;
+  DayDates dates;
+  if (has_before) {
+    before_wall = clock_->Read(held_[before - 1].start).wall;
+    before_place = dates.PlaceInYear(before_wall);
+  }
+  for (std::size_t i = first; i < end; ++i) {
+    if (held_[i].start == 0) continue;
+    const WallSeconds wall = clock_->Read(held_[i].start).wall;
+    const int64_t place = dates.PlaceInYear(wall);
+    if (has_before) {
+      if (DayOf(wall) != DayOf(before_wall)) ++share.day_changes;
+      // Earlier in the year than the one before it: the one before it is
+      // a year earlier.
+      if (place < before_place - kRunBackMargin) {
+        share.turns.push_back({i, before_wall, wall});
+      }
+    }
+    has_before = true;
+    before_place = place;
+    before_wall = wall;
+  }
+  return share;
+}
+
+void YearPlacer::Arrange(const Anchor &anchor, LogYears *years,
+                         const std::vector<std::size_t> &share_starts) {
   years->anchor = anchor;
   // The last session with a start time, placed at or before the anchor.
   std::size_t last = held_.size();
   while (last > 0 && held_[last - 1].start == 0) --last;
-  std::vector<std::size_t> year_starts;  // from the last backwards
-  std::vector<RunBack> run_backs;
+  std::vector<std::size_t> year_starts;
   int64_t year = 0;
   if (last > 0) {
     const StampReading reading = clock_->Read(held_[last - 1].start);
@@ -260,28 +317,43 @@ void YearPlacer::Arrange(const Anchor &anchor, LogYears *years) {
     last_in_year_ = PlaceInYear(reading.wall);
     last_wall_ = InYear(reading.wall, year);
     last_offset_ = reading.offset;
-    // Backwards: wherever a session stands earlier in the year than the one
-    // before it, the one before it is a year earlier.
-    int64_t later_place = last_in_year_;
-    WallSeconds later_wall = reading.wall;
-    std::size_t later = last - 1;
-    DayDates dates;
-    for (std::size_t i = last - 1; i-- > 0;) {
-      if (held_[i].start == 0) continue;
-      const WallSeconds wall = clock_->Read(held_[i].start).wall;
-      const int64_t place = dates.PlaceInYear(wall);
-      if (DayOf(wall) != DayOf(later_wall)) ++years->days;
-      if (later_place < place - kRunBackMargin) {
-        const int64_t later_year = year - int64_t(year_starts.size());
-        run_backs.push_back({later + 1, InYear(wall, later_year - 1),
-                             InYear(later_wall, later_year)});
-        year_starts.push_back(later);
-      }
-      later_place = place;
-      later_wall = wall;
-      later = i;
+    // The run-backs of each share, found on threads of their own; counted
+    // back from the last, each one starts a year.
+    std::vector<ShareTurns> shares(share_starts.size());
+    const auto share_end = [&](std::size_t k) {
+      return k + 1 < share_starts.size() ? std::min(share_starts[k + 1], last)
+                                         : last;
+    };
+    const auto find = [&](std::size_t k) {
+      shares[k] = TurnsIn(std::min(share_starts[k], last), share_end(k));
+    };
+    std::vector<std::thread> threads;
+    std::size_t started = 1;
+    try {
+      for (; started < shares.size(); ++started)
+        threads.emplace_back(find, started);
+    } catch (const std::system_error &) {
+      // No thread to spare: the rest on this one.
     }
-    ++years->days;  // the last session's
+    find(0);
+    for (std::thread &thread : threads) thread.join();
+    for (std::size_t k = started; k < shares.size(); ++k) find(k);
+    std::size_t turns = 0;
+    for (const ShareTurns &share : shares) {
+      turns += share.turns.size();
+      years->days += share.day_changes;
+    }
+    ++years->days;              // the last session's
+    std::size_t after = turns;  // the run-backs after this one, and it
+    for (const ShareTurns &share : shares) {
+      for (const Turn &turn : share.turns) {
+        const int64_t later_year = year - int64_t(--after);
+        years->run_backs.push_back({turn.later + 1,
+                                    InYear(turn.before, later_year - 1),
+                                    InYear(turn.after, later_year)});
+        year_starts.push_back(turn.later);
+      }
+    }
     years->has_start = true;
     years->first_year = year - int64_t(year_starts.size());
     years->last_year = year;
@@ -292,10 +364,6 @@ void YearPlacer::Arrange(const Anchor &anchor, LogYears *years) {
     years->first_start =
         InYear(first_reading.wall, years->first_year) - first_reading.offset;
   }
-  std::reverse(run_backs.begin(), run_backs.end());
-  years->run_backs.insert(years->run_backs.end(), run_backs.begin(),
-                          run_backs.end());
-  std::reverse(year_starts.begin(), year_starts.end());
   first_year_ = year - int64_t(year_starts.size());
   year_starts_ = std::move(year_starts);
 }
@@ -337,41 +405,80 @@ std::vector<YearPlacer::Probe> YearPlacer::Probes() const {
 }
 
 void YearPlacer::Emit(const std::function<bool(const Session &)> &emit) {
-  const std::vector<std::size_t> &year_starts = year_starts_;
+  EmitShare(0, held_.size(), emit);
+  Forget();
+}
+
+void YearPlacer::Forget() {
+  count_ += held_.size();
+  held_ = {};
+  year_starts_.clear();
+}
+
+int64_t YearPlacer::YearOf(std::size_t i) const {
+  const auto starts_before =
+      std::upper_bound(year_starts_.begin(), year_starts_.end(), i) -
+      year_starts_.begin();
+  return first_year_ + int64_t(starts_before);
+}
+
+YearPlacer::EmitState YearPlacer::StateAt(std::size_t first) const {
+  EmitState state;
+  state.next_start = std::size_t(
+      std::lower_bound(year_starts_.begin(), year_starts_.end(), first) -
+      year_starts_.begin());
+  state.session_year = first_year_ + int64_t(state.next_start);
+  // Within a run of sessions read as 01.03 in a leap year, the first ones
+  // go back to 29.02: how many of them are still to come.
+  std::size_t run = first;
+  std::size_t run_starts = 0;  // sessions with a start from run to first
+  for (std::size_t i = first; i-- > 0;) {
+    if (held_[i].start == 0) continue;
+    const Date date = DateOfDay(DayOf(clock_->Read(held_[i].start).wall));
+    if (!ReadsLeapDay(date, YearOf(i))) break;
+    run = i;
+    ++run_starts;
+  }
+  if (run == first) return state;
+  state.on_first_of_march = true;
+  const std::size_t leap_days = LeapDaySessions(run);
+  state.leap_days = leap_days > run_starts ? leap_days - run_starts : 0;
+  return state;
+}
+
+bool YearPlacer::EmitShare(
+    std::size_t first, std::size_t end,
+    const std::function<bool(const Session &)> &emit) const {
+  EmitState state = StateAt(first);
   // Forwards, each session in its year.
-  int64_t session_year = first_year_;
-  std::size_t next_start = 0;
-  bool on_first_of_march = false;
-  std::size_t leap_days = 0;  // sessions still to move back to 29.02
   DayDates dates;
-  for (std::size_t i = 0; i < held_.size(); ++i) {
+  for (std::size_t i = first; i < end; ++i) {
     StampReading reading;
     WallSeconds placed = 0;
     if (held_[i].start != 0) {
       reading = clock_->Read(held_[i].start);
-      if (next_start < year_starts.size() && year_starts[next_start] == i) {
-        ++session_year;
-        ++next_start;
+      if (state.next_start < year_starts_.size() &&
+          year_starts_[state.next_start] == i) {
+        ++state.session_year;
+        ++state.next_start;
       }
       const bool ambiguous =
-          ReadsLeapDay(dates.DateOf(reading.wall), session_year);
-      if (ambiguous && !on_first_of_march) {
-        leap_days = LeapDaySessions(i);
+          ReadsLeapDay(dates.DateOf(reading.wall), state.session_year);
+      if (ambiguous && !state.on_first_of_march) {
+        state.leap_days = LeapDaySessions(i);
       }
-      on_first_of_march = ambiguous;
-      if (!ambiguous) leap_days = 0;
-      placed = dates.InYear(reading.wall, session_year);
+      state.on_first_of_march = ambiguous;
+      if (!ambiguous) state.leap_days = 0;
+      placed = dates.InYear(reading.wall, state.session_year);
     }
     Session session = SessionIn(held_[i], placed, reading.offset);
-    if (held_[i].start != 0 && leap_days > 0) {
-      --leap_days;
+    if (held_[i].start != 0 && state.leap_days > 0) {
+      --state.leap_days;
       session.start -= kSecondsPerDay;
     }
-    if (!emit(session)) break;
+    if (!emit(session)) return false;
   }
-  count_ += held_.size();
-  held_ = {};
-  year_starts_.clear();
+  return true;
 }
 
 bool YearPlacer::Continues(const Anchor &anchor, WallSeconds before_stamp) {

@@ -7,10 +7,12 @@
 #ifndef KYV_TOOLS_LISTER_READING_YEARS_H
 #define KYV_TOOLS_LISTER_READING_YEARS_H
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -41,6 +43,8 @@ struct StampReading {
 
 // The library's clock as its answers show it: its zone's standard offset,
 // and, per hour of the year, whether its daylight rule took an hour off.
+// Read and StampOf may be called from several threads at once: the library
+// is asked by one at a time, and an hour once learnt is read without a lock.
 class LibraryClock {
  public:
   // now: the real time, which the library's today follows.
@@ -60,7 +64,7 @@ class LibraryClock {
   int32_t standard_offset() const { return standard_offset_; }
   int64_t current_year() const { return current_year_; }
   // How often GetDateTime has been asked, for tests of the cost.
-  std::size_t calls() const { return calls_; }
+  std::size_t calls() const { return calls_.load(std::memory_order_relaxed); }
 
  private:
   // The library's time for the stamp of a reading.
@@ -74,10 +78,13 @@ class LibraryClock {
   int32_t standard_offset_ = 0;
   int64_t current_year_ = 1970;
   // Per standard-time hour from first_hour_: 0 not yet asked, 1 standard,
-  // 2 daylight, 3 neither candidate (read as standard).
+  // 2 daylight, 3 neither candidate (read as standard). Two threads that
+  // learn the same hour store the same state.
   int64_t first_hour_ = 0;
-  std::vector<uint8_t> hours_;
-  std::size_t calls_ = 0;
+  std::size_t hour_count_ = 0;
+  std::unique_ptr<std::atomic<uint8_t>[]> hours_;
+  std::mutex library_;  // held while GetDateTime is asked
+  std::atomic<std::size_t> calls_{0};
 };
 
 // Where a log's years are counted back from.
@@ -184,9 +191,25 @@ class YearPlacer {
     int32_t end_second = 0;
   };
   std::vector<Probe> Probes() const;
+  // Arrange with the held sessions looked at in shares, each on a thread of
+  // its own: share_starts are their first sessions, in order. The years are
+  // the same whatever the shares. REQUIRES: share_starts[0] == 0, starts
+  // increasing and below held().
+  void Arrange(const Anchor &anchor, LogYears *years,
+               const std::vector<std::size_t> &share_starts);
+  // The first sessions of up to count shares of the held ones, about equal.
+  std::vector<std::size_t> ShareStarts(std::size_t count) const;
   // After Arrange: gives the sessions to emit in order, in their years,
   // until it returns false, and forgets them.
   void Emit(const std::function<bool(const Session &)> &emit);
+  // After Arrange: gives the sessions from first up to end (not included)
+  // to emit, in order and in their years as Emit gives them, until it
+  // returns false (then false). Safe on several threads at once, until
+  // Forget. REQUIRES: first <= end <= held().
+  bool EmitShare(std::size_t first, std::size_t end,
+                 const std::function<bool(const Session &)> &emit) const;
+  // After the shares are emitted: forgets the held sessions, as Emit does.
+  void Forget();
   // Whether Arrange at anchor would put the held sessions in the years a
   // walk of the whole log puts them in, when the log's sessions before
   // them are in the history already, the last of them placed at
@@ -249,12 +272,13 @@ class YearPlacer {
 
   // The session of a held record, its start's reading placed as placed
   // (unused without a start) at offset.
-  Session SessionIn(const Held &held, WallSeconds placed, int32_t offset);
+  Session SessionIn(const Held &held, WallSeconds placed, int32_t offset) const;
   // The held duration, except where the end line's stamp, read in the
   // start's year, fell before a start of December: an end of January is in
   // the next year, so the placed end follows the placed start. A library
   // that reads each stamp's year from today alone gives that in December.
-  int32_t PlacedDuration(const Held &held, WallSeconds placed, int32_t offset);
+  int32_t PlacedDuration(const Held &held, WallSeconds placed,
+                         int32_t offset) const;
   // A library year without 29 February reads its stamps as 01.03: true for
   // a reading dated 01.03 in such a year that is placed in a leap year.
   static bool ReadsLeapDay(const Date &date, int64_t year);
@@ -262,6 +286,32 @@ class YearPlacer {
   // 29.02: those before the time of day first runs back (0 when it never
   // does, and the day cannot be told).
   std::size_t LeapDaySessions(std::size_t first) const;
+
+  // A run-back found in a share: the session that starts a new year, and
+  // the readings of it and of the session with a start before it.
+  struct Turn {
+    std::size_t later;
+    WallSeconds before;
+    WallSeconds after;
+  };
+  struct ShareTurns {
+    std::vector<Turn> turns;
+    std::size_t day_changes = 0;  // pairs whose days differ
+  };
+  // Each session with a start from first up to end (not included) against
+  // the one with a start before it: where the stamps run back, and how
+  // often the day changes.
+  ShareTurns TurnsIn(std::size_t first, std::size_t end) const;
+  // Where Emit stands as it comes to session first.
+  struct EmitState {
+    int64_t session_year = 0;
+    std::size_t next_start = 0;  // in year_starts_
+    bool on_first_of_march = false;
+    std::size_t leap_days = 0;  // sessions still to move back to 29.02
+  };
+  EmitState StateAt(std::size_t first) const;
+  // The year Emit gives session i (with a start).
+  int64_t YearOf(std::size_t i) const;
 
   // The number of the record's remote, as UTF-8 text, in remotes_.
   uint32_t RemoteNumber(const SessionRecord &record);
