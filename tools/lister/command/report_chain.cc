@@ -52,6 +52,19 @@ class Tee : public SessionSink {
   void Finish() override {
     for (const auto &sink : sinks_) sink->Finish();
   }
+  // A fork of each sink, or none when one of them cannot fork.
+  std::unique_ptr<SessionSink> Fork() override {
+    std::vector<std::unique_ptr<SessionSink>> forks;
+    for (const auto &sink : sinks_) {
+      forks.push_back(sink->Fork());
+      if (!forks.back()) return nullptr;
+    }
+    return std::make_unique<Tee>(std::move(forks));
+  }
+  void Join(SessionSink &fork) override {
+    const auto &forks = static_cast<Tee &>(fork).sinks_;
+    for (std::size_t i = 0; i < sinks_.size(); ++i) sinks_[i]->Join(*forks[i]);
+  }
 
  private:
   std::vector<std::unique_ptr<SessionSink>> sinks_;
@@ -70,6 +83,9 @@ class ForwardedSink : public SessionSink {
   explicit ForwardedSink(SessionSink *to) : to_(to) {}
   void Take(const Session &session) override { to_->Take(session); }
   void Finish() override { to_->Finish(); }
+  // The fork is the run's sink's own.
+  std::unique_ptr<SessionSink> Fork() override { return to_->Fork(); }
+  void Join(SessionSink &fork) override { to_->Join(fork); }
 
  private:
   SessionSink *to_;
@@ -87,6 +103,9 @@ class NewToHistory : public SessionSink {
     sink_->Take(session);
   }
   void Finish() override { sink_->Finish(); }
+  // It follows the count of the history's own sink, which a fork of the
+  // history keeps apart from this one: it takes every session here.
+  std::unique_ptr<SessionSink> Fork() override { return nullptr; }
 
  private:
   const History *history_;
@@ -141,7 +160,10 @@ ReportChain::ReportChain(const Settings &settings, History *history,
     reports.push_back(
         MakeLinksReport(settings.format, zone, now, settings.silent_for, out));
   } else if (settings.alerts.empty()) {
-    lines.push_back(MakeListing(settings.format, out, zone, !whole_history_));
+    std::unique_ptr<Listing> listing = MakeListing(
+        settings.format, out, zone, !whole_history_, settings.follow);
+    listing_ = listing.get();
+    lines.push_back(std::move(listing));
     if (whole_history_ && settings.format == Format::kText) {
       reports.push_back(
           MakeListingSummary(out, "The whole history " + settings.db_path +
@@ -165,6 +187,18 @@ ReportChain::ReportChain(const Settings &settings, History *history,
   sink_ = Joined(std::move(lines));
   if (history_ != nullptr) sink_ = MakeHistorySink(history_, std::move(sink_));
   sink_ = MakeFilter(settings.filter, std::move(sink_));
+}
+
+std::unique_ptr<SessionSink> ReportChain::Fork() {
+  // The reports of the whole history take its sessions at Finish(), not
+  // the run's.
+  return sink_->Fork();
+}
+
+void ReportChain::Join(SessionSink &fork) { sink_->Join(fork); }
+
+void ReportChain::Flush() {
+  if (listing_ != nullptr) listing_->Flush();
 }
 
 void ReportChain::Finish() {

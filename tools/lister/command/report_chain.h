@@ -17,6 +17,7 @@
 #include "lister/common/sink.h"
 #include "lister/history/history.h"
 #include "lister/platform/network.h"
+#include "lister/reports/listing.h"
 #include "lister/reports/report_context.h"
 
 namespace kyv_lister {
@@ -34,6 +35,13 @@ class ReportChain : public SessionSink {
               SessionSink *view = nullptr, PageServer *server = nullptr);
   void Take(const Session &session) override { sink_->Take(session); }
   void Finish() override;
+  // The forks of its parts; null when one of them cannot fork (the
+  // history's, the live views).
+  std::unique_ptr<SessionSink> Fork() override;
+  void Join(SessionSink &fork) override;
+  // Writes the listing's lines taken so far, before the run says a word on
+  // standard error.
+  void Flush();
   // After Finish(): kExitListed, or the status of the failure of the
   // history, the HTML file or the metrics file, with a one-line *message.
   int Failure(std::string *message) const;
@@ -48,6 +56,7 @@ class ReportChain : public SessionSink {
   bool whole_history_;  // the reports read the history at Finish()
   std::unique_ptr<SessionSink> sink_;
   std::unique_ptr<SessionSink> reports_;  // with whole_history_
+  Listing *listing_ = nullptr;            // in sink_, when it has one
 };
 
 // Before any log is read: --html and --metrics replace only a file that is

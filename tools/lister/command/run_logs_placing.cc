@@ -113,6 +113,7 @@ bool RunLogs::Emit(ReadLog *log) {
   // A followed log's first sessions are seen before it grows, and the word
   // on the years comes after them. A reader that closed the listing wanted
   // no more.
+  if (report_) report_->Flush();
   if (!output_.Flushed()) return false;
   Say(RunBackMessage(log->years));
   return written;

@@ -100,6 +100,22 @@ class AlertCheck : public SessionSink {
     }
   }
 
+  std::unique_ptr<SessionSink> Fork() override {
+    std::vector<AlertCondition> conditions;
+    for (const Watch &w : watches_) conditions.push_back(w.condition);
+    return std::make_unique<AlertCheck>(conditions, zone_, now_, out_, fired_);
+  }
+  void Join(SessionSink &fork) override {
+    auto &later = static_cast<AlertCheck &>(fork);
+    last_starts_.Join(later.last_starts_);
+    last_.Add(later.last_);
+    held_.insert(held_.end(), later.held_.begin(), later.held_.end());
+    for (std::size_t i = 0; i < watches_.size(); ++i) {
+      watches_[i].last.Add(later.watches_[i].last);
+      watches_[i].online += later.watches_[i].online;
+    }
+  }
+
   void Finish() override {
     // Now on the listing's clock: the log's own clock is read with the
     // offset of its latest session.

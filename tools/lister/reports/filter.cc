@@ -13,6 +13,15 @@ class Filter : public SessionSink {
     if (Keeps(filter_, session)) sink_->Take(session);
   }
   void Finish() override { sink_->Finish(); }
+  // Filters into a fork of what follows it.
+  std::unique_ptr<SessionSink> Fork() override {
+    std::unique_ptr<SessionSink> fork = sink_->Fork();
+    if (!fork) return nullptr;
+    return std::make_unique<Filter>(filter_, std::move(fork));
+  }
+  void Join(SessionSink &fork) override {
+    sink_->Join(*static_cast<Filter &>(fork).sink_);
+  }
 
  private:
   SessionFilter filter_;

@@ -135,6 +135,31 @@ class HtmlReport : public HtmlPage {
     has_start_ = true;
   }
 
+  // A fork keeps the figures alone; it is never drawn.
+  std::unique_ptr<SessionSink> Fork() override {
+    return std::make_unique<HtmlReport>(zone_, scope_, context_, nullptr);
+  }
+  void Join(SessionSink &fork) override {
+    const auto &later = static_cast<HtmlReport &>(fork);
+    by_day_.Join(later.by_day_);
+    by_week_.Join(later.by_week_);
+    by_hour_.Join(later.by_hour_);
+    by_month_.Join(later.by_month_);
+    by_year_.Join(later.by_year_);
+    by_remote_.Join(later.by_remote_);
+    last_starts_.Join(later.last_starts_);
+    if (!later.has_start_) return;
+    if (!has_start_ || later.first_ < first_) {
+      first_ = later.first_;
+      first_offset_ = later.first_offset_;
+    }
+    if (!has_start_ || later.last_ > last_) {
+      last_ = later.last_;
+      last_offset_ = later.last_offset_;
+    }
+    has_start_ = true;
+  }
+
   void Finish() override {
     if (write_) write_(Document(nullptr));
   }

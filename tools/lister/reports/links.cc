@@ -34,6 +34,13 @@ class LinksReport : public SessionSink {
         silent_for_(silent_for),
         out_(out) {}
   void Take(const Session &session) override { links_.Add(session); }
+  std::unique_ptr<SessionSink> Fork() override {
+    return std::make_unique<LinksReport>(format_, zone_, now_, silent_for_,
+                                         out_);
+  }
+  void Join(SessionSink &fork) override {
+    links_.Join(static_cast<LinksReport &>(fork).links_);
+  }
   void Finish() override {
     switch (format_) {
       case Format::kCsv:
@@ -163,6 +170,24 @@ void LinkFigures::Add(const Session &session) {
   has_start = true;
 }
 
+void LinkFigures::Add(const LinkFigures &later) {
+  incoming += later.incoming;
+  outgoing += later.outgoing;
+  online_seconds += later.online_seconds;
+  speed_total += later.speed_total;
+  if (!later.has_start) return;
+  // An equal start keeps the earlier session's offset, as Add(session) does.
+  if (!has_start || later.first < first) {
+    first = later.first;
+    first_offset = later.first_offset;
+  }
+  if (!has_start || later.last > last) {
+    last = later.last;
+    last_offset = later.last_offset;
+  }
+  has_start = true;
+}
+
 int64_t LinkFigures::MeanSpeed() const {
   if (sessions() == 0) return 0;
   return std::llround(double(speed_total) / double(sessions()));
@@ -207,6 +232,11 @@ void LastStart::Add(const Session &session) {
   start = session.start;
   offset = session.offset;
   known = true;
+}
+
+void LastStart::Add(const LastStart &later) {
+  if (!later.known || (known && later.start <= start)) return;
+  *this = later;
 }
 
 std::vector<std::pair<std::string_view, LastStart>> LastStarts::Silent(

@@ -36,6 +36,8 @@ struct LinkFigures {
   int64_t speed_total = 0;
 
   void Add(const Session &session);
+  // The figures of later sessions of the same remote.
+  void Add(const LinkFigures &later);
   uint64_t sessions() const { return incoming + outgoing; }
   int64_t MeanSpeed() const;  // rounded; 0 for no session
   // Whole days from the last start to now, rounded down.
@@ -47,6 +49,13 @@ class Links {
  public:
   void Add(const Session &session) {
     table_[session.remote_name()].Add(session);
+  }
+  // Adds the remotes of other, which took the sessions after these.
+  void Join(const Links &other) {
+    other.table_.ForEach(
+        [this](std::string_view remote, const LinkFigures &figures) {
+          table_[remote].Add(figures);
+        });
   }
   // Each remote, the one silent longest first (equal last starts by name),
   // then those without a start time, by name.
@@ -73,6 +82,8 @@ struct LastStart {
   int64_t start = 0;  // UTC
 
   void Add(const Session &session);
+  // The latest start of later sessions.
+  void Add(const LastStart &later);
 };
 
 // Each remote's latest start, compactly (some 50 bytes a remote).
@@ -83,6 +94,13 @@ class LastStarts {
   }
   const LastStart *Find(std::string_view remote) const {
     return table_.Find(remote);
+  }
+  // Adds the remotes of other, which took the sessions after these.
+  void Join(const LastStarts &other) {
+    other.table_.ForEach(
+        [this](std::string_view remote, const LastStart &last) {
+          table_[remote].Add(last);
+        });
   }
   // Calls fn(remote, last) in the order the remotes came.
   template <typename Fn>

@@ -100,14 +100,37 @@ char *WriteText(std::string_view text, char *out) {
 // Sessions per remote, for at most kMaxRemotes names.
 class RemoteCounts {
  public:
+  // A fork's counts: every name of its share, so that Join gives what
+  // counting the share here gives (the names past the limit are the ones
+  // that came after it was reached, here).
+  static RemoteCounts Unbounded() {
+    RemoteCounts counts;
+    counts.max_ = SIZE_MAX;
+    return counts;
+  }
+
   void Count(std::string_view remote) {
     if (std::size_t *count = counts_.Find(remote)) {
       ++*count;
-    } else if (counts_.size() < kMaxRemotes) {
+    } else if (counts_.size() < max_) {
       counts_[remote] = 1;
     } else {
       full_ = true;
     }
+  }
+
+  // The names in the order they came to the fork, as if counted here.
+  void Join(const RemoteCounts &fork) {
+    full_ = full_ || fork.full_;
+    fork.counts_.ForEach([this](std::string_view remote, std::size_t n) {
+      if (std::size_t *count = counts_.Find(remote)) {
+        *count += n;
+      } else if (counts_.size() < max_) {
+        counts_[remote] = n;
+      } else {
+        full_ = true;
+      }
+    });
   }
 
   // The summary's line: the remotes with the most sessions, after title.
@@ -136,6 +159,7 @@ class RemoteCounts {
 
  private:
   RemoteTable<std::size_t> counts_;
+  std::size_t max_ = kMaxRemotes;
   bool full_ = false;
 };
 
@@ -143,6 +167,14 @@ class RemoteCounts {
 // online and the remotes that called or were called most.
 class Summary {
  public:
+  // The summary a fork counts its share into.
+  static Summary ForFork() {
+    Summary summary;
+    summary.called_ = RemoteCounts::Unbounded();
+    summary.callers_ = RemoteCounts::Unbounded();
+    return summary;
+  }
+
   void Count(const Session &r) {
     (r.direction == 'I' ? in_ : out_count_) += 1;
     // A negative duration comes from stamps given different years: the
@@ -158,6 +190,16 @@ class Summary {
       online_ += r.duration;
     }
     (r.direction == 'I' ? callers_ : called_).Count(r.remote_name());
+  }
+
+  void Join(const Summary &fork) {
+    in_ += fork.in_;
+    out_count_ += fork.out_count_;
+    unknown_ += fork.unknown_;
+    over_day_ += fork.over_day_;
+    online_ += fork.online_;
+    called_.Join(fork.called_);
+    callers_.Join(fork.callers_);
   }
 
   void Print(std::FILE *out) const {
@@ -188,16 +230,98 @@ class Summary {
   RemoteCounts callers_;  // the remotes of answered ones
 };
 
-class TextListing : public SessionSink {
+// Where a listing's lines go: into a block written to the stream when it
+// is full, at the end, or when the run asks (a write per line was a tenth
+// of a listing's time); a fork's into memory, all of them, till its Join.
+class LineBlock {
  public:
-  // summary: whether the summary of these sessions follows them.
-  TextListing(std::FILE *out, TimeZone zone, bool summary)
-      : out_(out),
-        start_(zone),
+  // out: the stream, or null for a fork's lines. line_by_line: each line
+  // written as it is committed.
+  LineBlock(std::FILE *out, bool line_by_line)
+      : out_(out), line_by_line_(line_by_line) {
+    bytes_.resize(out != nullptr ? kBlockSize : 0);
+  }
+  LineBlock(const LineBlock &) = delete;
+  LineBlock &operator=(const LineBlock &) = delete;
+  ~LineBlock() { Write(); }
+
+  // Room for one line at the end, kLineMax bytes.
+  char *Room() {
+    if (bytes_.size() - size_ < kLineMax) MakeRoom();
+    return bytes_.data() + size_;
+  }
+  // The line written into Room() ends at end.
+  void Commit(const char *end) {
+    size_ = std::size_t(end - bytes_.data());
+    if (line_by_line_) Write();
+  }
+
+  // Writes what the block holds to the stream.
+  void Write() {
+    if (out_ == nullptr || size_ == 0) return;
+    std::fwrite(bytes_.data(), 1, size_, out_);
+    size_ = 0;
+  }
+
+  // This block's lines, then the fork's, written in one go.
+  void Join(LineBlock &fork) {
+    Write();
+    if (out_ != nullptr && fork.size_ != 0) {
+      std::fwrite(fork.bytes_.data(), 1, fork.size_, out_);
+    }
+    fork.size_ = 0;
+  }
+
+  std::FILE *out() const { return out_; }
+
+ private:
+  static constexpr std::size_t kBlockSize = std::size_t{1} << 16;
+
+  void MakeRoom() {
+    if (out_ != nullptr) {
+      Write();
+      return;
+    }
+    bytes_.resize(std::max(2 * bytes_.size(), kBlockSize));
+  }
+
+  std::FILE *out_;
+  bool line_by_line_;
+  std::string bytes_;  // its whole size is room; the lines are size_ bytes
+  std::size_t size_ = 0;
+};
+
+// What the three listings share: the lines' block, the starts' text, and
+// the forks, which list into memory.
+class LineListing : public Listing {
+ public:
+  // out: null for a fork.
+  LineListing(std::FILE *out, TimeZone zone, bool line_by_line)
+      : block_(out, line_by_line), zone_(zone), start_(zone) {}
+  void Finish() override { block_.Write(); }
+  void Join(SessionSink &fork) override {
+    block_.Join(static_cast<LineListing &>(fork).block_);
+  }
+  void Flush() override { block_.Write(); }
+
+ protected:
+  LineBlock block_;
+  TimeZone zone_;
+  StartText start_;
+};
+
+class TextListing : public LineListing {
+ public:
+  // summary: whether the summary of these sessions follows them. out: null
+  // for a fork, which writes no heading.
+  TextListing(std::FILE *out, TimeZone zone, bool summary, bool line_by_line)
+      : LineListing(out, zone, line_by_line),
         // "2026-01-08T08:00:02Z" or "2026-01-08T09:00:02+01:00"
         start_width_(zone == TimeZone::kUtc ? 20 : 25),
-        summary_(summary) {
-    std::fprintf(out_, "%-*s  %8s  %-3s  %6s  %-20s  %s\n", int(start_width_),
+        summary_(summary),
+        summary_counts_(out != nullptr ? Summary() : Summary::ForFork()) {
+    if (out == nullptr) return;
+    std::fprintf(out, "%-*s  %8s  %-3s  %6s  %-20s  %s\n", int(start_width_),
                  zone == TimeZone::kUtc ? "Start (UTC)" : "Start (local)",
                  "Duration", "Dir", "Speed", "Remote", "End");
   }
@@ -206,7 +330,7 @@ class TextListing : public SessionSink {
   // remote padded to 20 characters as shown.
   void Take(const Session &r) override {
     const std::string_view remote = r.remote_name();
-    char line[kLineMax];
+    char *const line = block_.Room();
     char number[kDurationTextMax];
     char *o =
         WriteLeftAligned(r.has_start ? start_.Of(r) : "-", start_width_, line);
@@ -227,19 +351,26 @@ class TextListing : public SessionSink {
     *o++ = '/';
     o = WriteInt(r.end_second, o);
     *o++ = '\n';
-    std::fwrite(line, 1, std::size_t(o - line), out_);
+    block_.Commit(o);
     if (summary_) summary_counts_.Count(r);
   }
 
   void Finish() override {
+    block_.Write();
     if (!summary_) return;
-    std::fputs("\n", out_);
-    summary_counts_.Print(out_);
+    std::fputs("\n", block_.out());
+    summary_counts_.Print(block_.out());
+  }
+
+  std::unique_ptr<SessionSink> Fork() override {
+    return std::make_unique<TextListing>(nullptr, zone_, summary_, false);
+  }
+  void Join(SessionSink &fork) override {
+    LineListing::Join(fork);
+    summary_counts_.Join(static_cast<TextListing &>(fork).summary_counts_);
   }
 
  private:
-  std::FILE *out_;
-  StartText start_;
   std::size_t start_width_;
   bool summary_;
   Summary summary_counts_;
@@ -248,12 +379,21 @@ class TextListing : public SessionSink {
 // The summary alone, under a line that says what it counts.
 class SummaryAlone : public SessionSink {
  public:
+  // out: null for a fork.
   SummaryAlone(std::FILE *out, std::string heading)
-      : out_(out), heading_(std::move(heading)) {}
+      : out_(out),
+        heading_(std::move(heading)),
+        summary_(out != nullptr ? Summary() : Summary::ForFork()) {}
   void Take(const Session &r) override { summary_.Count(r); }
   void Finish() override {
     std::fprintf(out_, "\n%s\n", heading_.c_str());
     summary_.Print(out_);
+  }
+  std::unique_ptr<SessionSink> Fork() override {
+    return std::make_unique<SummaryAlone>(nullptr, heading_);
+  }
+  void Join(SessionSink &fork) override {
+    summary_.Join(static_cast<SummaryAlone &>(fork).summary_);
   }
 
  private:
@@ -262,16 +402,17 @@ class SummaryAlone : public SessionSink {
   Summary summary_;
 };
 
-class CsvListing : public SessionSink {
+class CsvListing : public LineListing {
  public:
-  CsvListing(std::FILE *out, TimeZone zone) : out_(out), start_(zone) {
-    std::fputs((JoinFieldNames(",") + "\n").c_str(), out_);
+  // out: null for a fork, which writes no heading.
+  CsvListing(std::FILE *out, TimeZone zone, bool line_by_line)
+      : LineListing(out, zone, line_by_line) {
+    if (out != nullptr) std::fputs((JoinFieldNames(",") + "\n").c_str(), out);
   }
 
   void Take(const Session &r) override {
     static_assert(kSessionFieldCount == 7, "a value for each field");
-    char line[kLineMax];
-    char *o = line;
+    char *o = block_.Room();
     if (r.has_start) o = WriteText(start_.Of(r), o);
     *o++ = ',';
     o = WriteInt(r.duration, o);
@@ -286,17 +427,20 @@ class CsvListing : public SessionSink {
     *o++ = ',';
     o = WriteInt(r.end_second, o);
     *o++ = '\n';
-    std::fwrite(line, 1, std::size_t(o - line), out_);
+    block_.Commit(o);
   }
 
- private:
-  std::FILE *out_;
-  StartText start_;
+  std::unique_ptr<SessionSink> Fork() override {
+    return std::make_unique<CsvListing>(nullptr, zone_, false);
+  }
 };
 
-class JsonListing : public SessionSink {
+// JSON lines: one object a line, with nothing between them, so a fork's
+// lines need no separator before its first.
+class JsonListing : public LineListing {
  public:
-  JsonListing(std::FILE *out, TimeZone zone) : out_(out), start_(zone) {
+  JsonListing(std::FILE *out, TimeZone zone, bool line_by_line)
+      : LineListing(out, zone, line_by_line) {
     for (std::size_t i = 0; i < kSessionFieldCount; ++i) {
       keys_[i] =
           std::string(i == 0 ? "{\"" : ",\"") + kSessionFields[i].name + "\":";
@@ -305,8 +449,7 @@ class JsonListing : public SessionSink {
 
   void Take(const Session &r) override {
     static_assert(kSessionFieldCount == 7, "a value for each field");
-    char line[kLineMax];
-    char *o = WriteText(keys_[0], line);
+    char *o = WriteText(keys_[0], block_.Room());
     if (r.has_start) {
       *o++ = '"';
       o = WriteText(start_.Of(r), o);
@@ -324,29 +467,32 @@ class JsonListing : public SessionSink {
     o = WriteInt(r.end_first, WriteText(keys_[5], o));
     o = WriteInt(r.end_second, WriteText(keys_[6], o));
     o = WriteText("}\n", o);
-    std::fwrite(line, 1, std::size_t(o - line), out_);
+    block_.Commit(o);
+  }
+
+  std::unique_ptr<SessionSink> Fork() override {
+    return std::make_unique<JsonListing>(nullptr, zone_, false);
   }
 
  private:
-  std::FILE *out_;
-  StartText start_;
   // "{\"start\":", ",\"duration\":", ...: made once from the field list.
   std::string keys_[kSessionFieldCount];
 };
 
 }  // namespace
 
-std::unique_ptr<SessionSink> MakeListing(Format format, std::FILE *out,
-                                         TimeZone zone, bool summary) {
+std::unique_ptr<Listing> MakeListing(Format format, std::FILE *out,
+                                     TimeZone zone, bool summary,
+                                     bool line_by_line) {
   switch (format) {
     case Format::kCsv:
-      return std::make_unique<CsvListing>(out, zone);
+      return std::make_unique<CsvListing>(out, zone, line_by_line);
     case Format::kJson:
-      return std::make_unique<JsonListing>(out, zone);
+      return std::make_unique<JsonListing>(out, zone, line_by_line);
     case Format::kText:
       break;
   }
-  return std::make_unique<TextListing>(out, zone, summary);
+  return std::make_unique<TextListing>(out, zone, summary, line_by_line);
 }
 
 std::unique_ptr<SessionSink> MakeListingSummary(std::FILE *out,

@@ -39,6 +39,19 @@ class Metrics : public SessionSink {
 
   void Finish() override { write_(Text()); }
 
+  std::unique_ptr<SessionSink> Fork() override {
+    return std::make_unique<Metrics>(write_);
+  }
+  void Join(SessionSink &fork) override {
+    const auto &later = static_cast<Metrics &>(fork);
+    for (int way = 0; way < 2; ++way) {
+      sessions_[way] += later.sessions_[way];
+      online_[way] += later.online_[way];
+    }
+    last_.Add(later.last_);
+    by_remote_.Join(later.by_remote_);
+  }
+
  private:
   std::string Text() const {
     static const char *const kWays[] = {"in", "out"};

@@ -107,8 +107,15 @@ class TotalsReport : public SessionSink {
       : totals_(grouping, zone),
         grouping_(grouping),
         format_(format),
+        zone_(zone),
         out_(out) {}
   void Take(const Session &session) override { totals_.Add(session); }
+  std::unique_ptr<SessionSink> Fork() override {
+    return std::make_unique<TotalsReport>(grouping_, format_, zone_, out_);
+  }
+  void Join(SessionSink &fork) override {
+    totals_.Join(static_cast<TotalsReport &>(fork).totals_);
+  }
   void Finish() override {
     switch (format_) {
       case Format::kCsv:
@@ -210,6 +217,7 @@ class TotalsReport : public SessionSink {
   Totals totals_;
   Grouping grouping_;
   Format format_;
+  TimeZone zone_;
   std::FILE *out_;
 };
 
@@ -276,6 +284,16 @@ void Totals::Add(const Session &session) {
     last_day_ = day;
   }
   last_group_->Add(session);
+}
+
+void Totals::Join(const Totals &other) {
+  for (const auto &[key, figures] : other.by_time_) by_time_[key].Add(figures);
+  // The remotes new here in the order they came to other.
+  other.by_remote_.ForEach(
+      [this](std::string_view name, const TotalsFigures &figures) {
+        by_remote_[name].Add(figures);
+      });
+  without_start_ += other.without_start_;
 }
 
 void Totals::ForEachRow(const std::function<void(const TotalsRow &)> &fn,

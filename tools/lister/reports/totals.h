@@ -67,6 +67,9 @@ class Totals {
   Totals(const Totals &) = delete;
   Totals &operator=(const Totals &) = delete;
   void Add(const Session &session);
+  // Adds the groups of other, which took the sessions after these: the
+  // same as if they were added here.
+  void Join(const Totals &other);
   // Time groups in the order of their keys; remotes by sessions, most
   // first, equal counts by name.
   std::vector<TotalsRow> Rows() const;
