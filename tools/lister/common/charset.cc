@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "words/word_bytes.h"
+
 namespace kyv_lister {
 namespace {
 
@@ -78,8 +80,17 @@ const char *CharsetName(Charset charset) {
 }
 
 bool IsAscii(std::string_view bytes) {
-  for (const char c : bytes) {
-    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  // Eight bytes at a time: most remotes are ASCII, and each is asked once
+  // a session.
+  const char *p = bytes.data();
+  std::size_t n = bytes.size();
+  for (; n >= 8; p += 8, n -= 8) {
+    uint64_t eight;
+    std::memcpy(&eight, p, 8);
+    if ((eight & kyv::kHighBits) != 0) return false;
+  }
+  for (; n > 0; ++p, --n) {
+    if (static_cast<unsigned char>(*p) >= 0x80) return false;
   }
   return true;
 }

@@ -42,6 +42,52 @@ bool NeedsQuotes(std::string_view s) {
 
 constexpr char kHexDigits[] = "0123456789abcdef";
 
+// Which bytes an output writes as they are, in every place: a table, so
+// that a text's run of them is found a byte a step and copied at once.
+struct PlainBytes {
+  bool plain[256];
+};
+
+// Printable ASCII, but for the bytes named.
+constexpr PlainBytes PrintableBut(const char *named) {
+  PlainBytes bytes{};
+  for (int c = 0x20; c < 0x7f; ++c) bytes.plain[c] = true;
+  for (; *named != '\0'; ++named) {
+    bytes.plain[static_cast<unsigned char>(*named)] = false;
+  }
+  return bytes;
+}
+
+constexpr PlainBytes kTextPlain = PrintableBut("");
+constexpr PlainBytes kJsonPlain = PrintableBut("\"\\");
+// CSV quotes a field for a comma, a quote or a line end, and checks UTF-8
+// from 128 up; its other controls (but those) stand as they are.
+constexpr PlainBytes kCsvPlain = [] {
+  PlainBytes bytes = PrintableBut(",\"");
+  for (int c = 0; c < 0x20; ++c) bytes.plain[c] = c != '\r' && c != '\n';
+  bytes.plain[0x7f] = true;
+  return bytes;
+}();
+
+// The length of the run of plain bytes from s[at] on.
+std::size_t PlainRun(std::string_view s, std::size_t at,
+                     const PlainBytes &bytes) {
+  std::size_t end = at;
+  while (end < s.size() && bytes.plain[static_cast<unsigned char>(s[end])]) {
+    ++end;
+  }
+  return end - at;
+}
+
+// The run of plain bytes at s[*at] copied to out; *at moved past it.
+char *CopyPlainRun(std::string_view s, std::size_t *at, const PlainBytes &bytes,
+                   char *out) {
+  const std::size_t n = PlainRun(s, *at, bytes);
+  std::memcpy(out, s.data() + *at, n);
+  *at += n;
+  return out + n;
+}
+
 // "00" to "99", two digits a pair.
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536"
@@ -217,6 +263,8 @@ char *WriteHexEscape(unsigned value, char *out) {
 
 char *WriteEscapedForText(std::string_view s, char *out) {
   for (std::size_t at = 0; at < s.size();) {
+    out = CopyPlainRun(s, &at, kTextPlain, out);
+    if (at == s.size()) break;
     const auto c = static_cast<unsigned char>(s[at]);
     if (c < 0x80) {
       out = WriteEscapedByte(s[at++], out);
@@ -256,6 +304,15 @@ char *WriteEscapedForMessage(std::string_view s, char *out) {
 
 char *WriteValidUtf8(std::string_view s, char *out) {
   for (std::size_t at = 0; at < s.size();) {
+    // ASCII is valid as it is.
+    std::size_t ascii = at;
+    while (ascii < s.size() && static_cast<unsigned char>(s[ascii]) < 0x80) {
+      ++ascii;
+    }
+    std::memcpy(out, s.data() + at, ascii - at);
+    out += ascii - at;
+    at = ascii;
+    if (at == s.size()) break;
     uint32_t code;
     const std::size_t n = Utf8SequenceAt(s, at, &code);
     if (n == 0) {
@@ -287,6 +344,11 @@ std::string PaddedForText(std::string_view s, std::size_t width) {
 }
 
 char *WriteQuotedForCsv(std::string_view s, char *out) {
+  // Most fields need neither quotes nor a check of their UTF-8.
+  if (PlainRun(s, 0, kCsvPlain) == s.size() && !LooksLikeFormula(s)) {
+    std::memcpy(out, s.data(), s.size());
+    return out + s.size();
+  }
   const bool quoted = NeedsQuotes(s);
   if (quoted) *out++ = '"';
   if (LooksLikeFormula(s)) *out++ = '\'';
@@ -311,6 +373,8 @@ std::string QuoteForCsv(std::string_view s) {
 char *WriteQuotedForJson(std::string_view s, char *out) {
   *out++ = '"';
   for (std::size_t at = 0; at < s.size();) {
+    out = CopyPlainRun(s, &at, kJsonPlain, out);
+    if (at == s.size()) break;
     const char ch = s[at];
     const auto c = static_cast<unsigned char>(ch);
     uint32_t code = c;

@@ -18,13 +18,35 @@ std::string RemoteText(std::string_view word, Charset charset) {
   return IsAscii(word) ? std::string(word) : ToUtf8(word, charset);
 }
 
+namespace {
+
+// n bytes, n at most kRemoteTextMax, copied in two overlapping pieces of a
+// fixed size where that covers them: a remote is a few dozen bytes, and a
+// copy of any length was a tenth of listing a placed session.
+void CopyRemote(const char *from, std::size_t n, char *to) {
+  if (n >= 16 && n <= 32) {
+    std::memcpy(to, from, 16);
+    std::memcpy(to + n - 16, from + n - 16, 16);
+  } else if (n >= 8 && n < 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else {
+    std::memcpy(to, from, n);
+  }
+}
+
+}  // namespace
+
 void SetRemote(std::string_view text, Session *session) {
   std::size_t n = text.size();
   if (n > kRemoteTextMax) {
     n = kRemoteTextMax;
     while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xc0) == 0x80) --n;
   }
-  std::memcpy(session->remote, text.data(), n);
+  CopyRemote(text.data(), n, session->remote);
   session->remote_length = static_cast<uint8_t>(n);
 }
 
