@@ -198,6 +198,10 @@ char *WriteInt(int64_t value, char *out) {
   return WriteDigits(uint64_t(value), out);
 }
 
+char *WriteUnsigned(uint64_t value, char *out) {
+  return WriteDigits(value, out);
+}
+
 char *WriteDuration(int64_t seconds, char *out) {
   const bool negative = seconds < 0;
   const uint64_t s = negative ? 0 - uint64_t(seconds) : uint64_t(seconds);

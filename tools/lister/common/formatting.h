@@ -24,6 +24,7 @@ inline constexpr std::size_t kJsonExtra = 2;       // two quotes
 
 // Decimal digits, a minus sign before them when negative.
 char *WriteInt(int64_t value, char *out);
+char *WriteUnsigned(uint64_t value, char *out);
 
 // Hours (as many as it takes), minutes and seconds: "0:04:28", "-0:00:05".
 char *WriteDuration(int64_t seconds, char *out);

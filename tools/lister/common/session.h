@@ -35,7 +35,12 @@ struct Session {
   int32_t end_first = 0;
   int32_t end_second = 0;
   uint8_t remote_length = 0;
-  char remote[kRemoteTextMax] = {};  // UTF-8, not terminated
+  // UTF-8, not terminated: its first remote_length bytes. A union member,
+  // so that a session is made without setting the other bytes (a tenth of
+  // placing a session) and copied whole as it is.
+  union {
+    char remote[kRemoteTextMax];
+  };
 
   std::string_view remote_name() const { return {remote, remote_length}; }
 };

@@ -13,6 +13,20 @@ namespace kyv_lister {
 namespace {
 
 constexpr int64_t kSecondsPerHour = 3600;
+// The most bytes a row takes but its padding: the name at its widest
+// escape, and ten numbers with their keys.
+constexpr std::size_t kRowMax = kRemoteTextMax * kJsonPerByte + 512;
+
+char *WriteText(std::string_view text, char *out) {
+  std::memcpy(out, text.data(), text.size());
+  return out + text.size();
+}
+
+char *Comma(char *out) {
+  *out = ',';
+  return out + 1;
+}
+
 const char *Heading(Grouping grouping) {
   switch (grouping) {
     case Grouping::kDay:
@@ -75,6 +89,17 @@ std::string PeriodName(Grouping grouping, int64_t key) {
   switch (grouping) {
     case Grouping::kDay: {
       const Date date = DateOfDay(key);
+      // Most years have four digits: a day's name each row of --by day.
+      if (date.year >= 0 && date.year <= 9999) {
+        const auto year = unsigned(date.year);
+        const unsigned digits[] = {
+            year / 1000,     year / 100 % 10, year / 10 % 10, year % 10,
+            date.month / 10, date.month % 10, date.day / 10,  date.day % 10};
+        const std::size_t at[] = {0, 1, 2, 3, 5, 6, 8, 9};
+        std::memcpy(text, "0000-00-00", 11);
+        for (std::size_t i = 0; i < 8; ++i) text[at[i]] = char('0' + digits[i]);
+        break;
+      }
       std::snprintf(text, sizeof text, "%04" PRId64 "-%02u-%02u", date.year,
                     date.month, date.day);
       break;
@@ -131,6 +156,8 @@ class TotalsReport : public SessionSink {
   }
 
  private:
+  // The rows' lines are made in place, a write each: millions of remotes
+  // are millions of rows.
   void WriteCsv() {
     std::fputs(
         "group,sessions,incoming,outgoing,online_seconds,end_first_total,"
@@ -138,30 +165,41 @@ class TotalsReport : public SessionSink {
         out_);
     // A remote is the log's text; a time group is the lister's own.
     const bool remotes = grouping_ == Grouping::kRemote;
+    std::string line(kRowMax, '\0');
     totals_.ForEachRow([&](const TotalsRow &row) {
-      std::fprintf(out_,
-                   "%s,%" PRIu64 ",%" PRIu64 ",%" PRIu64 ",%" PRId64 ",%" PRId64
-                   ",%" PRId64 ",%" PRId64 ",%" PRIu64 ",%" PRIu64 "\n",
-                   remotes ? QuoteForCsv(row.group).c_str() : row.group.c_str(),
-                   row.sessions, row.incoming, row.outgoing, row.online_seconds,
-                   row.end_first_total, row.end_second_total, row.MeanSpeed(),
-                   row.negative_durations, row.over_day_durations);
+      char *o = line.data();
+      o = remotes ? WriteQuotedForCsv(row.group, o) : WriteText(row.group, o);
+      const uint64_t counts[] = {row.sessions, row.incoming, row.outgoing};
+      for (const uint64_t count : counts) o = WriteUnsigned(count, Comma(o));
+      const int64_t sums[] = {row.online_seconds, row.end_first_total,
+                              row.end_second_total, row.MeanSpeed()};
+      for (const int64_t sum : sums) o = WriteInt(sum, Comma(o));
+      o = WriteUnsigned(row.negative_durations, Comma(o));
+      o = WriteUnsigned(row.over_day_durations, Comma(o));
+      *o++ = '\n';
+      std::fwrite(line.data(), 1, std::size_t(o - line.data()), out_);
     });
   }
 
   void WriteJson() {
+    std::string line(kRowMax, '\0');
     totals_.ForEachRow([&](const TotalsRow &row) {
-      std::fprintf(
-          out_,
-          "{\"group\":%s,\"sessions\":%" PRIu64 ",\"incoming\":%" PRIu64
-          ",\"outgoing\":%" PRIu64 ",\"online_seconds\":%" PRId64
-          ",\"end_first_total\":%" PRId64 ",\"end_second_total\":%" PRId64
-          ",\"mean_speed\":%" PRId64 ",\"negative_durations\":%" PRIu64
-          ",\"over_day_durations\":%" PRIu64 "}\n",
-          QuoteForJson(row.group).c_str(), row.sessions, row.incoming,
-          row.outgoing, row.online_seconds, row.end_first_total,
-          row.end_second_total, row.MeanSpeed(), row.negative_durations,
-          row.over_day_durations);
+      char *o = WriteText("{\"group\":", line.data());
+      o = WriteQuotedForJson(row.group, o);
+      o = WriteUnsigned(row.sessions, WriteText(",\"sessions\":", o));
+      o = WriteUnsigned(row.incoming, WriteText(",\"incoming\":", o));
+      o = WriteUnsigned(row.outgoing, WriteText(",\"outgoing\":", o));
+      o = WriteInt(row.online_seconds, WriteText(",\"online_seconds\":", o));
+      o = WriteInt(row.end_first_total, WriteText(",\"end_first_total\":", o));
+      o = WriteInt(row.end_second_total,
+                   WriteText(",\"end_second_total\":", o));
+      o = WriteInt(row.MeanSpeed(), WriteText(",\"mean_speed\":", o));
+      o = WriteUnsigned(row.negative_durations,
+                        WriteText(",\"negative_durations\":", o));
+      o = WriteUnsigned(row.over_day_durations,
+                        WriteText(",\"over_day_durations\":", o));
+      o = WriteText("}\n", o);
+      std::fwrite(line.data(), 1, std::size_t(o - line.data()), out_);
     });
   }
 
@@ -171,10 +209,14 @@ class TotalsReport : public SessionSink {
     TotalsFigures all;
     std::size_t width = std::strlen(Heading(grouping_));
     bool any = false;
+    std::string escaped(kRowMax, '\0');
     totals_.ForEachRow(
         [&](const TotalsRow &row) {
           all.Add(row);
-          width = std::max(width, ShownLength(EscapeForText(row.group)));
+          const char *end = WriteEscapedForText(row.group, escaped.data());
+          width = std::max(
+              width,
+              ShownLength({escaped.data(), std::size_t(end - escaped.data())}));
           any = true;
         },
         false);
@@ -183,10 +225,10 @@ class TotalsReport : public SessionSink {
     std::fprintf(out_, "%-*s  %8s  %6s  %6s  %10s  %9s  %11s  %10s\n", w,
                  Heading(grouping_), "Sessions", "In", "Out", "Online",
                  "KB sent", "KB received", "Mean speed");
-    totals_.ForEachRow([&](const TotalsRow &row) {
-      WriteLine(PaddedForText(row.group, width), row);
-    });
-    if (any) WriteLine(PaddedForText("All", width), all);
+    std::string line(width + kRowMax, '\0');
+    totals_.ForEachRow(
+        [&](const TotalsRow &row) { WriteLine(row.group, width, row, &line); });
+    if (any) WriteLine("All", width, all, &line);
     if (totals_.without_start() != 0) {
       std::fprintf(out_, "(%" PRIu64 " without a start time left out)\n",
                    totals_.without_start());
@@ -204,14 +246,28 @@ class TotalsReport : public SessionSink {
     }
   }
 
-  // name: padded to the column's width.
-  void WriteLine(const std::string &name, const TotalsFigures &row) {
-    std::fprintf(out_,
-                 "%s  %8" PRIu64 "  %6" PRIu64 "  %6" PRIu64 "  %10s  %9" PRId64
-                 "  %11" PRId64 "  %10" PRId64 "\n",
-                 name.c_str(), row.sessions, row.incoming, row.outgoing,
-                 FormatDuration(row.online_seconds).c_str(),
-                 row.end_first_total, row.end_second_total, row.MeanSpeed());
+  // The line "%s  %8" PRIu64 "  %6" PRIu64 "  %6" PRIu64 "  %10s  %9" PRId64
+  // "  %11" PRId64 "  %10" PRId64 "\n" writes, the name escaped and padded
+  // to width characters. REQUIRES: line holds width + kRowMax bytes.
+  void WriteLine(std::string_view name, std::size_t width,
+                 const TotalsFigures &row, std::string *line) {
+    char *const at = line->data();
+    char *o = WriteEscapedForText(name, at);
+    const std::size_t shown = ShownLength({at, std::size_t(o - at)});
+    if (shown < width) o = WriteLeftAligned("", width - shown, o);
+    char number[kDurationTextMax];
+    const auto right = [&](std::size_t n, std::size_t columns) {
+      o = WriteRightAligned({number, n}, columns, WriteText("  ", o));
+    };
+    right(std::size_t(WriteUnsigned(row.sessions, number) - number), 8);
+    right(std::size_t(WriteUnsigned(row.incoming, number) - number), 6);
+    right(std::size_t(WriteUnsigned(row.outgoing, number) - number), 6);
+    right(std::size_t(WriteDuration(row.online_seconds, number) - number), 10);
+    right(std::size_t(WriteInt(row.end_first_total, number) - number), 9);
+    right(std::size_t(WriteInt(row.end_second_total, number) - number), 11);
+    right(std::size_t(WriteInt(row.MeanSpeed(), number) - number), 10);
+    *o++ = '\n';
+    std::fwrite(at, 1, std::size_t(o - at), out_);
   }
 
   Totals totals_;
