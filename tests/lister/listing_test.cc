@@ -93,7 +93,13 @@ TEST(Listing, WritesIntegers) {
       {10, "10"},
       {99, "99"},
       {100, "100"},
+      {1005, "1005"},
+      {9999, "9999"},
+      {10000, "10000"},
       {33600, "33600"},
+      {100007, "100007"},
+      {99999999, "99999999"},
+      {100000000, "100000000"},
       {-1, "-1"},
       {-100000, "-100000"},
       {999999999999999999, "999999999999999999"},
@@ -108,6 +114,9 @@ TEST(Listing, WritesIntegers) {
     EXPECT_EQ(std::string(text, end), c.expected) << c.value;
     EXPECT_EQ(*end, '#') << c.value;
   }
+  char text[kyv_lister::kIntTextMax];
+  EXPECT_EQ(std::string(text, kyv_lister::WriteUnsigned(UINT64_MAX, text)),
+            "18446744073709551615");
 }
 
 SessionRecord Record(const char *remote, std::size_t length) {

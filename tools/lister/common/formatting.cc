@@ -94,9 +94,37 @@ constexpr char kDigitPairs[] =
     "37383940414243444546474849505152535455565758596061626364656667686970717273"
     "7475767778798081828384858687888990919293949596979899";
 
+// 1 to 4 digits of a value below 10000, without leading zeros.
+char *WriteUpToFourDigits(unsigned value, char *out) {
+  const unsigned high = value / 100;
+  const unsigned low = value % 100;
+  if (high != 0) {
+    if (high >= 10) *out++ = kDigitPairs[high * 2];
+    *out++ = kDigitPairs[high * 2 + 1];
+    *out++ = kDigitPairs[low * 2];
+  } else if (low >= 10) {
+    *out++ = kDigitPairs[low * 2];
+  }
+  *out++ = kDigitPairs[low * 2 + 1];
+  return out;
+}
+
+// Exactly four digits of a value below 10000.
+char *WriteFourDigits(unsigned value, char *out) {
+  std::memcpy(out, kDigitPairs + value / 100 * 2, 2);
+  std::memcpy(out + 2, kDigitPairs + value % 100 * 2, 2);
+  return out + 4;
+}
+
 // Unsigned digits, most significant first, two at a time from the right,
-// straight into out once their count is known.
+// straight into out once their count is known. A listing's numbers are
+// mostly below 10^8: those go four digits at a time, with no count.
 char *WriteDigits(uint64_t value, char *out) {
+  if (value < 10000) return WriteUpToFourDigits(unsigned(value), out);
+  if (value < 100000000) {
+    out = WriteUpToFourDigits(unsigned(value / 10000), out);
+    return WriteFourDigits(unsigned(value % 10000), out);
+  }
   std::size_t n = 1;
   for (uint64_t ten = 10; n < 20 && value >= ten; ten *= 10) ++n;
   char *at = out + n;
