@@ -157,7 +157,11 @@ char *WriteUtf8(uint32_t code, char *out) {
 
 std::string ToUtf8(std::string_view bytes, Charset charset) {
   std::string out(bytes.size() * kUtf8PerByte, '\0');
-  char *o = out.data();
+  out.resize(std::size_t(WriteUtf8Of(bytes, charset, out.data()) - out.data()));
+  return out;
+}
+
+char *WriteUtf8Of(std::string_view bytes, Charset charset, char *o) {
   for (std::size_t at = 0; at < bytes.size();) {
     const auto c = static_cast<unsigned char>(bytes[at]);
     if (c < 0x80) {
@@ -192,8 +196,7 @@ std::string ToUtf8(std::string_view bytes, Charset charset) {
       at += n;
     }
   }
-  out.resize(std::size_t(o - out.data()));
-  return out;
+  return o;
 }
 
 }  // namespace kyv_lister

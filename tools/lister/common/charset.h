@@ -33,6 +33,9 @@ inline constexpr std::size_t kUtf8PerByte = 3;
 
 // The log's bytes as UTF-8, read by the charset.
 std::string ToUtf8(std::string_view bytes, Charset charset);
+// The same into out, which holds kUtf8PerByte bytes for each; returns the
+// end of what it wrote.
+char *WriteUtf8Of(std::string_view bytes, Charset charset, char *out);
 
 // Bytes with nothing from 128 up, which every charset reads alike.
 bool IsAscii(std::string_view bytes);

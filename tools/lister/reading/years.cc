@@ -189,9 +189,12 @@ uint32_t YearPlacer::RemoteNumber(const SessionRecord &record) {
   // Most remotes are ASCII, the same text in every charset.
   const std::string_view word = RemoteWord(record);
   if (IsAscii(word)) return remotes_.Number(word);
-  std::string text = ToUtf8(word, charset_);
+  // The others made UTF-8 in place: no allocation per session.
+  char utf8[kRemoteMax * kUtf8PerByte];
+  std::string_view text(utf8,
+                        std::size_t(WriteUtf8Of(word, charset_, utf8) - utf8));
+  Session cut;
   if (text.size() > kRemoteTextMax) {
-    Session cut;
     SetRemote(text, &cut);
     text = cut.remote_name();
   }
