@@ -58,6 +58,16 @@ expect_csv "three years" "$work/three_years.csv" "$work/three_years.log"
 [[ $err == *"run back in time at sessions"*"placed in 2023 to 2026"*"the file's date (2026-03-31T19:00:00Z)"* ]] ||
   fail "three years: the message says $err"
 [[ $(grep -c . <<<"$err") == 1 ]] || fail "three years: not one line: $err"
+# Into one file, as on a terminal: the word on the years after the log's
+# last line, the summary after it.
+lister "$work/three_years.log" >"$work/both" 2>&1
+both=$(tr -d '\r' <"$work/both")
+[[ $(grep -n 'run back in time' <<<"$both" | cut -d: -f1) == \
+  $(($(grep -n '2026-03-31T18:00:00Z' <<<"$both" | cut -d: -f1) + 1)) &&
+  $(tail -n +"$(grep -n 'run back in time' <<<"$both" | cut -d: -f1)" <<<"$both") == *"Sessions: "* ]] ||
+  fail "three years: the lines and the word out of their order:
+$(head -3 <<<"$both")
+..."
 
 # An archive a decade old, anchored on its file's date; no run back, no word.
 for ((i = 0; i < 300; i += 3)); do
