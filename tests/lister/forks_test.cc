@@ -258,8 +258,9 @@ TEST(SinkForks, ASummaryCountsEveryNameOfAShareThatHoldsMoreThanItKeeps) {
   // one that the first share named, which the summary counts on.
   std::vector<Session> sessions(2, Made(kStart, 0, 60, 'O', 9600, "hot"));
   for (int i = 0; i <= 10000; ++i) {
-    sessions.push_back(
-        Made(kStart + i, 0, 60, 'O', 9600, "n" + std::to_string(i)));
+    std::string name = std::to_string(i);
+    name += "n";
+    sessions.push_back(Made(kStart + i, 0, 60, 'O', 9600, name));
   }
   for (int i = 0; i < 5; ++i) sessions.push_back(sessions.front());
   const MakeSink summary = [](std::FILE *out, std::string *) {

@@ -7,6 +7,9 @@ namespace kyv_lister {
 void Tell(std::FILE *err, const std::string &message) {
   std::fputs(("quenrix-sessions: " + EscapeForMessage(message) + "\n").c_str(),
              err);
+  // Windows' C runtime holds standard error to a file like any stream: the
+  // word goes out in its place among the listing's lines.
+  std::fflush(err);
 }
 
 int Fail(const Streams &io, int status, const std::string &message) {
