@@ -242,7 +242,9 @@ Session YearPlacer::SessionIn(const Held &held, WallSeconds placed,
     s.start = placed - offset;
     s.offset = offset;
   }
-  s.duration = PlacedDuration(held, placed, offset);
+  // Only a negative duration is placed again: most need no call.
+  s.duration =
+      held.duration >= 0 ? held.duration : PlacedDuration(held, placed, offset);
   s.direction = held.direction;
   s.speed = held.speed;
   s.end_first = held.end_first;

@@ -330,14 +330,16 @@ void Totals::Add(const Session &session) {
   }
   // Sessions come in the order of the log: most fall on the day of the one
   // before.
-  const int64_t day = DayOf(wall);
-  if (last_group_ == nullptr || day != last_day_) {
+  // In unsigned arithmetic: the distance of any two starts has its value.
+  if (last_group_ == nullptr || wall < last_day_start_ ||
+      uint64_t(wall) - uint64_t(last_day_start_) >= uint64_t(kSecondsPerDay)) {
+    const int64_t day = DayOf(wall);
     const int64_t key = PeriodKey(grouping_, day);
     if (last_group_ == nullptr || key != last_key_) {
       last_group_ = &by_time_[key];
       last_key_ = key;
     }
-    last_day_ = day;
+    last_day_start_ = day * kSecondsPerDay;
   }
   last_group_->Add(session);
 }

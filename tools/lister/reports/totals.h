@@ -88,11 +88,12 @@ class Totals {
   TimeZone zone_;
   // Time groups by a key that sorts as the group's name does.
   std::map<int64_t, TotalsFigures> by_time_;
-  // The group the last session went to, its key and the day it fell on (a
-  // map's elements stay put): the sessions of a day come together, so a
-  // day's group (or its week's, its month's) is looked up once a day.
+  // The group the last session went to, its key and the start of the day
+  // it fell on (a map's elements stay put): the sessions of a day come
+  // together, so a day's group (or its week's, its month's) is looked up
+  // once a day, and a start in that day needs no division.
   int64_t last_key_ = 0;
-  int64_t last_day_ = 0;
+  WallSeconds last_day_start_ = 0;
   TotalsFigures *last_group_ = nullptr;
   // By hour: each hour's group, once it has one.
   std::array<TotalsFigures *, 24> hour_groups_{};
