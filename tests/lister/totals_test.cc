@@ -112,6 +112,27 @@ TEST(Totals, MatchAGroupingOfTheRecords) {
   }
 }
 
+// Each start in its own day: before 1970, at a day's first and last
+// second, and after a later day (stamps that ran back).
+TEST(Totals, PutsEachStartInItsDayWhateverTheOneBefore) {
+  const int64_t starts[] = {-86401,    -86400, -1,    0,         86399,
+                            3 * 86400, 86400,  86400, -2 * 86400};
+  Totals totals(Grouping::kDay, TimeZone::kUtc);
+  for (const int64_t start : starts) {
+    kyv_lister::Session s;
+    s.has_start = true;
+    s.start = start;
+    totals.Add(s);
+  }
+  std::string days;
+  for (const TotalsRow &row : totals.Rows()) {
+    days += row.group + "=" + std::to_string(row.sessions) + " ";
+  }
+  EXPECT_EQ(days,
+            "1969-12-30=2 1969-12-31=2 1970-01-01=2 1970-01-02=2 "
+            "1970-01-04=1 ");
+}
+
 TEST(Totals, NamesIsoWeeks) {
   const struct {
     const char *day;
