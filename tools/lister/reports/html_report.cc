@@ -10,6 +10,7 @@
 #include "lister/common/calendar.h"
 #include "lister/common/formatting.h"
 #include "lister/common/settings.h"
+#include "lister/common/start_span.h"
 #include "lister/platform/file_system.h"
 #include "lister/reports/html_chart.h"
 #include "lister/reports/html_periods.h"
@@ -123,16 +124,7 @@ class HtmlReport : public HtmlPage {
     by_remote_.Add(session);
     last_starts_.Add(session);
     if (!session.has_start) return;
-    const WallSeconds start = StartReading(session, zone_);
-    if (!has_start_ || start < first_) {
-      first_ = start;
-      first_offset_ = session.offset;
-    }
-    if (!has_start_ || start > last_) {
-      last_ = start;
-      last_offset_ = session.offset;
-    }
-    has_start_ = true;
+    starts_.AddStart(StartReading(session, zone_), session.offset);
   }
 
   // A fork keeps the figures alone; it is never drawn.
@@ -148,16 +140,7 @@ class HtmlReport : public HtmlPage {
     by_year_.Join(later.by_year_);
     by_remote_.Join(later.by_remote_);
     last_starts_.Join(later.last_starts_);
-    if (!later.has_start_) return;
-    if (!has_start_ || later.first_ < first_) {
-      first_ = later.first_;
-      first_offset_ = later.first_offset_;
-    }
-    if (!has_start_ || later.last_ > last_) {
-      last_ = later.last_;
-      last_offset_ = later.last_offset_;
-    }
-    has_start_ = true;
+    starts_.AddSpan(later.starts_);
   }
 
   void Finish() override {
@@ -172,11 +155,13 @@ class HtmlReport : public HtmlPage {
   // The days from the first start to the last are more than a stretch of
   // kLongSpanDays.
   bool LongSpan() const {
-    return has_start_ && DayOf(last_) - DayOf(first_) >= kLongSpanDays;
+    return starts_.has_start &&
+           DayOf(starts_.last) - DayOf(starts_.first) >= kLongSpanDays;
   }
   // The first day that the day charts and the day table show.
   int64_t FirstDayShown() const {
-    return LongSpan() ? DayOf(last_) - (kLongSpanDays - 1) : DayOf(first_);
+    return LongSpan() ? DayOf(starts_.last) - (kLongSpanDays - 1)
+                      : DayOf(starts_.first);
   }
 
   // state: null for a report of a run that has ended.
@@ -282,9 +267,10 @@ class HtmlReport : public HtmlPage {
            Count(all.over_day_durations) + " (left out of the time online)");
     }
     item("Remotes", Count(remote_count));
-    if (has_start_) {
-      item("First start", FormatWall(first_, first_offset_, zone_));
-      item("Last start", FormatWall(last_, last_offset_, zone_));
+    if (starts_.has_start) {
+      item("First start",
+           FormatWall(starts_.first, starts_.first_offset, zone_));
+      item("Last start", FormatWall(starts_.last, starts_.last_offset, zone_));
     }
     if (by_day_.without_start() != 0) {
       item("Without a start time",
@@ -296,7 +282,7 @@ class HtmlReport : public HtmlPage {
 
   // The periods of the whole span, the first start's to the last's.
   int64_t SpanIn(Grouping grouping) const {
-    return PeriodsSpanned(grouping, DayOf(first_), DayOf(last_));
+    return PeriodsSpanned(grouping, DayOf(starts_.first), DayOf(starts_.last));
   }
 
   // Time online and sessions per period, from first_day to the last start.
@@ -308,7 +294,7 @@ class HtmlReport : public HtmlPage {
     std::vector<Bar> online, calls;
     int64_t max_online = 0, max_calls = 0;
     for (const TotalsRow &row :
-         PeriodsCharted(grouping, rows, first_day, DayOf(last_))) {
+         PeriodsCharted(grouping, rows, first_day, DayOf(starts_.last))) {
       Bar bar;
       bar.key = row.group;
       bar.label = PeriodLabel(grouping, row.group);
@@ -345,7 +331,7 @@ class HtmlReport : public HtmlPage {
       // Over months and years a bar per day is thinner than a pixel: the
       // months (or the years, past kMaxBars months) and the weeks (up to
       // kMaxBars of them) show the whole span, the days its last stretch.
-      const int64_t first_day = DayOf(first_);
+      const int64_t first_day = DayOf(starts_.first);
       if (SpanIn(Grouping::kMonth) <= int64_t(kMaxBars)) {
         charts += PeriodCharts(Grouping::kMonth, by_month_.Rows(), first_day,
                                "month", "month");
@@ -353,7 +339,7 @@ class HtmlReport : public HtmlPage {
         charts += PeriodCharts(Grouping::kYear, by_year_.Rows(), first_day,
                                "year", "year");
       } else {
-        const int64_t year = DateOfDay(DayOf(last_)).year;
+        const int64_t year = DateOfDay(DayOf(starts_.last)).year;
         charts += PeriodCharts(
             Grouping::kYear, by_year_.Rows(),
             DaysFromCivil(year - int64_t(kMaxBars) + 1, 1, 1),
@@ -465,8 +451,9 @@ class HtmlReport : public HtmlPage {
   // (or kGoneQuietSeconds) before the report was made, or before its last
   // start when the report does not say when it was made.
   std::string GoneQuiet() const {
-    if (!has_start_) return "";
-    int64_t now = zone_ == TimeZone::kUtc ? last_ : last_ - last_offset_;
+    if (!starts_.has_start) return "";
+    int64_t now = zone_ == TimeZone::kUtc ? starts_.last
+                                          : starts_.last - starts_.last_offset;
     int64_t silent_for = kGoneQuietSeconds;
     if (context_ != nullptr && context_->has_made_at) now = context_->made_at;
     if (context_ != nullptr && context_->silent_for != 0) {
@@ -483,11 +470,7 @@ class HtmlReport : public HtmlPage {
   std::function<void(const std::string &)> write_;
   Totals by_day_, by_week_, by_hour_, by_month_, by_year_, by_remote_;
   LastStarts last_starts_;  // each remote's last session
-  bool has_start_ = false;
-  WallSeconds first_ = 0;  // readings of the earliest and latest start
-  WallSeconds last_ = 0;
-  int32_t first_offset_ = 0;  // and their offsets
-  int32_t last_offset_ = 0;
+  StartSpan starts_;        // of the starts' readings
 };
 
 }  // namespace

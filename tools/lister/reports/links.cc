@@ -158,16 +158,7 @@ void LinkFigures::Add(const Session &session) {
     online_seconds += session.duration;
   }
   speed_total += session.speed;
-  if (!session.has_start) return;
-  if (!has_start || session.start < first) {
-    first = session.start;
-    first_offset = session.offset;
-  }
-  if (!has_start || session.start > last) {
-    last = session.start;
-    last_offset = session.offset;
-  }
-  has_start = true;
+  if (session.has_start) AddStart(session.start, session.offset);
 }
 
 void LinkFigures::Add(const LinkFigures &later) {
@@ -175,17 +166,7 @@ void LinkFigures::Add(const LinkFigures &later) {
   outgoing += later.outgoing;
   online_seconds += later.online_seconds;
   speed_total += later.speed_total;
-  if (!later.has_start) return;
-  // An equal start keeps the earlier session's offset, as Add(session) does.
-  if (!has_start || later.first < first) {
-    first = later.first;
-    first_offset = later.first_offset;
-  }
-  if (!has_start || later.last > last) {
-    last = later.last;
-    last_offset = later.last_offset;
-  }
-  has_start = true;
+  AddSpan(later);
 }
 
 int64_t LinkFigures::MeanSpeed() const {

@@ -18,17 +18,13 @@
 #include "lister/common/session.h"
 #include "lister/common/settings.h"
 #include "lister/common/sink.h"
+#include "lister/common/start_span.h"
 #include "lister/common/wall_clock.h"
 
 namespace kyv_lister {
 
-// The figures of one remote.
-struct LinkFigures {
-  bool has_start = false;  // false: none of its sessions has a start time
-  int64_t first = 0;       // UTC starts of its earliest and latest session
-  int64_t last = 0;
-  int32_t first_offset = 0;  // and the offsets their stamps were read with
-  int32_t last_offset = 0;
+// The figures of one remote; its span is of UTC starts.
+struct LinkFigures : StartSpan {
   uint64_t incoming = 0;
   uint64_t outgoing = 0;
   // The durations from 0 to 24 hours, as the totals count them.
