@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "logreading/timestamps.h"
@@ -503,6 +504,152 @@ TEST_F(Years, APlacedEndFollowsItsPlacedStart) {
       }
     }
   }
+}
+
+// Three years of sessions, one a day at a moving time of day with a
+// duration and a remote of its own, now and then one without a start: run
+// backs at each New Year, and 29.02 read as 01.03 by the library's common
+// year.
+std::vector<SessionRecord> ThreeYearsOfRecords() {
+  std::vector<SessionRecord> records;
+  const int64_t first = kyv_lister::DaysFromCivil(2023, 3, 1);
+  const int64_t last = kyv_lister::DaysFromCivil(2026, 3, 20);
+  for (int64_t day = first, n = 0; day <= last; ++day, ++n) {
+    const kyv_lister::Date d = kyv_lister::DateOfDay(day);
+    char stamp[32];
+    std::snprintf(stamp, sizeof stamp, "%02u.%02u %02d:%02d:07", d.day, d.month,
+                  int(n * 7 % 24), int(n * 11 % 60));
+    SessionRecord r = Record(n % 13 == 5 ? "" : stamp, int32_t(60 + n % 300));
+    std::snprintf(r.Remote, sizeof r.Remote, "2:5020/%d@fidonet ", int(n % 37));
+    records.push_back(r);
+  }
+  return records;
+}
+
+// What a placer gave: each session, then the years it was placed in.
+struct Placed {
+  std::vector<std::string> sessions;
+  std::string years;
+  bool operator==(const Placed &) const = default;
+};
+
+void PrintTo(const Placed &placed, std::ostream *os) {
+  *os << placed.years << ", " << placed.sessions.size() << " sessions from "
+      << (placed.sessions.empty() ? "" : placed.sessions.front());
+}
+
+std::string Described(const LogYears &years) {
+  std::string text = std::to_string(years.first_year) + "-" +
+                     std::to_string(years.last_year) + " days " +
+                     std::to_string(years.days) + " starts " +
+                     std::to_string(years.first_start) + " " +
+                     std::to_string(years.last_start);
+  for (const kyv_lister::RunBack &back : years.run_backs) {
+    text += " back " + std::to_string(back.session) + ":" +
+            std::to_string(back.before) + ">" + std::to_string(back.after);
+  }
+  return text;
+}
+
+Placed Emitted(YearPlacer &placer, const Anchor &anchor) {
+  Placed placed;
+  LogYears years;
+  placer.Arrange(anchor, &years);
+  for (const YearPlacer::Probe &probe : placer.Probes()) {
+    placed.years += kyv_lister::FormatReading(probe.stamp) + " " +
+                    probe.remote + " " + std::to_string(probe.end_first) + "/" +
+                    std::to_string(probe.end_second) + "; ";
+  }
+  placer.Emit([&](const Session &s) {
+    placed.sessions.push_back(
+        kyv_lister::FormatReading(s.start) + "+" + std::to_string(s.offset) +
+        " " + std::to_string(s.duration) + " " + std::string(s.remote_name()));
+    return true;
+  });
+  placed.years += Described(years);
+  return placed;
+}
+
+// The held sessions kept in a temporary file in chunks of a few: a placer
+// gives what one with all of them in memory gives, held one by one or
+// appended in pieces as the ranged walk takes them, read on one thread or
+// on several at once.
+class HeldSessions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    g_today = {2026, 3};
+    g_zone = {};
+    records_ = ThreeYearsOfRecords();
+    kyv_lister::ResetHeldSpill();
+    LibraryClock clock(FakeGetDateTime, k20260331T10);
+    YearPlacer placer(&clock);
+    for (const SessionRecord &r : records_) placer.Hold(r);
+    EXPECT_FALSE(placer.spilled());
+    EXPECT_TRUE(placer.Continues(kAnchor, kBefore));
+    want_ = Emitted(placer, kAnchor);
+  }
+  void TearDown() override { kyv_lister::ResetHeldSpill(); }
+
+  static constexpr Anchor kAnchor{AnchorKind::kFileDate, k20260331T10};
+  // 2023-02-27T10:00:00, the stamp of a session before the first held.
+  static constexpr int64_t kBefore = 1677492000;
+  std::vector<SessionRecord> records_;
+  Placed want_;
+};
+
+TEST_F(HeldSessions, ASpilledPlacerGivesWhatOneInMemoryGives) {
+  const struct {
+    unsigned chunk_shift;
+    std::size_t in_memory;
+  } cases[] = {{0, 0}, {1, 0}, {1, 7}, {3, 20}, {5, 100}};
+  for (const auto &c : cases) {
+    kyv_lister::SetHeldSpillForTests(c.chunk_shift, c.in_memory);
+    LibraryClock clock(FakeGetDateTime, k20260331T10);
+    YearPlacer held(&clock);
+    for (const SessionRecord &r : records_) held.Hold(r);
+    // Another log's as many sessions, read just before on this thread.
+    YearPlacer other(&clock);
+    for (std::size_t i = records_.size(); i-- > 0;) other.Hold(records_[i]);
+    EXPECT_NE(Emitted(other, kAnchor), want_);
+    EXPECT_TRUE(held.spilled()) << c.chunk_shift;
+    EXPECT_TRUE(held.Continues(kAnchor, kBefore)) << c.chunk_shift;
+    EXPECT_FALSE(held.Continues(kAnchor, kBefore + 365 * 86400));
+    EXPECT_EQ(Emitted(held, kAnchor), want_) << c.chunk_shift;
+    EXPECT_EQ(held.held_error(), "");
+
+    // In three overlapping pieces, each held on its own first.
+    const std::size_t n = records_.size();
+    const std::size_t cuts[] = {0, n / 3, 2 * n / 3, n};
+    LibraryClock parts_clock(FakeGetDateTime, k20260331T10);
+    YearPlacer appended(&parts_clock);
+    for (std::size_t k = 0; k < 3; ++k) {
+      const std::size_t from = k == 0 ? 0 : cuts[k] - 5;
+      YearPlacer part(nullptr);
+      for (std::size_t i = from; i < cuts[k + 1]; ++i) part.Hold(records_[i]);
+      appended.Append(part, cuts[k] - from, cuts[k + 1] - cuts[k]);
+    }
+    EXPECT_EQ(Emitted(appended, kAnchor), want_) << c.chunk_shift;
+  }
+}
+
+TEST_F(HeldSessions, SeveralThreadsReadSpilledPlacersAtOnce) {
+  kyv_lister::SetHeldSpillForTests(1, 0);
+  constexpr std::size_t kThreads = 4;
+  std::vector<std::unique_ptr<LibraryClock>> clocks;
+  std::vector<std::unique_ptr<YearPlacer>> placers;
+  for (std::size_t t = 0; t < kThreads; ++t) {
+    clocks.push_back(
+        std::make_unique<LibraryClock>(FakeGetDateTime, k20260331T10));
+    placers.push_back(std::make_unique<YearPlacer>(clocks.back().get()));
+    for (const SessionRecord &r : records_) placers.back()->Hold(r);
+  }
+  std::vector<Placed> got(kThreads);
+  std::vector<std::thread> threads;
+  for (std::size_t t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] { got[t] = Emitted(*placers[t], kAnchor); });
+  }
+  for (std::thread &thread : threads) thread.join();
+  for (std::size_t t = 0; t < kThreads; ++t) EXPECT_EQ(got[t], want_) << t;
 }
 
 // A generated log over years, read by the real library under whatever zone

@@ -21,6 +21,7 @@ enum ExitStatus : int {
   kExitNotAHistory = 12,
   kExitForeignJournal = 13,
   kExitAlerts = 14,  // not a failure: the run went well, and alerts fired
+  kExitHeldFailed = 15,
   // 128 + SIGPIPE, as a shell reports a program that a closed pipe ended.
   kExitOutputClosed = 141,
 };
@@ -56,6 +57,10 @@ inline constexpr ExitStatusRow kExitStatuses[] = {
      true},
     {kExitAlerts,
      "--alert: a condition held (its lines are on standard output)", false},
+    {kExitHeldFailed,
+     "a large log's sessions could not be kept in a temporary file until "
+     "listed",
+     false},
     {kExitOutputClosed,
      "the reader of the output closed it early (head -n 1): quietly", false},
 };

@@ -45,6 +45,17 @@ std::string StampZone() {
   return tz != nullptr ? std::string("TZ=") + tz : "the system's local zone";
 }
 
+// For tests: KYV_LISTER_HELD_IN_MEMORY=N keeps at most N held sessions in
+// memory, in chunks of 2, and the rest in the temporary file.
+void SetHeldSpillFromEnvironment() {
+  const char *held = std::getenv("KYV_LISTER_HELD_IN_MEMORY");
+  if (held == nullptr || *held == '\0') {
+    ResetHeldSpill();
+    return;
+  }
+  SetHeldSpillForTests(1, std::size_t(std::strtoull(held, nullptr, 10)));
+}
+
 // A text field of a host record, read within its size.
 template <std::size_t N>
 std::string Field(const char (&field)[N]) {
@@ -341,6 +352,7 @@ int RunLister(const std::vector<std::string> &args, std::FILE *out,
     return Fail(io, kExitUsage, error + " (see --help)");
   }
   if (settings.help) return WriteAll(io, UsageText());
+  SetHeldSpillFromEnvironment();
   if (!OutputFilesReplaceable(settings, &error)) {
     return Fail(io, kExitUsage, error + " (see --help)");
   }

@@ -134,6 +134,11 @@ int RunLogs::List(const std::string &path, bool follow) {
     anchor_ = AnchorOf(file, follow);
     const int status = Walk(file, path, follow, start);
     if (follow) return status;
+    if (HeldFailed(current_)) {
+      const std::string failure = std::move(held_error_);
+      held_error_.clear();
+      return Fail(io_, kExitHeldFailed, failure);
+    }
     // A compressed log's headers have been read by now.
     if (file.compression() != Compression::kNone) {
       anchor_ = AnchorOf(file, false);

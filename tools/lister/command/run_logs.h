@@ -150,6 +150,9 @@ class RunLogs {
   // years were counted back from today. Never for a followed log: it is
   // being written now, so today is no assumption.
   void NoteTodaysAnchor(const LogYears &years);
+  // Whether the placer failed to keep the log's sessions in its temporary
+  // file; then the failure is kept for Finish, and no mark is remembered.
+  bool HeldFailed(const ReadLog &log);
   void Say(const std::string &message) {
     if (!message.empty() && !settings_.quiet) Tell(io_.err, message);
   }
@@ -229,6 +232,7 @@ class RunLogs {
   std::condition_variable ahead_done_;
   std::size_t ahead_next_ = 0;
   std::atomic<bool> ahead_stop_{false};
+  std::string held_error_;   // the first placer's failure to keep its log
 };
 
 }  // namespace kyv_lister

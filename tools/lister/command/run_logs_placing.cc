@@ -78,6 +78,15 @@ void RunLogs::NoteTodaysAnchor(const LogYears &years) {
   todays_logs_ += (todays_logs_.empty() ? "" : ", ") + years.log;
 }
 
+bool RunLogs::HeldFailed(const ReadLog &log) {
+  const std::string error = log.placer->held_error();
+  if (error.empty()) return false;
+  if (held_error_.empty()) held_error_ = log.years.log + ": " + error;
+  marks_.clear();
+  mark_paths_.clear();
+  return true;
+}
+
 void RunLogs::Arrange() {
   YearPlacer &placer = *current_.placer;
   // A large log's run-backs are looked for in shares, on threads.
@@ -108,6 +117,7 @@ bool RunLogs::Emit(ReadLog *log) {
       return written;
     });
   }
+  if (HeldFailed(*log)) return false;
   years_.push_back(log->years);
   years_at_ = years_.size() - 1;
   // A followed log's first sessions are seen before it grows, and the word
@@ -147,9 +157,10 @@ void RunLogs::PlaceFollowed(LogFile &file) {
   Arrange();
   ListArranged(true);
   overlap_.StartFile(last_followed_);
-  if (!output_.Failed()) Emit(&current_);
-  // A reader that closed the listing wants no more.
-  if (output_.Failed()) file.RequestStop();
+  if (!output_.Failed() && held_error_.empty()) Emit(&current_);
+  // A reader that closed the listing wants no more, nor does a run that
+  // lost a log's sessions.
+  if (output_.Failed() || !held_error_.empty()) file.RequestStop();
 }
 
 void RunLogs::Session(const SessionRecord &record, LogFile &file, bool follow) {
@@ -172,7 +183,12 @@ void RunLogs::Session(const SessionRecord &record, LogFile &file, bool follow) {
 }
 
 int RunLogs::Finish(int status) {
-  if (!output_.Failed()) ListArranged(false);
+  if (!output_.Failed() && held_error_.empty()) ListArranged(false);
+  // The sessions listed so far are right; the rest of the run is not made.
+  if (!held_error_.empty()) {
+    std::fflush(io_.out);
+    return Fail(io_, kExitHeldFailed, held_error_);
+  }
   if (!todays_logs_.empty() && !output_.Failed()) {
     // --end-date names one log's date, so with several the advice is to
     // list that log alone: the option itself would be refused.

@@ -83,6 +83,21 @@ bool ReadHeld(const HeldFile &file, std::uint64_t offset, char *buffer,
 // Closes a held file (nothing when it is not held).
 void ReleaseHeld(HeldFile *file);
 
+// Writes size bytes at offset of a held file opened to be written; false,
+// with *reason saying why (no room, say), on failure.
+bool WriteHeld(const HeldFile &file, std::uint64_t offset, const char *bytes,
+               std::size_t size, std::string *reason);
+
+// The folder where the system keeps temporary files: TMPDIR (else /tmp);
+// on Windows, what GetTempPath gives.
+std::string TemporaryFolder();
+
+// Makes a new file in TemporaryFolder(), read and written through file,
+// that only this process can reach (no name leads to it, or only one made
+// for this process alone) and that the system removes once it is closed
+// or the process ends, however it ends. False on failure, with *reason.
+bool MakeTemporaryFile(HeldFile *file, std::string *reason);
+
 // Whether this process may make and remove files in path's folder (where
 // the system cannot tell beforehand, true).
 bool FolderWritable(const std::string &path);

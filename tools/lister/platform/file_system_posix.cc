@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <limits>
@@ -17,6 +18,13 @@ namespace {
 constexpr long kPauseNanoseconds = 100 * 1000 * 1000;
 // Names tried for the new file before the write gives up.
 constexpr int kNewFileTries = 100;
+// A file made nameless in a folder (Linux); elsewhere a name is made, then
+// removed at once.
+#ifdef O_TMPFILE
+constexpr int kNamelessFile = O_TMPFILE;
+#else
+constexpr int kNamelessFile = 0;
+#endif
 
 FileFacts FactsOf(const struct stat &st) {
   FileFacts facts;
@@ -209,6 +217,71 @@ bool ReadHeld(const HeldFile &file, std::uint64_t offset, char *buffer,
 void ReleaseHeld(HeldFile *file) {
   if (file->handle >= 0) close(int(file->handle));
   file->handle = -1;
+}
+
+bool WriteHeld(const HeldFile &file, std::uint64_t offset, const char *bytes,
+               std::size_t size, std::string *reason) {
+  // A file past the size limit fails its write (EFBIG) instead of killing
+  // the run.
+  struct sigaction ignore = {}, before = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGXFSZ, &ignore, &before);
+  std::size_t done = 0;
+  int error = 0;
+  while (done < size) {
+    const ssize_t n = pwrite(int(file.handle), bytes + done, size - done,
+                             off_t(offset + done));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      error = n == 0 ? EIO : errno;
+      break;
+    }
+    done += std::size_t(n);
+  }
+  sigaction(SIGXFSZ, &before, nullptr);
+  if (error != 0) *reason = std::strerror(error);
+  return error == 0;
+}
+
+std::string TemporaryFolder() {
+  const char *folder = std::getenv("TMPDIR");
+  return folder != nullptr && *folder != '\0' ? folder : "/tmp";
+}
+
+bool MakeTemporaryFile(HeldFile *file, std::string *reason) {
+  *file = HeldFile{};
+  const std::string folder = TemporaryFolder();
+  int fd = -1;
+  if (kNamelessFile != 0) {
+    fd =
+        open(folder.c_str(), kNamelessFile | O_RDWR | O_EXCL | O_CLOEXEC, 0600);
+  }
+  // A file system without nameless files: a name only this process makes,
+  // removed as soon as the file is open.
+  for (int n = 0; fd < 0 && n < kNewFileTries; ++n) {
+    const std::string name = folder + "/quenrix-sessions." +
+                             std::to_string(getpid()) + "." +
+                             std::to_string(n) + ".held";
+    fd = open(name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+              0600);
+    if (fd >= 0) {
+      if (unlink(name.c_str()) != 0) {
+        const int error = errno;
+        close(fd);
+        *reason = std::strerror(error);
+        return false;
+      }
+    } else if (errno != EEXIST) {
+      break;
+    }
+  }
+  if (fd < 0) {
+    *reason = std::strerror(errno);
+    return false;
+  }
+  file->handle = fd;
+  return true;
 }
 
 bool FolderWritable(const std::string &path) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <string>
 
 #include "host/wide_text.h"
 #include "lister/platform/file_system.h"
@@ -234,6 +235,69 @@ bool ReadHeld(const HeldFile &file, std::uint64_t offset, char *buffer,
 void ReleaseHeld(HeldFile *file) {
   if (file->handle != -1) CloseHandle(reinterpret_cast<HANDLE>(file->handle));
   file->handle = -1;
+}
+
+bool WriteHeld(const HeldFile &file, std::uint64_t offset, const char *bytes,
+               std::size_t size, std::string *reason) {
+  const HANDLE handle = reinterpret_cast<HANDLE>(file.handle);
+  std::size_t done = 0;
+  while (done < size) {
+    OVERLAPPED at{};
+    const std::uint64_t to = offset + done;
+    at.Offset = DWORD(to & 0xffffffffu);
+    at.OffsetHigh = DWORD(to >> 32);
+    const std::size_t left = size - done;
+    DWORD put = 0;
+    if (!WriteFile(handle, bytes + done,
+                   DWORD(left > 0x40000000 ? 0x40000000 : left), &put, &at) ||
+        put == 0) {
+      const DWORD error = GetLastError();
+      *reason = SystemMessage(error != 0 ? error : ERROR_WRITE_FAULT);
+      return false;
+    }
+    done += put;
+  }
+  return true;
+}
+
+std::string TemporaryFolder() {
+  wchar_t folder[MAX_PATH + 1];
+  const DWORD n = GetTempPathW(MAX_PATH + 1, folder);
+  if (n == 0 || n > MAX_PATH) return std::string();
+  std::string text = Utf8FromWide(std::wstring(folder, n));
+  // Without its last backslash, as a folder is named in a message.
+  if (text.size() > 3 && text.back() == '\\') text.pop_back();
+  return text;
+}
+
+bool MakeTemporaryFile(HeldFile *file, std::string *reason) {
+  *file = HeldFile{};
+  const std::string folder = TemporaryFolder();
+  if (folder.empty()) {
+    *reason = "the system names no folder for temporary files";
+    return false;
+  }
+  // Never shared, and removed by the system once the handle is closed,
+  // however the process ends; kept in memory where the system can.
+  for (int n = 0; n < kNewFileTries; ++n) {
+    const std::wstring name = WideFromUtf8(
+        folder + "\\quenrix-sessions." + std::to_string(GetCurrentProcessId()) +
+        "." + std::to_string(n) + ".held");
+    const HANDLE handle = CreateFileW(
+        name.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+        FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (handle != INVALID_HANDLE_VALUE) {
+      file->handle = reinterpret_cast<intptr_t>(handle);
+      return true;
+    }
+    const DWORD error = GetLastError();
+    if (error != ERROR_FILE_EXISTS && error != ERROR_ALREADY_EXISTS) {
+      *reason = SystemMessage(error);
+      return false;
+    }
+  }
+  *reason = SystemMessage(ERROR_FILE_EXISTS);
+  return false;
 }
 
 // Windows decides by the folder's access list at the time of the write.

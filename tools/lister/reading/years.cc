@@ -481,7 +481,8 @@ bool YearPlacer::EmitShare(
       --state.leap_days;
       session.start -= kSecondsPerDay;
     }
-    if (!emit(session)) return false;
+    // A session read back wrong is never given.
+    if (held_.failed() || !emit(session)) return false;
   }
   return true;
 }

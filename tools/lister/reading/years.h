@@ -217,6 +217,12 @@ class YearPlacer {
   // last one, counted back over the held ones, is the one it has.
   bool Continues(const Anchor &anchor, WallSeconds before_stamp);
 
+  // Whether some held sessions are in a temporary file, and why keeping
+  // them there failed (empty when it did not): a placer that failed holds
+  // or gives wrong sessions, and its log is not to be listed.
+  bool spilled() const { return held_.spilled(); }
+  std::string held_error() const { return held_.error(); }
+
   // The last session placed with a start: its stamp in its year, and the
   // offset of that stamp from UTC; false when none was.
   bool LastPlaced(WallSeconds *stamp, int32_t *offset) const {
@@ -251,23 +257,54 @@ class YearPlacer {
     char direction;
   };
   // The held records, in chunks: they grow without copying, 28 bytes
-  // each and a pointer per chunk.
+  // each and a pointer per chunk. Past a bound on the chunks that all the
+  // lists keep in memory (HeldMemoryBound), a list writes its full chunks to
+  // a temporary file of its own and reads them back when asked: a log of
+  // any size is held in a few MiB. Any number of threads may read a list at
+  // once (each keeps the chunks it read last); one adds to it.
   class HeldList {
    public:
+    HeldList();
+    HeldList(HeldList &&other) noexcept;
+    HeldList &operator=(HeldList &&other) noexcept;
+    ~HeldList();
+
     void push_back(const Held &held) {
-      if (size_ % kChunk == 0) chunks_.emplace_back(new Held[kChunk]);
-      chunks_.back()[size_ % kChunk] = held;
+      if ((size_ & mask_) == 0) NewChunk();
+      chunks_.back()[size_ & mask_] = held;
       ++size_;
     }
-    const Held &operator[](std::size_t i) const {
-      return chunks_[i / kChunk][i % kChunk];
+    Held operator[](std::size_t i) const {
+      const std::size_t chunk = i >> shift_;
+      if (chunk >= spilled_) return chunks_[chunk - spilled_][i & mask_];
+      return ReadSpilled(i);
     }
     std::size_t size() const { return size_; }
+    // Whether some of its chunks are in the temporary file.
+    bool spilled() const { return spilled_ != 0; }
+    // Why the temporary file could not be made, written or read back;
+    // empty when it could. After a failed write the chunks stay in memory;
+    // after a failed read the record given was zeros.
+    bool failed() const;
+    std::string error() const;
 
    private:
-    static constexpr std::size_t kChunk = 4096;
+    struct Spill;
+    // A new chunk for the next record: in memory, or the full ones written
+    // out first when the lists hold too much.
+    void NewChunk();
+    // Writes every full chunk in memory to the file; false on failure.
+    bool WriteOut();
+    Held ReadSpilled(std::size_t i) const;
+    void Release();
+
+    unsigned shift_;  // a chunk holds 2^shift_ records
+    std::size_t mask_;
+    // The chunks from number spilled_ on; those before are in the file.
     std::vector<std::unique_ptr<Held[]>> chunks_;
+    std::size_t spilled_ = 0;
     std::size_t size_ = 0;
+    std::unique_ptr<Spill> spill_;
   };
 
   // The session of a held record, its start's reading placed as placed
@@ -333,6 +370,20 @@ class YearPlacer {
   int32_t last_offset_ = 0;    // and the offset of that reading
   std::size_t count_ = 0;      // sessions of the log so far
 };
+
+// The bytes of held sessions all placers keep in memory before one writes
+// its sessions to a temporary file (TemporaryFolder()).
+inline constexpr std::size_t kHeldMemoryBytes = std::size_t{4} << 20;
+
+// A held chunk is of 2^kHeldChunkShift sessions.
+inline constexpr unsigned kHeldChunkShift = 12;
+
+// For tests: placers made after this hold their sessions in chunks of
+// 2^chunk_shift (at most kHeldChunkShift), and spill once the chunks of
+// all of them in memory would hold more than memory_sessions.
+// ResetHeldSpill() sets the lister's own again.
+void SetHeldSpillForTests(unsigned chunk_shift, std::size_t memory_sessions);
+void ResetHeldSpill();
 
 // Where a reading stands in its year, in seconds from 1 January, counted
 // on a leap year's calendar so that 29.02 has its place.

@@ -1,0 +1,179 @@
+// The held sessions of a placer: in chunks in memory, and past the bound
+// of all placers' chunks, in a temporary file.
+#include <atomic>
+#include <cstdint>
+#include <mutex>
+#include <string>
+
+#include "lister/platform/file_system.h"
+#include "lister/reading/years.h"
+
+namespace kyv_lister {
+namespace {
+
+constexpr std::size_t kHeldBytes = 28;
+
+// The chunks' size and the bound for placers made from now on, and the
+// records in the chunks all placers keep in memory.
+std::atomic<unsigned> g_chunk_shift{kHeldChunkShift};
+std::atomic<std::size_t> g_memory_bound{kHeldMemoryBytes / kHeldBytes};
+std::atomic<std::size_t> g_in_memory{0};
+// Each temporary file's number, never used again: what a thread's read
+// chunks are known by.
+std::atomic<uint64_t> g_spill_files{0};
+
+}  // namespace
+
+void SetHeldSpillForTests(unsigned chunk_shift, std::size_t memory_sessions) {
+  g_chunk_shift = chunk_shift < kHeldChunkShift ? chunk_shift : kHeldChunkShift;
+  g_memory_bound = memory_sessions;
+}
+
+void ResetHeldSpill() {
+  g_chunk_shift = kHeldChunkShift;
+  g_memory_bound = kHeldMemoryBytes / kHeldBytes;
+}
+
+struct YearPlacer::HeldList::Spill {
+  ~Spill() { ReleaseHeld(&file); }
+  // what: "cannot keep its sessions in", say; reason: the system's.
+  void Fail(const char *what, const std::string &reason) {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (error.empty()) {
+      error = std::string(what) + " a temporary file in " + folder +
+              (reason.empty() ? "" : ": " + reason);
+    }
+    failed = true;
+  }
+
+  HeldFile file;
+  std::string folder;
+  uint64_t number = 0;
+  std::atomic<bool> failed{false};
+  std::mutex mutex;
+  std::string error;
+};
+
+YearPlacer::HeldList::HeldList()
+    : shift_(g_chunk_shift), mask_((std::size_t{1} << shift_) - 1) {}
+
+YearPlacer::HeldList::HeldList(HeldList &&other) noexcept : HeldList() {
+  *this = std::move(other);
+}
+
+YearPlacer::HeldList::~HeldList() { Release(); }
+
+YearPlacer::HeldList &YearPlacer::HeldList::operator=(
+    HeldList &&other) noexcept {
+  if (this == &other) return *this;
+  Release();
+  shift_ = other.shift_;
+  mask_ = other.mask_;
+  chunks_ = std::move(other.chunks_);
+  spilled_ = other.spilled_;
+  size_ = other.size_;
+  spill_ = std::move(other.spill_);
+  other.chunks_.clear();
+  other.spilled_ = 0;
+  other.size_ = 0;
+  return *this;
+}
+
+void YearPlacer::HeldList::Release() {
+  g_in_memory -= chunks_.size() << shift_;
+  chunks_.clear();
+  spill_.reset();
+  spilled_ = 0;
+  size_ = 0;
+}
+
+bool YearPlacer::HeldList::failed() const {
+  return spill_ && spill_->failed.load(std::memory_order_relaxed);
+}
+
+std::string YearPlacer::HeldList::error() const {
+  if (!failed()) return std::string();
+  std::lock_guard<std::mutex> lock(spill_->mutex);
+  return spill_->error;
+}
+
+void YearPlacer::HeldList::NewChunk() {
+  const std::size_t records = mask_ + 1;
+  // Once a list is written out, each chunk goes to the file as it fills.
+  if (!chunks_.empty() && !failed() &&
+      (spilled_ != 0 || g_in_memory + records > g_memory_bound) && WriteOut()) {
+    return;
+  }
+  chunks_.emplace_back(new Held[records]);
+  g_in_memory += records;
+}
+
+bool YearPlacer::HeldList::WriteOut() {
+  static_assert(sizeof(Held) == kHeldBytes, "a held record's size");
+  if (!spill_) {
+    spill_ = std::make_unique<Spill>();
+    spill_->folder = TemporaryFolder();
+    spill_->number = ++g_spill_files;
+    std::string reason;
+    if (!MakeTemporaryFile(&spill_->file, &reason)) {
+      spill_->Fail("cannot keep its sessions in", reason);
+      return false;
+    }
+  }
+  const std::size_t bytes = sizeof(Held) << shift_;
+  for (std::size_t i = 0; i < chunks_.size(); ++i) {
+    std::string reason;
+    if (!WriteHeld(spill_->file, uint64_t(spilled_ + i) * bytes,
+                   reinterpret_cast<const char *>(chunks_[i].get()), bytes,
+                   &reason)) {
+      spill_->Fail("cannot keep its sessions in", reason);
+      return false;
+    }
+  }
+  // The first chunk's memory takes the next records.
+  spilled_ += chunks_.size();
+  g_in_memory -= (chunks_.size() - 1) << shift_;
+  chunks_.resize(1);
+  return true;
+}
+
+YearPlacer::Held YearPlacer::HeldList::ReadSpilled(std::size_t i) const {
+  // The two chunks this thread read last, of any list: a walk forwards or
+  // backwards reads each chunk once, and a look ahead into the next one
+  // keeps the current one.
+  struct Cached {
+    uint64_t file = 0;
+    std::size_t chunk = 0;
+    unsigned shift = 0;
+    std::unique_ptr<Held[]> held;
+  };
+  thread_local Cached cached[2];
+  thread_local unsigned older = 0;
+  const std::size_t chunk = i >> shift_;
+  for (unsigned k = 0; k < 2; ++k) {
+    if (cached[k].file == spill_->number && cached[k].chunk == chunk) {
+      older = 1 - k;
+      return cached[k].held[i & mask_];
+    }
+  }
+  Cached &into = cached[older];
+  if (!into.held || into.shift != shift_) {
+    into.held.reset(new Held[mask_ + 1]);
+    into.shift = shift_;
+  }
+  into.file = 0;
+  const std::size_t bytes = sizeof(Held) << shift_;
+  std::size_t count = 0;
+  if (!ReadHeld(spill_->file, uint64_t(chunk) * bytes,
+                reinterpret_cast<char *>(into.held.get()), bytes, &count) ||
+      count != bytes) {
+    spill_->Fail("cannot read its sessions back from", "");
+    return Held{};
+  }
+  into.file = spill_->number;
+  into.chunk = chunk;
+  older = 1 - older;
+  return into.held[i & mask_];
+}
+
+}  // namespace kyv_lister
