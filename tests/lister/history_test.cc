@@ -1123,6 +1123,69 @@ TEST_F(HistoryKeyTest, KeepsTheBatchesCommittedBeforeAFailure) {
   EXPECT_EQ(Rows().size(), 20u);
 }
 
+// A batch finds the sessions the table holds by one walk along it: each
+// case's batch adds just the ones it lacks, whatever lies between them,
+// and keeps of one session listed in two zones the earliest UTC start.
+TEST_F(HistoryKeyTest, ABatchAddsJustTheSessionsTheTableLacks) {
+  using Sessions = std::vector<kyv_lister::Session>;
+  const auto minutes = [](int from, int to, int step, const char *remote) {
+    Sessions sessions;
+    for (int i = from; i < to; i += step) {
+      sessions.push_back(SessionAt(kJanuaryStamp + 60 * i, 0, remote));
+    }
+    return sessions;
+  };
+  const auto joined = [](Sessions a, const Sessions &b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+  };
+  kyv_lister::Session no_start = SessionAt(0, 0, "2:5020/9");
+  no_start.has_start = false;
+  no_start.start = 0;
+  constexpr int64_t kYear = 31556952;  // of 365.2425 days
+  const Sessions far_years = {
+      SessionAt(kJanuaryStamp - 2100 * kYear, 0, "2:5020/1"),
+      SessionAt(kJanuaryStamp + 8500 * kYear, 0, "2:5020/1")};
+  const struct {
+    const char *name;
+    Sessions there;  // added first
+    Sessions batch;
+    uint64_t added, already;
+  } cases[] = {
+      {"every other one there", minutes(0, 40, 2, "2:5020/1"),
+       minutes(0, 40, 1, "2:5020/1"), 20, 20},
+      {"twice in the batch, there and not", minutes(0, 2, 1, "2:5020/1"),
+       joined(minutes(0, 4, 1, "2:5020/1"), minutes(1, 3, 1, "2:5020/1")), 2,
+       4},
+      {"other remotes' sessions between",
+       joined(minutes(0, 50, 1, "2:5020/2"), minutes(0, 50, 7, "2:5020/1")),
+       minutes(0, 50, 1, "2:5020/1"), 42, 8},
+      {"far more rows between than the batch has",
+       joined(minutes(0, 6000, 1, "2:5020/2"),
+              minutes(0, 6000, 2000, "2:5020/1")),
+       minutes(0, 6000, 1000, "2:5020/1"), 3, 3},
+      {"without a start, and years before 0 and after 9999",
+       Sessions{no_start, far_years[0]}, joined({no_start}, far_years), 1, 2},
+  };
+  for (const auto &c : cases) {
+    TearDown();
+    if (!c.there.empty()) Add(c.there);
+    EXPECT_EQ(Add(c.batch), std::make_pair(c.added, c.already)) << c.name;
+    EXPECT_EQ(Add(c.batch),
+              std::make_pair(uint64_t(0), uint64_t(c.batch.size())))
+        << c.name;
+  }
+  // The same session listed in New York and in UTC, in one batch: the
+  // row keeps the earlier UTC start.
+  TearDown();
+  EXPECT_EQ(Add({SessionAt(kJanuaryStamp + 18000, -18000, "2:5020/1"),
+                 SessionAt(kJanuaryStamp, 0, "2:5020/1")}),
+            std::make_pair(uint64_t(1), uint64_t(1)));
+  EXPECT_EQ(Rows(),
+            (std::vector<std::string>{
+                "2026-01-08T08:00:02Z,268,out,33600,2:5020/1,1234,567 0"}));
+}
+
 namespace {
 
 // A history of version 3 holds each remote as the log's bytes: read alone

@@ -199,6 +199,18 @@ if [[ -z $emulator ]]; then
       fail "the service sends its listing ($(wc -l <"$work/service.out") lines) to the journal"
     rows=$("$root/usr/bin/quenrix-sessions" --db "$work/history.db" --csv | wc -l)
     [[ $rows == 30 ]] || fail "the service's history holds $((rows - 1)) sessions"
+    # A large log's sessions wait in a file in /tmp until they are listed:
+    # the unit gives the run a writable one of its own, and there (TMPDIR
+    # unset, as systemd starts it) the import is the same.
+    grep -q -x 'PrivateTmp=yes' "$service" ||
+      fail "the service has no temporary folder of its own"
+    spilled=("${command[@]/#$work\/history.db/$work/spilled.db}")
+    env -u TMPDIR KYV_LISTER_HELD_IN_MEMORY=0 \
+      KYV_REGISTRY_FILE=$work/registry.reg "${spilled[@]}" >/dev/null \
+      2>"$work/spilled.err" ||
+      fail "the service's command, spilled: $(cat "$work/spilled.err")"
+    [[ $("$lister" --db "$work/spilled.db" --csv) == $("$lister" --db "$work/history.db" --csv) ]] ||
+      fail "the service's import, spilled, differs"
   fi
 else
   (cd "$work" && "$cpack" --config "$build/CPackConfig.cmake" -B "$work/pack" \

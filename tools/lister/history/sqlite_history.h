@@ -126,6 +126,8 @@ extern const char kLogsTable[];
 std::string TableSql();
 std::string InsertSql();
 std::string SelectSql(int version, const char *table);
+// The keys of the rows from one stamp to another, in the key's order.
+std::string ScanKeysSql();
 
 // A session of a batch waiting for its transaction, in a sixth of a
 // Session's bytes: its remote is kept in the batch's text, from remote_at.
@@ -140,6 +142,7 @@ struct HeldSession {
   uint8_t remote_length = 0;
   char direction = '?';
   bool has_start = false;
+  bool there = false;  // the table holds its row: it is not added
 };
 
 // The session's fields but its remote, the remote kept at remote_at.
@@ -213,6 +216,16 @@ class SqliteHistory : public History {
   bool Insert(const Session &session, uint64_t *added);
   bool Insert(const HeldSession &session, std::string_view remote,
               uint64_t *added);
+  std::string_view RemoteOf(const HeldSession &session) const {
+    return std::string_view(batch_remotes_)
+        .substr(session.remote_at, session.remote_length);
+  }
+  // Sorts the batch in the order of the table's key.
+  void SortBatch();
+  // Marks the sessions of the sorted batch whose rows the table holds, read
+  // by one walk along the table from the batch's first stamp; false on
+  // failure.
+  bool MarkThere();
   static bool ReadInt32(sqlite3_stmt *s, int column, int32_t *value);
   static bool ReadReading(sqlite3_stmt *s, int column, bool zone,
                           ReadingReader *reader, bool *has_reading,
@@ -225,6 +238,7 @@ class SqliteHistory : public History {
   HistoryLimits limits_;
   sqlite3 *db_ = nullptr;
   Statement insert_;
+  Statement scan_;  // ScanKeysSql()
   int version_ = kHistorySchemaVersion;
   std::vector<HeldSession> batch_;
   std::string batch_remotes_;  // the remotes of the batch's sessions

@@ -264,7 +264,8 @@ std::string TemporaryFolder() {
   wchar_t folder[MAX_PATH + 1];
   const DWORD n = GetTempPathW(MAX_PATH + 1, folder);
   if (n == 0 || n > MAX_PATH) return std::string();
-  std::string text = Utf8FromWide(std::wstring(folder, n));
+  folder[n] = L'\0';
+  std::string text = Utf8FromWide(folder);
   // Without its last backslash, as a folder is named in a message.
   if (text.size() > 3 && text.back() == '\\') text.pop_back();
   return text;
