@@ -92,8 +92,9 @@ if [[ -z $emulator ]]; then
     fail "--follow: a spilled log's messages differ"
 fi
 
-# Nothing left behind, in TMPDIR or, under Wine, in the prefix's folders.
-left=$(find "$work/tmp" -mindepth 1 | head -3)
+# Nothing left behind, in TMPDIR (where Wine keeps its own) or, under
+# Wine, in the prefix's folders.
+left=$(find "$work/tmp" -name 'quenrix-sessions*' | head -3)
 [[ -z $left ]] || fail "left in the temporary folder: $left"
 if [[ -n $emulator && -n ${KYV_WINEPREFIX-} ]]; then
   left=$(find "$KYV_WINEPREFIX/drive_c" -name 'quenrix-sessions.*.held' | head -3)

@@ -81,7 +81,8 @@ constexpr std::size_t kRowsStepped = 4096;
 // Text as the key orders it (SQLite's BINARY): byte by byte, a prefix
 // first.
 int CompareText(std::string_view a, std::string_view b) {
-  const int c = std::memcmp(a.data(), b.data(), std::min(a.size(), b.size()));
+  const std::size_t common = std::min(a.size(), b.size());
+  const int c = common == 0 ? 0 : std::memcmp(a.data(), b.data(), common);
   if (c != 0) return c;
   return a.size() < b.size() ? -1 : a.size() > b.size() ? 1 : 0;
 }
@@ -108,10 +109,21 @@ std::string_view TextColumn(sqlite3_stmt *s, int column) {
   return std::string_view(text, std::size_t(sqlite3_column_bytes(s, column)));
 }
 
+// The columns of ScanKeysSql(): the stamp, then the fields but the start.
+constexpr int kKeyColumns = 7;
+static_assert(kSessionFieldCount == kKeyColumns && kHistoryUnkeyedField == 0 &&
+                  std::string_view(kSessionFields[1].name) == "duration" &&
+                  std::string_view(kSessionFields[2].name) == "direction" &&
+                  std::string_view(kSessionFields[3].name) == "speed" &&
+                  std::string_view(kSessionFields[4].name) == "remote" &&
+                  std::string_view(kSessionFields[5].name) == "end_first" &&
+                  std::string_view(kSessionFields[6].name) == "end_second",
+              "the walk reads the key's columns in this order");
+
 // The key of the walk's row; false for a row this lister would not have
 // written (another type, a stamp it cannot read): no session matches it.
 bool ReadRowKey(sqlite3_stmt *s, ReadingReader *reader, RowKey *row) {
-  for (int column = 0; column < 7; ++column) {
+  for (int column = 0; column < kKeyColumns; ++column) {
     const int type = sqlite3_column_type(s, column);
     const bool text = column == 0 || column == 2 || column == 4;
     if (type != (text ? SQLITE_TEXT : SQLITE_INTEGER)) return false;

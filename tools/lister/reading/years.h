@@ -218,8 +218,8 @@ class YearPlacer {
   bool Continues(const Anchor &anchor, WallSeconds before_stamp);
 
   // Whether some held sessions are in a temporary file, and why keeping
-  // them there failed (empty when it did not): a placer that failed holds
-  // or gives wrong sessions, and its log is not to be listed.
+  // them there failed (empty when it did not): a placer that failed may
+  // give wrong sessions, and its log is not to be listed.
   bool spilled() const { return held_.spilled(); }
   std::string held_error() const { return held_.error(); }
 
@@ -258,7 +258,7 @@ class YearPlacer {
   };
   // The held records, in chunks: they grow without copying, 28 bytes
   // each and a pointer per chunk. Past a bound on the chunks that all the
-  // lists keep in memory (HeldMemoryBound), a list writes its full chunks to
+  // lists keep in memory (kHeldMemoryBytes), a list writes its full chunks to
   // a temporary file of its own and reads them back when asked: a log of
   // any size is held in a few MiB. Any number of threads may read a list at
   // once (each keeps the chunks it read last); one adds to it.
@@ -282,9 +282,9 @@ class YearPlacer {
     std::size_t size() const { return size_; }
     // Whether some of its chunks are in the temporary file.
     bool spilled() const { return spilled_ != 0; }
-    // Why the temporary file could not be made, written or read back;
-    // empty when it could. After a failed write the chunks stay in memory;
-    // after a failed read the record given was zeros.
+    // Whether the temporary file could not be made, written or read back,
+    // and why (empty when it could). After a failed write the chunks stay
+    // in memory; after a failed read the record given was zeros.
     bool failed() const;
     std::string error() const;
 
