@@ -22,17 +22,23 @@ timed() {
   local build=$1 name=$2
   shift 2
   /usr/bin/time -f '%e %M' -o "$work/time" "${!build}/quenrix-sessions" "$@" \
-    >/dev/null 2>&1
-  cat "$work/time" >>"$work/$name.$build"
+    >/dev/null 2>"$work/err" || {
+    echo "$build $name failed: $(tail -1 "$work/err")" >&2
+    exit 1
+  }
+  tail -n 1 "$work/time" >>"$work/$name.$build"
 }
 
 for ((round = 0; round < rounds; round++)); do
   for build in before after; do
     for threads in 1 0; do
+      # 0: the default, every core.
+      threads_option=()
+      ((threads != 0)) && threads_option=(--threads "$threads")
       rm -f "$work/db" "$work/db-journal"
-      timed "$build" "new.$threads" --threads "$threads" --db "$work/db" \
+      timed "$build" "new.$threads" "${threads_option[@]}" --db "$work/db" \
         --run-only --by day "$log"
-      timed "$build" "there.$threads" --threads "$threads" --db "$work/db" \
+      timed "$build" "there.$threads" "${threads_option[@]}" --db "$work/db" \
         --run-only --reread --by day "$log"
     done
   done

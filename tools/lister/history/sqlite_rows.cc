@@ -206,28 +206,31 @@ bool SqliteHistory::Add(const Session &session) {
 void SqliteHistory::SortBatch() {
   // Of sessions with the same key, the one of the earliest UTC start is
   // added (a session imported under two zones, say).
-  std::sort(batch_.begin(), batch_.end(),
-            [this](const HeldSession &a, const HeldSession &b) {
-              if (a.has_start != b.has_start) return b.has_start;
-              if (a.has_start && a.start + a.offset != b.start + b.offset) {
-                return a.start + a.offset < b.start + b.offset;
-              }
-              if (a.duration != b.duration) return a.duration < b.duration;
-              if (const int c = CompareText(DirectionName(a.direction),
-                                            DirectionName(b.direction));
-                  c != 0) {
-                return c < 0;
-              }
-              if (a.speed != b.speed) return a.speed < b.speed;
-              if (const int c = CompareText(RemoteOf(a), RemoteOf(b)); c != 0) {
-                return c < 0;
-              }
-              if (a.end_first != b.end_first) return a.end_first < b.end_first;
-              if (a.end_second != b.end_second) {
-                return a.end_second < b.end_second;
-              }
-              return a.start < b.start;
-            });
+  const auto before = [this](const HeldSession &a, const HeldSession &b) {
+    if (a.has_start != b.has_start) return b.has_start;
+    if (a.has_start && a.start + a.offset != b.start + b.offset) {
+      return a.start + a.offset < b.start + b.offset;
+    }
+    if (a.duration != b.duration) return a.duration < b.duration;
+    if (const int c =
+            CompareText(DirectionName(a.direction), DirectionName(b.direction));
+        c != 0) {
+      return c < 0;
+    }
+    if (a.speed != b.speed) return a.speed < b.speed;
+    if (const int c = CompareText(RemoteOf(a), RemoteOf(b)); c != 0) {
+      return c < 0;
+    }
+    if (a.end_first != b.end_first) return a.end_first < b.end_first;
+    if (a.end_second != b.end_second) {
+      return a.end_second < b.end_second;
+    }
+    return a.start < b.start;
+  };
+  // A log's sessions come by time: most batches are in order already.
+  if (!std::is_sorted(batch_.begin(), batch_.end(), before)) {
+    std::sort(batch_.begin(), batch_.end(), before);
+  }
 }
 
 bool SqliteHistory::MarkThere() {

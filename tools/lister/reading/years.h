@@ -277,6 +277,9 @@ class YearPlacer {
     Held operator[](std::size_t i) const {
       const std::size_t chunk = i >> shift_;
       if (chunk >= spilled_) return chunks_[chunk - spilled_][i & mask_];
+      if (t_last.file == file_ && t_last.chunk == chunk) {
+        return t_last.held[i & mask_];
+      }
       return ReadSpilled(i);
     }
     std::size_t size() const { return size_; }
@@ -298,6 +301,15 @@ class YearPlacer {
     Held ReadSpilled(std::size_t i) const;
     void Release();
 
+    // The chunk this thread read from a file last: the file's number
+    // (never 0, never used again) and the chunk's; zeros at first.
+    struct LastRead {
+      uint64_t file;
+      std::size_t chunk;
+      const Held *held;
+    };
+    static inline thread_local LastRead t_last;
+
     unsigned shift_;  // a chunk holds 2^shift_ records
     std::size_t mask_;
     // The chunks from number spilled_ on; those before are in the file.
@@ -305,6 +317,7 @@ class YearPlacer {
     std::size_t spilled_ = 0;
     std::size_t size_ = 0;
     std::unique_ptr<Spill> spill_;
+    uint64_t file_ = 0;  // the number of spill_'s file, once made
   };
 
   // The session of a held record, its start's reading placed as placed

@@ -73,6 +73,8 @@ YearPlacer::HeldList &YearPlacer::HeldList::operator=(
   spilled_ = other.spilled_;
   size_ = other.size_;
   spill_ = std::move(other.spill_);
+  file_ = other.file_;
+  other.file_ = 0;
   other.chunks_.clear();
   other.spilled_ = 0;
   other.size_ = 0;
@@ -83,6 +85,7 @@ void YearPlacer::HeldList::Release() {
   g_in_memory -= chunks_.size() << shift_;
   chunks_.clear();
   spill_.reset();
+  file_ = 0;
   spilled_ = 0;
   size_ = 0;
 }
@@ -114,6 +117,7 @@ bool YearPlacer::HeldList::WriteOut() {
     spill_ = std::make_unique<Spill>();
     spill_->folder = TemporaryFolder();
     spill_->number = ++g_spill_files;
+    file_ = spill_->number;
     std::string reason;
     if (!MakeTemporaryFile(&spill_->file, &reason)) {
       spill_->Fail("cannot keep its sessions in", reason);
@@ -151,12 +155,15 @@ YearPlacer::Held YearPlacer::HeldList::ReadSpilled(std::size_t i) const {
   thread_local unsigned older = 0;
   const std::size_t chunk = i >> shift_;
   for (unsigned k = 0; k < 2; ++k) {
-    if (cached[k].file == spill_->number && cached[k].chunk == chunk) {
+    if (cached[k].file == file_ && cached[k].chunk == chunk) {
       older = 1 - k;
+      t_last = {file_, chunk, cached[k].held.get()};
       return cached[k].held[i & mask_];
     }
   }
   Cached &into = cached[older];
+  // The chunk read last is about to be another.
+  if (t_last.held == into.held.get()) t_last = {};
   if (!into.held || into.shift != shift_) {
     into.held.reset(new Held[mask_ + 1]);
     into.shift = shift_;
@@ -170,9 +177,10 @@ YearPlacer::Held YearPlacer::HeldList::ReadSpilled(std::size_t i) const {
     spill_->Fail("cannot read its sessions back from", "");
     return Held{};
   }
-  into.file = spill_->number;
+  into.file = file_;
   into.chunk = chunk;
   older = 1 - older;
+  t_last = {file_, chunk, into.held.get()};
   return into.held[i & mask_];
 }
 
