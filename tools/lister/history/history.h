@@ -58,8 +58,8 @@ enum class HistoryStatus {
 };
 
 struct HistoryLimits {
-  // Sessions added per transaction, held in memory until then (48 bytes
-  // and the remote's each, so some 6 MB): a large batch, sorted, goes into
+  // Sessions added per transaction, held in memory until then (40 bytes
+  // and the remote's each, so some 5 MB): a large batch, sorted, goes into
   // the table's tree in few places, with few commits to wait for.
   std::size_t batch = 100000;
   // How long a run waits for another one's transaction, each time it needs

@@ -31,6 +31,7 @@ constexpr char kCacheSize[] = "PRAGMA cache_size = -8192";  // KiB
 SqliteHistory::~SqliteHistory() {
   // A batch not yet committed is dropped: only whole batches are added.
   insert_.Finalize();
+  insert_rows_.Finalize();
   scan_.Finalize();
   if (created_ && failed_ && added_ == 0) {
     RemoveCreatedFile();
@@ -139,7 +140,9 @@ HistoryStatus SqliteHistory::OpenFile(HistoryMode mode, std::string *error) {
   // The schema is read by now: the cache's size waits for no lock.
   Exec(kCacheSize, "", nullptr);
   if (mode == HistoryMode::kAdd &&
-      (insert_.Prepare(db_, InsertSql().c_str()) != SQLITE_OK ||
+      (insert_.Prepare(db_, InsertSql(1).c_str()) != SQLITE_OK ||
+       insert_rows_.Prepare(db_, InsertSql(kRowsPerInsert).c_str()) !=
+           SQLITE_OK ||
        scan_.Prepare(db_, ScanKeysSql().c_str()) != SQLITE_OK)) {
     return Failed("cannot add to", error);
   }

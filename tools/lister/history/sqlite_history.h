@@ -124,7 +124,10 @@ extern const char kLogsTable[];
 
 // sqlite_rows.cc
 std::string TableSql();
-std::string InsertSql();
+// Adds rows sessions (unless there) in one statement.
+std::string InsertSql(std::size_t rows);
+// The rows a batch's sessions go in by, but the last few.
+inline constexpr std::size_t kRowsPerInsert = 32;
 std::string SelectSql(int version, const char *table);
 // The keys of the rows from one stamp to another, in the key's order.
 std::string ScanKeysSql();
@@ -216,6 +219,17 @@ class SqliteHistory : public History {
   bool Insert(const Session &session, uint64_t *added);
   bool Insert(const HeldSession &session, std::string_view remote,
               uint64_t *added);
+  // The readings' text of a row, kept until its statement has run.
+  struct RowText {
+    char stamp[kReadingSize];
+    char start[kReadingSize + 1];
+  };
+  // Binds a session's row to the parameters from first on.
+  static void BindRow(sqlite3_stmt *s, int first, const HeldSession &session,
+                      std::string_view remote, RowText *text);
+  // Adds the kRowsPerInsert sessions of the batch numbered in rows.
+  bool InsertRows(const std::size_t *rows, uint64_t *added);
+  bool StepInsert(sqlite3_stmt *s, uint64_t *added);
   std::string_view RemoteOf(const HeldSession &session) const {
     return std::string_view(batch_remotes_)
         .substr(session.remote_at, session.remote_length);
@@ -238,7 +252,8 @@ class SqliteHistory : public History {
   HistoryLimits limits_;
   sqlite3 *db_ = nullptr;
   Statement insert_;
-  Statement scan_;  // ScanKeysSql()
+  Statement insert_rows_;  // InsertSql(kRowsPerInsert)
+  Statement scan_;         // ScanKeysSql()
   int version_ = kHistorySchemaVersion;
   std::vector<HeldSession> batch_;
   std::string batch_remotes_;  // the remotes of the batch's sessions

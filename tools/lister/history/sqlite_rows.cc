@@ -44,13 +44,18 @@ std::string ColumnNames() {
 
 }  // namespace
 
-std::string InsertSql() {
-  std::string values = "?1";
-  for (std::size_t i = 2; i <= kSessionFieldCount + 1; ++i) {
-    values += ", ?" + std::to_string(i);
+std::string InsertSql(std::size_t rows) {
+  std::string values;
+  std::size_t parameter = 1;
+  for (std::size_t row = 0; row < rows; ++row) {
+    values += row == 0 ? "(" : ", (";
+    for (std::size_t i = 0; i <= kSessionFieldCount; ++i) {
+      values += (i == 0 ? "?" : ", ?") + std::to_string(parameter++);
+    }
+    values += ")";
   }
-  return "INSERT OR IGNORE INTO sessions (" + ColumnNames() + ") VALUES (" +
-         values + ")";
+  return "INSERT OR IGNORE INTO sessions (" + ColumnNames() + ") VALUES " +
+         values;
 }
 
 // In the order of the key, so by stamp.
@@ -288,10 +293,21 @@ bool SqliteHistory::Commit() {
   if (batch_.empty()) return true;
   SortBatch();
   bool ok = Exec("BEGIN IMMEDIATE", "cannot write to", &error_) && MarkThere();
+  // The rest a statement of many rows at a time: one statement's work
+  // for them all.
+  std::vector<std::size_t> missing;
+  for (std::size_t i = 0; i < batch_.size(); ++i) {
+    if (!batch_[i].there) missing.push_back(i);
+  }
   uint64_t added = 0;
-  for (std::size_t i = 0; ok && i < batch_.size(); ++i) {
-    const HeldSession &held = batch_[i];
-    if (!held.there) ok = Insert(held, RemoteOf(held), &added);
+  std::size_t done = 0;
+  for (; ok && missing.size() - done >= kRowsPerInsert;
+       done += kRowsPerInsert) {
+    ok = InsertRows(missing.data() + done, &added);
+  }
+  for (; ok && done < missing.size(); ++done) {
+    const HeldSession &held = batch_[missing[done]];
+    ok = Insert(held, RemoteOf(held), &added);
   }
   ok = ok && Exec("COMMIT", "cannot write to", &error_);
   if (ok) {
@@ -368,28 +384,49 @@ bool SqliteHistory::Insert(const Session &session, uint64_t *added) {
   return Insert(HoldSession(session, 0), session.remote_name(), added);
 }
 
-bool SqliteHistory::Insert(const HeldSession &session, std::string_view remote,
-                           uint64_t *added) {
-  sqlite3_stmt *s = insert_.get();
+void SqliteHistory::BindRow(sqlite3_stmt *s, int first,
+                            const HeldSession &session, std::string_view remote,
+                            RowText *text) {
   // The readings' text, without an allocation.
-  char stamp[kReadingSize];
-  char start[kReadingSize + 1];
   std::size_t stamp_size = 0, start_size = 0;
   if (session.has_start) {
-    stamp_size = WriteReading(session.start + session.offset, stamp);
+    stamp_size = WriteReading(session.start + session.offset, text->stamp);
     char reading[kReadingSize];
     start_size = WriteReading(session.start, reading);
-    std::memcpy(start, reading, start_size);
-    start[start_size++] = 'Z';
+    std::memcpy(text->start, reading, start_size);
+    text->start[start_size++] = 'Z';
   }
-  sqlite3_bind_text(s, 1, stamp, int(stamp_size), SQLITE_STATIC);
-  sqlite3_bind_text(s, 2, start, int(start_size), SQLITE_STATIC);
-  sqlite3_bind_int64(s, 3, session.duration);
-  sqlite3_bind_text(s, 4, DirectionName(session.direction), -1, SQLITE_STATIC);
-  sqlite3_bind_int64(s, 5, session.speed);
-  sqlite3_bind_text(s, 6, remote.data(), int(remote.size()), SQLITE_STATIC);
-  sqlite3_bind_int64(s, 7, session.end_first);
-  sqlite3_bind_int64(s, 8, session.end_second);
+  sqlite3_bind_text(s, first, text->stamp, int(stamp_size), SQLITE_STATIC);
+  sqlite3_bind_text(s, first + 1, text->start, int(start_size), SQLITE_STATIC);
+  sqlite3_bind_int64(s, first + 2, session.duration);
+  sqlite3_bind_text(s, first + 3, DirectionName(session.direction), -1,
+                    SQLITE_STATIC);
+  sqlite3_bind_int64(s, first + 4, session.speed);
+  sqlite3_bind_text(s, first + 5, remote.data(), int(remote.size()),
+                    SQLITE_STATIC);
+  sqlite3_bind_int64(s, first + 6, session.end_first);
+  sqlite3_bind_int64(s, first + 7, session.end_second);
+}
+
+bool SqliteHistory::Insert(const HeldSession &session, std::string_view remote,
+                           uint64_t *added) {
+  RowText text;
+  BindRow(insert_.get(), 1, session, remote, &text);
+  return StepInsert(insert_.get(), added);
+}
+
+bool SqliteHistory::InsertRows(const std::size_t *rows, uint64_t *added) {
+  sqlite3_stmt *s = insert_rows_.get();
+  RowText text[kRowsPerInsert];
+  for (std::size_t i = 0; i < kRowsPerInsert; ++i) {
+    const HeldSession &session = batch_[rows[i]];
+    BindRow(s, int(i * (kSessionFieldCount + 1) + 1), session,
+            RemoteOf(session), &text[i]);
+  }
+  return StepInsert(s, added);
+}
+
+bool SqliteHistory::StepInsert(sqlite3_stmt *s, uint64_t *added) {
   const int rc = sqlite3_step(s);
   sqlite3_reset(s);
   if (rc != SQLITE_DONE) {

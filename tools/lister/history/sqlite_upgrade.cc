@@ -254,7 +254,7 @@ bool SqliteHistory::MoveVersion1Rows(std::string *error) {
       !Exec(TableSql().c_str(), "cannot upgrade", error)) {
     return false;
   }
-  if (insert_.Prepare(db_, InsertSql().c_str()) != SQLITE_OK) {
+  if (insert_.Prepare(db_, InsertSql(1).c_str()) != SQLITE_OK) {
     Failed("cannot upgrade", error);
     return false;
   }
