@@ -529,12 +529,19 @@ std::vector<SessionRecord> ThreeYearsOfRecords() {
 // What a placer gave: each session, then the years it was placed in.
 struct Placed {
   std::vector<std::string> sessions;
+  std::string probes;
   std::string years;
   bool operator==(const Placed &) const = default;
 };
 
+std::string SessionText(const Session &s) {
+  return kyv_lister::FormatReading(s.start) + "+" + std::to_string(s.offset) +
+         " " + std::to_string(s.duration) + " " + std::string(s.remote_name());
+}
+
 void PrintTo(const Placed &placed, std::ostream *os) {
-  *os << placed.years << ", " << placed.sessions.size() << " sessions from "
+  *os << placed.probes << placed.years << ", " << placed.sessions.size()
+      << " sessions from "
       << (placed.sessions.empty() ? "" : placed.sessions.front());
 }
 
@@ -556,17 +563,15 @@ Placed Emitted(YearPlacer &placer, const Anchor &anchor) {
   LogYears years;
   placer.Arrange(anchor, &years);
   for (const YearPlacer::Probe &probe : placer.Probes()) {
-    placed.years += kyv_lister::FormatReading(probe.stamp) + " " +
-                    probe.remote + " " + std::to_string(probe.end_first) + "/" +
-                    std::to_string(probe.end_second) + "; ";
+    placed.probes += kyv_lister::FormatReading(probe.stamp) + " " +
+                     probe.remote + " " + std::to_string(probe.end_first) +
+                     "/" + std::to_string(probe.end_second) + "; ";
   }
   placer.Emit([&](const Session &s) {
-    placed.sessions.push_back(
-        kyv_lister::FormatReading(s.start) + "+" + std::to_string(s.offset) +
-        " " + std::to_string(s.duration) + " " + std::string(s.remote_name()));
+    placed.sessions.push_back(SessionText(s));
     return true;
   });
-  placed.years += Described(years);
+  placed.years = Described(years);
   return placed;
 }
 
@@ -650,6 +655,33 @@ TEST_F(HeldSessions, SeveralThreadsReadSpilledPlacersAtOnce) {
   }
   for (std::thread &thread : threads) thread.join();
   for (std::size_t t = 0; t < kThreads; ++t) EXPECT_EQ(got[t], want_) << t;
+
+  // One placer's shares, arranged and made each on a thread of its own.
+  YearPlacer placer(clocks[0].get());
+  for (const SessionRecord &r : records_) placer.Hold(r);
+  EXPECT_TRUE(placer.spilled());
+  const std::vector<std::size_t> starts = placer.ShareStarts(kThreads);
+  LogYears years;
+  placer.Arrange(kAnchor, &years, starts);
+  std::vector<std::vector<std::string>> shares(starts.size());
+  threads.clear();
+  for (std::size_t k = 0; k < starts.size(); ++k) {
+    threads.emplace_back([&, k] {
+      const std::size_t end =
+          k + 1 < starts.size() ? starts[k + 1] : placer.held();
+      placer.EmitShare(starts[k], end, [&](const Session &s) {
+        shares[k].push_back(SessionText(s));
+        return true;
+      });
+    });
+  }
+  for (std::thread &thread : threads) thread.join();
+  std::vector<std::string> sessions;
+  for (const auto &share : shares) {
+    sessions.insert(sessions.end(), share.begin(), share.end());
+  }
+  EXPECT_EQ(sessions, want_.sessions);
+  EXPECT_EQ(Described(years), want_.years);
 }
 
 // A generated log over years, read by the real library under whatever zone

@@ -232,7 +232,7 @@ class RunLogs {
   std::condition_variable ahead_done_;
   std::size_t ahead_next_ = 0;
   std::atomic<bool> ahead_stop_{false};
-  std::string held_error_;   // the first placer's failure to keep its log
+  std::string held_error_;  // the first placer's failure to keep its log
 };
 
 }  // namespace kyv_lister
