@@ -506,7 +506,7 @@ TEST_F(Years, APlacedEndFollowsItsPlacedStart) {
   }
 }
 
-// Three years of sessions, one a day at a moving time of day with a
+// Three years of sessions, four a day at moving times of day, each with a
 // duration and a remote of its own, now and then one without a start: run
 // backs at each New Year, and 29.02 read as 01.03 by the library's common
 // year.
@@ -514,11 +514,11 @@ std::vector<SessionRecord> ThreeYearsOfRecords() {
   std::vector<SessionRecord> records;
   const int64_t first = kyv_lister::DaysFromCivil(2023, 3, 1);
   const int64_t last = kyv_lister::DaysFromCivil(2026, 3, 20);
-  for (int64_t day = first, n = 0; day <= last; ++day, ++n) {
-    const kyv_lister::Date d = kyv_lister::DateOfDay(day);
+  for (int64_t n = 0; first + n / 4 <= last; ++n) {
+    const kyv_lister::Date d = kyv_lister::DateOfDay(first + n / 4);
     char stamp[32];
     std::snprintf(stamp, sizeof stamp, "%02u.%02u %02d:%02d:07", d.day, d.month,
-                  int(n * 7 % 24), int(n * 11 % 60));
+                  int(n % 4 * 6 + n * 7 % 6), int(n * 11 % 60));
     SessionRecord r = Record(n % 13 == 5 ? "" : stamp, int32_t(60 + n % 300));
     std::snprintf(r.Remote, sizeof r.Remote, "2:5020/%d@fidonet ", int(n % 37));
     records.push_back(r);
@@ -606,7 +606,7 @@ TEST_F(HeldSessions, ASpilledPlacerGivesWhatOneInMemoryGives) {
   const struct {
     unsigned chunk_shift;
     std::size_t in_memory;
-  } cases[] = {{0, 0}, {1, 0}, {1, 7}, {3, 20}, {5, 100}};
+  } cases[] = {{0, 0}, {1, 0}, {1, 7}, {3, 20}, {5, 100}, {11, 0}};
   for (const auto &c : cases) {
     kyv_lister::SetHeldSpillForTests(c.chunk_shift, c.in_memory);
     LibraryClock clock(FakeGetDateTime, k20260331T10);

@@ -24,7 +24,7 @@ constexpr char kPageSize[] = "PRAGMA page_size = 16384";
 // look-ups walk the table's tree from left to right, so a cache of its
 // upper levels and of the pages a batch touches is enough. A larger cache
 // would only fill, up to its size, with pages read once.
-constexpr char kCacheSize[] = "PRAGMA cache_size = -8192";  // KiB
+constexpr char kCacheSize[] = "PRAGMA cache_size = -4096";  // KiB
 
 }  // namespace
 

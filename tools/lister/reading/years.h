@@ -277,8 +277,8 @@ class YearPlacer {
     Held operator[](std::size_t i) const {
       const std::size_t chunk = i >> shift_;
       if (chunk >= spilled_) return chunks_[chunk - spilled_][i & mask_];
-      if (t_last.file == file_ && t_last.chunk == chunk) {
-        return t_last.held[i & mask_];
+      if (t_last.file == file_ && t_last.piece == i >> read_shift_) {
+        return t_last.held[i & read_mask_];
       }
       return ReadSpilled(i);
     }
@@ -301,17 +301,22 @@ class YearPlacer {
     Held ReadSpilled(std::size_t i) const;
     void Release();
 
-    // The chunk this thread read from a file last: the file's number
-    // (never 0, never used again) and the chunk's; zeros at first.
+    // A thread reads a file's chunks in pieces of 2^kReadShift records
+    // (28 KiB) at most, and keeps two.
+    static constexpr unsigned kReadShift = 10;
+    // The piece this thread read from a file last: the file's number
+    // (never 0, never used again) and the piece's; zeros at first.
     struct LastRead {
       uint64_t file;
-      std::size_t chunk;
+      std::size_t piece;
       const Held *held;
     };
     static inline thread_local LastRead t_last;
 
     unsigned shift_;  // a chunk holds 2^shift_ records
     std::size_t mask_;
+    unsigned read_shift_;  // a piece read back holds 2^read_shift_
+    std::size_t read_mask_;
     // The chunks from number spilled_ on; those before are in the file.
     std::vector<std::unique_ptr<Held[]>> chunks_;
     std::size_t spilled_ = 0;

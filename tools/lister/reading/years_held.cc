@@ -55,7 +55,10 @@ struct YearPlacer::HeldList::Spill {
 };
 
 YearPlacer::HeldList::HeldList()
-    : shift_(g_chunk_shift), mask_((std::size_t{1} << shift_) - 1) {}
+    : shift_(g_chunk_shift),
+      mask_((std::size_t{1} << shift_) - 1),
+      read_shift_(shift_ < kReadShift ? shift_ : kReadShift),
+      read_mask_((std::size_t{1} << read_shift_) - 1) {}
 
 YearPlacer::HeldList::HeldList(HeldList &&other) noexcept : HeldList() {
   *this = std::move(other);
@@ -69,6 +72,8 @@ YearPlacer::HeldList &YearPlacer::HeldList::operator=(
   Release();
   shift_ = other.shift_;
   mask_ = other.mask_;
+  read_shift_ = other.read_shift_;
+  read_mask_ = other.read_mask_;
   chunks_ = std::move(other.chunks_);
   spilled_ = other.spilled_;
   size_ = other.size_;
@@ -142,46 +147,42 @@ bool YearPlacer::HeldList::WriteOut() {
 }
 
 YearPlacer::Held YearPlacer::HeldList::ReadSpilled(std::size_t i) const {
-  // The two chunks this thread read last, of any list: a walk forwards or
-  // backwards reads each chunk once, and a look ahead into the next one
+  // The two pieces this thread read last, of any list: a walk forwards or
+  // backwards reads each piece once, and a look ahead into the next one
   // keeps the current one.
   struct Cached {
     uint64_t file = 0;
-    std::size_t chunk = 0;
-    unsigned shift = 0;
+    std::size_t piece = 0;
     std::unique_ptr<Held[]> held;
   };
   thread_local Cached cached[2];
   thread_local unsigned older = 0;
-  const std::size_t chunk = i >> shift_;
+  const std::size_t piece = i >> read_shift_;
   for (unsigned k = 0; k < 2; ++k) {
-    if (cached[k].file == file_ && cached[k].chunk == chunk) {
+    if (cached[k].file == file_ && cached[k].piece == piece) {
       older = 1 - k;
-      t_last = {file_, chunk, cached[k].held.get()};
-      return cached[k].held[i & mask_];
+      t_last = {file_, piece, cached[k].held.get()};
+      return cached[k].held[i & read_mask_];
     }
   }
   Cached &into = cached[older];
-  // The chunk read last is about to be another.
+  // The piece read last is about to be another.
   if (t_last.held == into.held.get()) t_last = {};
-  if (!into.held || into.shift != shift_) {
-    into.held.reset(new Held[mask_ + 1]);
-    into.shift = shift_;
-  }
+  if (!into.held) into.held.reset(new Held[std::size_t{1} << kReadShift]);
   into.file = 0;
-  const std::size_t bytes = sizeof(Held) << shift_;
+  const std::size_t bytes = sizeof(Held) << read_shift_;
   std::size_t count = 0;
-  if (!ReadHeld(spill_->file, uint64_t(chunk) * bytes,
+  if (!ReadHeld(spill_->file, uint64_t(piece) * bytes,
                 reinterpret_cast<char *>(into.held.get()), bytes, &count) ||
       count != bytes) {
     spill_->Fail("cannot read its sessions back from", "");
     return Held{};
   }
   into.file = file_;
-  into.chunk = chunk;
+  into.piece = piece;
   older = 1 - older;
-  t_last = {file_, chunk, into.held.get()};
-  return into.held[i & mask_];
+  t_last = {file_, piece, into.held.get()};
+  return into.held[i & read_mask_];
 }
 
 }  // namespace kyv_lister
