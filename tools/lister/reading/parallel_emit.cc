@@ -22,9 +22,11 @@ class KeptSessions : public SessionSink {
 };
 
 // Sessions per share: a fork's share is large enough to repay its fork
-// and join, a kept share small enough to stay in the cache until taken.
+// and join, and small enough that the shares waiting to be joined (their
+// lines, with the text listing) stay some tens of MB at any log size; a
+// kept share small enough to stay in the cache until taken.
 constexpr std::size_t kLeastForkShare = std::size_t{1} << 12;
-constexpr std::size_t kMostForkShare = std::size_t{1} << 14;
+constexpr std::size_t kMostForkShare = std::size_t{1} << 13;
 constexpr std::size_t kKeptShare = std::size_t{1} << 12;
 
 struct Share {
