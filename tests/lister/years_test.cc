@@ -5,10 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <iterator>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "lister/common/remote_table.h"
 #include "logreading/timestamps.h"
 #include "records.h"
 
@@ -455,6 +459,80 @@ TEST_F(Years, AFollowedLogGoesOnIntoTheNextYear) {
   ASSERT_EQ(years.run_backs.size(), 1u);
   EXPECT_EQ(years.run_backs[0].session, 4u);
   EXPECT_EQ(years.last_year, 2026);
+}
+
+// Each held record's remote is found in its field (up to its NUL, one last
+// blank dropped, whatever bytes follow the NUL), told ASCII or converted,
+// and numbered once: records that alternate and repeat, words of every
+// length about a step of eight bytes, words that share their first eight
+// bytes or differ only in their last, the field full without a NUL.
+TEST_F(Years, EachHeldRemoteIsListedAsItsFieldNamesIt) {
+  const std::string full(100, 'f');
+  const std::string tail_high = std::string(96, 'a') + "bb\xe9" + "c";
+  const struct {
+    std::string field;  // the field's bytes; the rest of it is 0xFF
+    std::string listed;
+  } cases[] = {
+      {std::string("\0", 1), ""},
+      {std::string("\0\xe9", 2), ""},
+      {std::string("abcdefg\0\xe9", 9), "abcdefg"},
+      {std::string("abcdefgh\0\xe9", 10), "abcdefgh"},
+      {std::string("abcdefghi\0", 10), "abcdefghi"},
+      {std::string("abcdefghijklmno\0", 16), "abcdefghijklmno"},
+      {std::string("abcdefghijklmnop\0\xe9", 18), "abcdefghijklmnop"},
+      {std::string("2:5020/1@fidonet \0", 18), "2:5020/1@fidonet"},
+      {std::string("2:5020/1@fidonez\0", 17), "2:5020/1@fidonez"},
+      {std::string("ab  \0", 5), "ab "},
+      {std::string("\xe9t\xe9\0", 4), "\xc3\xa9t\xc3\xa9"},
+      {std::string("abcdefg\xe9\0", 9), "abcdefg\xc3\xa9"},
+      {std::string("abcdefgh\xe9\0", 10), "abcdefgh\xc3\xa9"},
+      {full, full},
+      {std::string(99, 'g') + " ", std::string(99, 'g')},
+      {tail_high, std::string(96, 'a') + "bb\xc3\xa9" + "c"},
+  };
+  const std::size_t n = std::size(cases);
+  // Each case twice in a row, then all alternating with the first.
+  std::vector<std::size_t> order;
+  for (std::size_t i = 0; i < n; ++i) order.insert(order.end(), {i, i});
+  for (std::size_t i = n; i-- > 0;) order.insert(order.end(), {i, 0});
+  LibraryClock clock(FakeGetDateTime, k20260331T10);
+  YearPlacer placer(&clock, kyv_lister::Charset::kLatin1);
+  for (std::size_t i : order) {
+    SessionRecord r = Record("10.03 10:00:00");
+    std::memset(r.Remote, 0xff, sizeof r.Remote);
+    std::memcpy(r.Remote, cases[i].field.data(), cases[i].field.size());
+    placer.Hold(r);
+  }
+  std::vector<std::string> listed, expected;
+  for (std::size_t i : order) expected.push_back(cases[i].listed);
+  LogYears years;
+  placer.Place({AnchorKind::kToday, k20260331T10}, &years,
+               [&](const Session &s) {
+                 listed.emplace_back(s.remote_name());
+                 return true;
+               });
+  EXPECT_EQ(listed, expected);
+
+  // A word hashed inside its field, the bytes after it read and masked
+  // off, is the word hashed alone.
+  kyv_lister::RemoteTable<int> table;
+  for (const auto &c : cases) {
+    char field[100];
+    std::memset(field, 0xff, sizeof field);
+    std::memcpy(field, c.field.data(), c.field.size());
+    const std::string_view word(field, c.listed.size());
+    if (c.listed.find('\xc3') != std::string::npos) continue;
+    const uint32_t alone = table.Number(word);
+    EXPECT_EQ(table.Number(word, kyv_lister::RemoteTable<int>::HashIn(
+                                     field, word.size(), sizeof field)),
+              alone)
+        << c.listed;
+  }
+  std::set<std::string> words;
+  for (const auto &c : cases) {
+    if (c.listed.find('\xc3') == std::string::npos) words.insert(c.listed);
+  }
+  EXPECT_EQ(table.size(), words.size());
 }
 
 // A session over New Year's midnight from a library that reads each stamp's

@@ -17,7 +17,7 @@
 namespace kyv_lister {
 namespace {
 
-// The largest block a user may ask for; the default is 1 MiB.
+// The largest block a user may ask for; the default is 256 KiB.
 constexpr std::size_t kBlockSizeLimit = std::size_t{256} << 20;
 // --help's column where the options' help begins.
 constexpr std::size_t kHelpColumn = 21;
@@ -156,7 +156,7 @@ const OptionRow kOptionTable[] = {
      SetFlag<&Settings::top>, false},
     {"--block-size", nullptr, "BYTES",
      "read the file this many bytes at a time\n"
-     "(default 1048576; the listing is the same)",
+     "(default 262144; the listing is the same)",
      [](const char *value, Settings *s, std::string *e) {
        if (ParseBlockSize(value, &s->block_size)) return true;
        *e = std::string("bad block size ") + value + " (1 to 268435456 bytes)";

@@ -6,6 +6,7 @@
 #ifndef KYV_TOOLS_LISTER_COMMON_REMOTE_TABLE_H
 #define KYV_TOOLS_LISTER_COMMON_REMOTE_TABLE_H
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -26,9 +27,13 @@ class RemoteTable {
 
   // The word's number, its place in the order the words came (from 0),
   // the word added when new. REQUIRES: as operator[].
-  uint32_t Number(std::string_view word) {
+  uint32_t Number(std::string_view word) { return Number(word, Hash(word)); }
+
+  // The same, with hash = HashIn(word.data(), word.size(), ...) made by
+  // the caller. REQUIRES: as operator[].
+  uint32_t Number(std::string_view word, std::size_t hash) {
     if (2 * (entries_.size() + 1) > slots_.size()) Grow();
-    uint32_t &slot = SlotOf(word);
+    uint32_t &slot = SlotOf(word, hash);
     if (slot == 0) {
       Entry entry{};
       entry.word_at = words_.size() & kWordAtMask;
@@ -77,6 +82,36 @@ class RemoteTable {
            slots_.capacity() * sizeof(uint32_t);
   }
 
+  // The hash of the n bytes at p, where readable bytes from p may be read
+  // (n <= readable): the last piece is read whole when it fits, its bytes
+  // past n masked off, so a word inside a larger field costs no byte loop.
+  // Eight bytes a step, each a multiply and a shift: a byte-at-a-time hash
+  // was a tenth of a listing's time.
+  static std::size_t HashIn(const char *p, std::size_t n,
+                            std::size_t readable) {
+    constexpr uint64_t kOdd = 0x9e3779b97f4a7c15u;
+    uint64_t hash = n * kOdd;
+    std::size_t at = 0;
+    for (; at + 8 <= n; at += 8) {
+      uint64_t eight;
+      std::memcpy(&eight, p + at, 8);
+      hash = (hash ^ eight) * kOdd;
+      hash ^= hash >> 29;
+    }
+    uint64_t rest = 0;
+    const std::size_t left = n - at;
+    if (std::endian::native == std::endian::little && at + 8 <= readable) {
+      std::memcpy(&rest, p + at, 8);
+      rest &= left == 0 ? 0 : ~uint64_t{0} >> (64 - 8 * left);
+    } else {
+      for (std::size_t i = 0; i < left; ++i) {
+        rest |= uint64_t{static_cast<unsigned char>(p[at + i])} << (8 * i);
+      }
+    }
+    hash = (hash ^ rest) * kOdd;
+    return std::size_t(hash ^ hash >> 32);
+  }
+
  private:
   static constexpr uint64_t kWordAtMask = (uint64_t{1} << 56) - 1;
   struct Entry {
@@ -91,33 +126,17 @@ class RemoteTable {
 
   // The slot that holds word, or the free one where it would go.
   // REQUIRES: a free slot.
-  uint32_t &SlotOf(std::string_view word) {
+  uint32_t &SlotOf(std::string_view word) { return SlotOf(word, Hash(word)); }
+  uint32_t &SlotOf(std::string_view word, std::size_t hash) {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = Hash(word) & mask;; at = (at + 1) & mask) {
+    for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
       uint32_t &slot = slots_[at];
       if (slot == 0 || WordOf(entries_[slot - 1]) == word) return slot;
     }
   }
 
-  // Eight bytes at a time, each step a multiply and a shift: a
-  // byte-at-a-time hash was a tenth of a listing's time.
   static std::size_t Hash(std::string_view word) {
-    constexpr uint64_t kOdd = 0x9e3779b97f4a7c15u;
-    uint64_t hash = word.size() * kOdd;
-    const char *p = word.data();
-    std::size_t n = word.size();
-    for (; n >= 8; p += 8, n -= 8) {
-      uint64_t eight;
-      std::memcpy(&eight, p, 8);
-      hash = (hash ^ eight) * kOdd;
-      hash ^= hash >> 29;
-    }
-    uint64_t rest = 0;
-    for (std::size_t i = 0; i < n; ++i) {
-      rest |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
-    }
-    hash = (hash ^ rest) * kOdd;
-    return std::size_t(hash ^ hash >> 32);
+    return HashIn(word.data(), word.size(), word.size());
   }
 
   // Twice the slots, at least 16, the entries placed again: the index is

@@ -1,10 +1,14 @@
 #include "lister/reading/years.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <system_error>
 #include <thread>
+
+#include "words/word_bytes.h"
 
 namespace kyv_lister {
 namespace {
@@ -176,6 +180,48 @@ WallSeconds AnchorLimit(const Anchor &anchor) {
              : anchor.time + kFarthestZoneAhead;
 }
 
+// The remote word of a record as RemoteWord gives it (up to its NUL, its
+// last blank dropped), and whether it is ASCII.
+struct RemoteSpan {
+  std::size_t size = 0;
+  bool ascii = true;
+};
+
+// Eight bytes of the field a step: the NUL and the high bits of the bytes
+// before it found together, so that the bytes after the NUL are never
+// judged. REQUIRES: a little-endian machine for the pieces read whole.
+RemoteSpan RemoteSpanOf(const SessionRecord &record) {
+  constexpr std::size_t kField = sizeof record.Remote;
+  const char *const remote = record.Remote;
+  RemoteSpan span;
+  uint64_t high = 0;
+  std::size_t at = 0;
+  bool ended = false;
+  if (std::endian::native == std::endian::little) {
+    for (; at + 8 <= kField; at += 8) {
+      uint64_t eight;
+      std::memcpy(&eight, remote + at, 8);
+      const uint64_t zeros = kyv::ZeroBytes(eight);
+      if (zeros != 0) {
+        const std::size_t before = std::size_t(std::countr_zero(zeros)) / 8;
+        if (before != 0) high |= eight & (~uint64_t{0} >> (64 - 8 * before));
+        at += before;
+        ended = true;
+        break;
+      }
+      high |= eight;
+    }
+  }
+  for (; !ended && at < kField; ++at) {
+    if (remote[at] == '\0') break;
+    high |= uint64_t{static_cast<unsigned char>(remote[at])};
+  }
+  span.size = at;
+  span.ascii = (high & kyv::kHighBits) == 0;
+  if (span.size > 0 && remote[span.size - 1] == ' ') --span.size;
+  return span;
+}
+
 }  // namespace
 
 void YearPlacer::Hold(const SessionRecord &record) {
@@ -186,9 +232,15 @@ void YearPlacer::Hold(const SessionRecord &record) {
 }
 
 uint32_t YearPlacer::RemoteNumber(const SessionRecord &record) {
-  // Most remotes are ASCII, the same text in every charset.
-  const std::string_view word = RemoteWord(record);
-  if (IsAscii(word)) return remotes_.Number(word);
+  // Most remotes are ASCII, the same text in every charset: told, measured
+  // and hashed in the record's field without a call.
+  const RemoteSpan span = RemoteSpanOf(record);
+  const std::string_view word(record.Remote, span.size);
+  if (span.ascii) {
+    return remotes_.Number(word,
+                           RemoteTable<bool>::HashIn(record.Remote, span.size,
+                                                     sizeof record.Remote));
+  }
   // The others made UTF-8 in place: no allocation per session.
   char utf8[kRemoteMax * kUtf8PerByte];
   std::string_view text(utf8,
