@@ -254,7 +254,9 @@ TEST(BlockScan, EveryVersionJudgesAsTheByteAtATimeOne) {
     std::string expected = block;
     const kyv_lister::BlockScan want =
         kyv_lister::ScanBlockBytes(expected.data(), expected.size());
-    for (auto scan : {kyv_lister::ScanBlock, kyv_lister::ScanBlockWords}) {
+    std::vector<kyv_lister::ScanBlockFunction> scans = {kyv_lister::ScanBlock};
+    for (auto scan : kyv_lister::BlockScans()) scans.push_back(scan);
+    for (auto scan : scans) {
       // At each offset from an aligned start, the block's end too.
       for (std::size_t offset = 0; offset < 16; ++offset) {
         std::vector<char> buffer(offset + block.size() + 1, 'z');

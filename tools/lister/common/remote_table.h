@@ -124,6 +124,25 @@ class RemoteTable {
     return {words_.data() + entry.word_at, std::size_t(entry.word_size)};
   }
 
+  // Whether entry's word is word: a remote is a few dozen bytes, compared
+  // in overlapping pieces of eight where they cover it, with no call.
+  bool SameWord(const Entry &entry, std::string_view word) const {
+    const std::size_t n = word.size();
+    if (entry.word_size != n) return false;
+    const char *a = words_.data() + entry.word_at;
+    const char *b = word.data();
+    if (n < 8 || n > 32) return std::memcmp(a, b, n) == 0;
+    const auto differ = [&](std::size_t at) {
+      uint64_t x, y;
+      std::memcpy(&x, a + at, 8);
+      std::memcpy(&y, b + at, 8);
+      return x ^ y;
+    };
+    uint64_t diff = differ(0) | differ(n - 8);
+    if (n > 16) diff |= differ(8) | differ(n - 16);
+    return diff == 0;
+  }
+
   // The slot that holds word, or the free one where it would go.
   // REQUIRES: a free slot.
   uint32_t &SlotOf(std::string_view word) { return SlotOf(word, Hash(word)); }
@@ -131,7 +150,7 @@ class RemoteTable {
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t at = hash & mask;; at = (at + 1) & mask) {
       uint32_t &slot = slots_[at];
-      if (slot == 0 || WordOf(entries_[slot - 1]) == word) return slot;
+      if (slot == 0 || SameWord(entries_[slot - 1], word)) return slot;
     }
   }
 

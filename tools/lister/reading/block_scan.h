@@ -6,6 +6,7 @@
 #define KYV_TOOLS_LISTER_READING_BLOCK_SCAN_H
 
 #include <cstddef>
+#include <span>
 
 namespace kyv_lister {
 
@@ -18,9 +19,14 @@ struct BlockScan {
 
 // Replaces each NUL of the n bytes at p with a line feed and tells whether
 // the block's line ends need converting. Reads and writes only [p, p + n).
-// This is the machine's fastest version (SSE2 on x86, else
+// This is the machine's fastest version (AVX2 or SSE2 on x86, else
 // ScanBlockWords).
 BlockScan ScanBlock(char *p, std::size_t n);
+
+using ScanBlockFunction = BlockScan (*)(char *p, std::size_t n);
+// Every version of ScanBlock this machine can run, the fastest first, the
+// word at a time one last: for tests.
+std::span<const ScanBlockFunction> BlockScans();
 
 // The same, eight bytes at a time in a machine word: the portable version.
 BlockScan ScanBlockWords(char *p, std::size_t n);

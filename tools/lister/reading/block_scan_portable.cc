@@ -6,6 +6,11 @@ namespace kyv_lister {
 
 BlockScan ScanBlock(char *p, std::size_t n) { return ScanBlockWords(p, n); }
 
+std::span<const ScanBlockFunction> BlockScans() {
+  static const ScanBlockFunction all[] = {ScanBlockWords};
+  return all;
+}
+
 const char *FindLastLineFeed(const char *from, const char *to) {
   return FindLastLineFeedWords(from, to);
 }

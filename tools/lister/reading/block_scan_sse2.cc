@@ -1,5 +1,6 @@
-// The block scan with SSE2, 64 bytes a step, and the search for a window's
-// last line feed, 16 bytes a step back. A line feed at i is judged with the
+// The block scan with SSE2, 64 bytes a step (AVX2's chosen instead where the
+// processor has it), and the search for a window's last line feed, 16 bytes
+// a step back. A line feed at i is judged with the
 // bytes at i - 1 and i - 2, loaded from one and two bytes before the lane:
 // so the first two bytes of the block, and the last ones that do not fill a
 // lane, are judged a byte at a time.
@@ -9,7 +10,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "lister/reading/block_scan.h"
+#include "lister/reading/block_scan_x86.h"
 
 namespace kyv_lister {
 namespace {
@@ -56,8 +57,10 @@ std::size_t ReplaceNuls(char *p) {
   return BitsSet(unsigned(mask));
 }
 
-// The same for the n bytes at p: the C library's search finds each NUL, and
-// the runs from there are replaced a lane at a time.
+}  // namespace
+
+// The C library's search finds each NUL, and the runs from there are
+// replaced a lane at a time.
 std::size_t ReplaceNulsFrom(char *p, std::size_t n) {
   constexpr long kLane = 16;
   char *const stop = p + n;
@@ -83,8 +86,6 @@ std::size_t ReplaceNulsFrom(char *p, std::size_t n) {
   return nuls;
 }
 
-}  // namespace
-
 const char *FindLastLineFeed(const char *from, const char *to) {
   constexpr long kLane = 16;
   while (to - from >= kLane) {
@@ -95,7 +96,21 @@ const char *FindLastLineFeed(const char *from, const char *to) {
   return FindLastLineFeedBytes(from, to);
 }
 
+std::span<const ScanBlockFunction> BlockScans() {
+  static const ScanBlockFunction all[] = {ScanBlockAvx2, ScanBlockSse2,
+                                          ScanBlockWords};
+  static const std::span<const ScanBlockFunction> here =
+      __builtin_cpu_supports("avx2") ? std::span(all)
+                                     : std::span(all).subspan(1);
+  return here;
+}
+
 BlockScan ScanBlock(char *p, std::size_t n) {
+  static const ScanBlockFunction fastest = BlockScans().front();
+  return fastest(p, n);
+}
+
+BlockScan ScanBlockSse2(char *p, std::size_t n) {
   BlockScan scan;
   constexpr std::size_t kStep = 64;
   constexpr std::size_t kLane = 16;
