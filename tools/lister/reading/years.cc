@@ -1,26 +1,16 @@
 #include "lister/reading/years.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdint>
-#include <cstdio>
-#include <cstring>
 #include <system_error>
 #include <thread>
-
-#include "words/word_bytes.h"
 
 namespace kyv_lister {
 namespace {
 
-constexpr int64_t kSecondsPerHour = 3600;
-// The daylight rule of the library takes off one hour.
-constexpr int32_t kDaylightShift = 3600;
 // A session earlier in the year than the one before it by more than this
 // starts a new year; less is a clock set back a little.
 constexpr int64_t kRunBackMargin = kSecondsPerDay;
-
-enum HourState : uint8_t { kNotAsked, kStandard, kDaylight, kNeither };
 
 // The date of the day asked for last, where it stands in a year and its
 // start in the year asked for last: a log's sessions of one day come
@@ -70,83 +60,6 @@ class DayDates {
 
 }  // namespace
 
-int64_t UnwrapNear(LogTime time, int64_t reference) {
-  const uint32_t ahead =
-      uint32_t(time) - static_cast<uint32_t>(uint64_t(reference));
-  return reference + int64_t{static_cast<int32_t>(ahead)};
-}
-
-LibraryClock::LibraryClock(GetDateTimeFunction get_date_time, int64_t now)
-    : get_date_time_(get_date_time), now_(now) {
-  // The stamp's month is never later than today's, so the library puts it
-  // in its current year; its daylight rule spares January.
-  const int64_t year_start = UnwrapNear(TimeOfStamp(0), now);
-  current_year_ = DateOfDay(DayOf(year_start + kSecondsPerDay)).year;
-  standard_offset_ = static_cast<int32_t>(
-      DaysFromCivil(current_year_, 1, 1) * kSecondsPerDay - year_start);
-  // The library's years are its current one and the one before; a followed
-  // log may go on into the next.
-  first_hour_ = DaysFromCivil(current_year_ - 1, 1, 1) * 24;
-  hour_count_ =
-      std::size_t(DaysFromCivil(current_year_ + 2, 1, 1) * 24 - first_hour_);
-  hours_ = std::make_unique<std::atomic<uint8_t>[]>(hour_count_);
-  for (std::size_t i = 0; i < hour_count_; ++i) {
-    hours_[i].store(kNotAsked, std::memory_order_relaxed);
-  }
-}
-
-LogTime LibraryClock::TimeOfStamp(WallSeconds wall) {
-  const std::string stamp = StampText(wall);
-  // A line feed before the stamp and a blank after it: a stamped line, its
-  // first character handed over.
-  char line[32] = {};
-  std::snprintf(line, sizeof line, "\n%s \r\n", stamp.c_str());
-  const std::lock_guard<std::mutex> asking(library_);
-  calls_.fetch_add(1, std::memory_order_relaxed);
-  return get_date_time_(line + 1);
-}
-
-bool LibraryClock::InDaylight(WallSeconds std_wall, LogTime time) {
-  // The rule switches on the hour, so one hour's stamps all fall alike.
-  const int64_t hour = FloorDivide(std_wall, kSecondsPerHour) - first_hour_;
-  const bool cached = hour >= 0 && std::size_t(hour) < hour_count_;
-  uint8_t state =
-      cached ? hours_[std::size_t(hour)].load(std::memory_order_relaxed)
-             : uint8_t{kNotAsked};
-  if (state == kNotAsked) {
-    state = TimeOfStamp(std_wall) == time                    ? kStandard
-            : TimeOfStamp(std_wall + kDaylightShift) == time ? kDaylight
-                                                             : kNeither;
-    if (cached) {
-      hours_[std::size_t(hour)].store(state, std::memory_order_relaxed);
-    }
-  }
-  return state == kDaylight;
-}
-
-StampReading LibraryClock::Read(LogTime time) {
-  const WallSeconds std_wall = UnwrapNear(time, now_) + standard_offset_;
-  const int32_t shift = InDaylight(std_wall, time) ? kDaylightShift : 0;
-  return {std_wall + shift, standard_offset_ + shift};
-}
-
-StampReading LibraryClock::StampOf(int64_t utc) {
-  for (const int32_t shift : {0, kDaylightShift}) {
-    const int32_t offset = standard_offset_ + shift;
-    const WallSeconds wall = utc + offset;
-    // The library puts the stamp in a year of its own; its daylight hours
-    // are that year's, as they are for a stamp placed from a log.
-    const LogTime time = TimeOfStamp(wall);
-    if (time == 0) continue;
-    const StampReading read = Read(time);
-    if (read.offset == offset &&
-        InYear(read.wall, DateOfDay(DayOf(wall)).year) == wall) {
-      return {wall, offset};
-    }
-  }
-  return {utc + standard_offset_, standard_offset_};
-}
-
 int64_t PlaceInYear(WallSeconds wall) {
   // 2000 is a leap year.
   const Date date = DateOfDay(DayOf(wall));
@@ -180,78 +93,7 @@ WallSeconds AnchorLimit(const Anchor &anchor) {
              : anchor.time + kFarthestZoneAhead;
 }
 
-// The remote word of a record as RemoteWord gives it (up to its NUL, its
-// last blank dropped), and whether it is ASCII.
-struct RemoteSpan {
-  std::size_t size = 0;
-  bool ascii = true;
-};
-
-// Eight bytes of the field a step: the NUL and the high bits of the bytes
-// before it found together, so that the bytes after the NUL are never
-// judged. REQUIRES: a little-endian machine for the pieces read whole.
-RemoteSpan RemoteSpanOf(const SessionRecord &record) {
-  constexpr std::size_t kField = sizeof record.Remote;
-  const char *const remote = record.Remote;
-  RemoteSpan span;
-  uint64_t high = 0;
-  std::size_t at = 0;
-  bool ended = false;
-  if (std::endian::native == std::endian::little) {
-    for (; at + 8 <= kField; at += 8) {
-      uint64_t eight;
-      std::memcpy(&eight, remote + at, 8);
-      const uint64_t zeros = kyv::ZeroBytes(eight);
-      if (zeros != 0) {
-        const std::size_t before = std::size_t(std::countr_zero(zeros)) / 8;
-        if (before != 0) high |= eight & (~uint64_t{0} >> (64 - 8 * before));
-        at += before;
-        ended = true;
-        break;
-      }
-      high |= eight;
-    }
-  }
-  for (; !ended && at < kField; ++at) {
-    if (remote[at] == '\0') break;
-    high |= uint64_t{static_cast<unsigned char>(remote[at])};
-  }
-  span.size = at;
-  span.ascii = (high & kyv::kHighBits) == 0;
-  if (span.size > 0 && remote[span.size - 1] == ' ') --span.size;
-  return span;
-}
-
 }  // namespace
-
-void YearPlacer::Hold(const SessionRecord &record) {
-  static_assert(sizeof(Held) == 28, "the manual gives a held session's size");
-  held_.push_back({record.StartTime, record.Duration, record.ConnectSpeed,
-                   record.EndFirstNumber, record.EndSecondNumber,
-                   RemoteNumber(record), record.Direction});
-}
-
-uint32_t YearPlacer::RemoteNumber(const SessionRecord &record) {
-  // Most remotes are ASCII, the same text in every charset: told, measured
-  // and hashed in the record's field without a call.
-  const RemoteSpan span = RemoteSpanOf(record);
-  const std::string_view word(record.Remote, span.size);
-  if (span.ascii) {
-    return remotes_.Number(word,
-                           RemoteTable<bool>::HashIn(record.Remote, span.size,
-                                                     sizeof record.Remote));
-  }
-  // The others made UTF-8 in place: no allocation per session.
-  char utf8[kRemoteMax * kUtf8PerByte];
-  std::string_view text(utf8,
-                        std::size_t(WriteUtf8Of(word, charset_, utf8) - utf8));
-  Session cut;
-  if (text.size() > kRemoteTextMax) {
-    SetRemote(text, &cut);
-    text = cut.remote_name();
-  }
-  return remotes_.Number(text);
-}
 
 int32_t YearPlacer::PlacedDuration(const Held &held, WallSeconds placed,
                                    int32_t offset) const {

@@ -1,12 +1,16 @@
-// The held sessions of a placer: in chunks in memory, and past the bound
-// of all placers' chunks, in a temporary file.
+// The held sessions of a placer: each record as held (its remote a number),
+// in chunks in memory, and past the bound of all placers' chunks, in a
+// temporary file.
 #include <atomic>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <mutex>
 #include <string>
 
 #include "lister/platform/file_system.h"
 #include "lister/reading/years.h"
+#include "words/word_bytes.h"
 
 namespace kyv_lister {
 namespace {
@@ -183,6 +187,81 @@ YearPlacer::Held YearPlacer::HeldList::ReadSpilled(std::size_t i) const {
   older = 1 - older;
   t_last = {file_, piece, into.held.get()};
   return into.held[i & read_mask_];
+}
+
+namespace {
+
+// The remote word of a record as RemoteWord gives it (up to its NUL, its
+// last blank dropped), and whether it is ASCII.
+struct RemoteSpan {
+  std::size_t size = 0;
+  bool ascii = true;
+};
+
+// Eight bytes of the field a step: the NUL and the high bits of the bytes
+// before it found together, so that the bytes after the NUL are never
+// judged. REQUIRES: a little-endian machine for the pieces read whole.
+RemoteSpan RemoteSpanOf(const SessionRecord &record) {
+  constexpr std::size_t kField = sizeof record.Remote;
+  const char *const remote = record.Remote;
+  RemoteSpan span;
+  uint64_t high = 0;
+  std::size_t at = 0;
+  bool ended = false;
+  if (std::endian::native == std::endian::little) {
+    for (; at + 8 <= kField; at += 8) {
+      uint64_t eight;
+      std::memcpy(&eight, remote + at, 8);
+      const uint64_t zeros = kyv::ZeroBytes(eight);
+      if (zeros != 0) {
+        const std::size_t before = std::size_t(std::countr_zero(zeros)) / 8;
+        if (before != 0) high |= eight & (~uint64_t{0} >> (64 - 8 * before));
+        at += before;
+        ended = true;
+        break;
+      }
+      high |= eight;
+    }
+  }
+  for (; !ended && at < kField; ++at) {
+    if (remote[at] == '\0') break;
+    high |= uint64_t{static_cast<unsigned char>(remote[at])};
+  }
+  span.size = at;
+  span.ascii = (high & kyv::kHighBits) == 0;
+  if (span.size > 0 && remote[span.size - 1] == ' ') --span.size;
+  return span;
+}
+
+}  // namespace
+
+void YearPlacer::Hold(const SessionRecord &record) {
+  static_assert(sizeof(Held) == 28, "the manual gives a held session's size");
+  held_.push_back({record.StartTime, record.Duration, record.ConnectSpeed,
+                   record.EndFirstNumber, record.EndSecondNumber,
+                   RemoteNumber(record), record.Direction});
+}
+
+uint32_t YearPlacer::RemoteNumber(const SessionRecord &record) {
+  // Most remotes are ASCII, the same text in every charset: told, measured
+  // and hashed in the record's field without a call.
+  const RemoteSpan span = RemoteSpanOf(record);
+  const std::string_view word(record.Remote, span.size);
+  if (span.ascii) {
+    return remotes_.Number(word,
+                           RemoteTable<bool>::HashIn(record.Remote, span.size,
+                                                     sizeof record.Remote));
+  }
+  // The others made UTF-8 in place: no allocation per session.
+  char utf8[kRemoteMax * kUtf8PerByte];
+  std::string_view text(utf8,
+                        std::size_t(WriteUtf8Of(word, charset_, utf8) - utf8));
+  Session cut;
+  if (text.size() > kRemoteTextMax) {
+    SetRemote(text, &cut);
+    text = cut.remote_name();
+  }
+  return remotes_.Number(text);
 }
 
 }  // namespace kyv_lister
