@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -197,32 +198,128 @@ TEST(ParallelWalk, ManyRangesJoinInTheLogsOrder) {
   }
 }
 
-TEST(ParallelWalk, LeavesLogsTheWalkConvertsToTheWholeWalk) {
+// A log's line ends made LF alone.
+std::string LfAlone(std::string text) {
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  return text;
+}
+
+// Every third line end made LF alone, every fifth CR CR LF.
+std::string MixedLineEnds(const std::string &text) {
+  std::string mixed;
+  std::size_t line = 0;
+  for (const char c : LfAlone(text)) {
+    if (c == '\n') {
+      ++line;
+      if (line % 3 != 0) mixed += '\r';
+      if (line % 5 == 0) mixed += '\r';
+    }
+    mixed += c;
+  }
+  return mixed;
+}
+
+// Now and then a NUL for a line's line end, and runs of NULs after lines.
+std::string WithNuls(std::string text) {
+  for (std::size_t at = 700; at < text.size(); at += 1900) {
+    const std::size_t lf = text.find('\n', at);
+    if (lf == std::string::npos) break;
+    text.insert(lf + 1, at % 2 == 0 ? 40 : 1, '\0');
+    text[lf] = '\0';
+  }
+  return text;
+}
+
+// Logs whose line ends the walk converts: LF alone, mixed with CR LF and
+// CR CR LF, NUL bytes and runs of them, lines of one character, and a last
+// line that ends in CRs. Small enough to be cut at each of their lines.
+std::vector<NamedLog> ConvertedLogs() {
+  const std::string log = GenerateLog(LogKind::kRealistic, 12000);
+  return {{"LF line ends", LfAlone(log)},
+          {"LF line ends and an open last line ending in CRs",
+           LfAlone(log) + "12/30 23:59:59 Dial: 12\r\r"},
+          {"mixed line ends", MixedLineEnds(log)},
+          {"NUL bytes", WithNuls(log)},
+          {"empty lines", GenerateLog(LogKind::kEmptyLines, 12000)},
+          {"one-character lines with LF",
+           LfAlone(GenerateLog(LogKind::kOneCharLines, 12000))}};
+}
+
+TEST(ParallelWalk, ConvertedLogsGiveTheWholeWalkAtAnyCut) {
+  for (const NamedLog &log : ConvertedLogs()) {
+    for (const WalkLimits &limits : {WalkLimits{}, SmallLimits()}) {
+      const Walked whole = WalkWhole(log.text, limits);
+      ASSERT_GE(whole.sessions.size(), 5u) << log.name;
+      for (const uint64_t cut : LineStarts(log.text)) {
+        const Walked split = WalkSplit(log.text, {0, cut}, limits);
+        ASSERT_TRUE(split.split) << log.name << ", cut at " << cut;
+        ASSERT_EQ(split.sessions, whole.sessions)
+            << log.name << ", cut at " << cut;
+        EXPECT_EQ(split.stats.bytes_read, whole.stats.bytes_read) << log.name;
+        EXPECT_EQ(split.stats.incomplete, whole.stats.incomplete) << log.name;
+        EXPECT_EQ(split.stats.tail_lines, whole.stats.tail_lines) << log.name;
+        EXPECT_EQ(split.stats.tail_start, whole.stats.tail_start) << log.name;
+        EXPECT_EQ(split.end, whole.stats.bytes_read) << log.name;
+      }
+    }
+    // Many ranges, of a line or a few each.
+    const std::vector<uint64_t> lines = LineStarts(log.text);
+    for (const std::size_t every : {1, 3, 40}) {
+      std::vector<uint64_t> starts{0};
+      for (std::size_t i = every - 1; i < lines.size(); i += every) {
+        starts.push_back(lines[i]);
+      }
+      const Walked split = WalkSplit(log.text, starts, SmallLimits());
+      ASSERT_TRUE(split.split) << log.name << ", every " << every;
+      EXPECT_EQ(split.sessions, WalkWhole(log.text, SmallLimits()).sessions)
+          << log.name << ", every " << every;
+    }
+  }
+}
+
+// A GetItem that stops at the line feed after each session the plug-in
+// finds: right after the CR, where a converted walk's place has none in the
+// log's bytes.
+const char *KYV_CALL AtTheLineFeed(const char *text, SessionRecord *record) {
+  const char *found = kyv_test::Plugin().GetItem(text, record);
+  const char *lf = found != nullptr ? std::strchr(found, '\n') : nullptr;
+  return lf != nullptr ? lf : found;
+}
+
+TEST(ParallelWalk, LeavesLogsTheRangesCannotJoinToTheWholeWalk) {
   const std::string log = GenerateLog(LogKind::kRealistic, 12000);
   const auto middle = std::size_t(LineStarts(log)[LineStarts(log).size() / 2]);
+  std::string long_line = log;
+  long_line.insert(middle + 20, 5000, 'x');
   std::string lf_only = log;
   lf_only.erase(std::remove(lf_only.begin(), lf_only.end(), '\r'),
                 lf_only.end());
-  std::string with_nul = log;
-  with_nul.insert(middle + 20, 1, '\0');
-  std::string long_line = log;
-  long_line.insert(middle + 20, 5000, 'x');
-  std::string cr_cr_lf = log;
-  cr_cr_lf.insert(cr_cr_lf.find("\r\n", middle + 20), 1, '\r');
   const struct {
     const char *name;
     std::string text;
-  } cases[] = {{"LF line ends", lf_only},
-               {"a NUL byte", with_nul},
-               {"a line the walk cuts", long_line},
-               {"CR CR LF", cr_cr_lf},
-               {"empty lines", GenerateLog(LogKind::kEmptyLines, 12000)},
+  } cases[] = {{"a line the walk cuts", long_line},
                {"not a log", GenerateLog(LogKind::kNotALog, 12000)}};
   for (const auto &c : cases) {
     const std::vector<uint64_t> lines = LineStarts(c.text);
     const Walked split =
         WalkSplit(c.text, {0, lines[lines.size() / 3]}, SmallLimits());
     EXPECT_FALSE(split.split) << c.name;
+  }
+  // Places between a converted CR and its line feed: refused; in a CR LF
+  // log they are the log's own.
+  for (const auto &[text, split_ok] :
+       {std::pair<const std::string *, bool>{&lf_only, false},
+        std::pair{&log, true}}) {
+    const std::vector<uint64_t> lines = LineStarts(*text);
+    YearPlacer placer(&Clock());
+    WalkStats stats;
+    WalkStatus status = WalkStatus::kReadError;
+    uint64_t end = 0;
+    EXPECT_EQ(
+        kyv_lister::WalkInRanges(InMemory(*text), {0, lines[lines.size() / 3]},
+                                 AtTheLineFeed, kyv_test::Plugin().TestBlock,
+                                 SmallLimits(), &placer, &stats, &status, &end),
+        split_ok);
   }
 }
 
@@ -380,12 +477,23 @@ TEST(ParallelWalk, ListsByteForByteWhatOneThreadLists) {
        true},
       {{"--local", "--csv"}, "", true},
   };
+  // The kinds as generated, and logs of the walk's conversions.
+  std::vector<NamedLog> logs;
   for (const LogKind kind :
        {LogKind::kRealistic, LogKind::kNoRemote, LogKind::kDialWithoutBar,
         LogKind::kEndWithoutSlash, LogKind::kHugeLine, LogKind::kNotALog,
         LogKind::kEmptyLines, LogKind::kOneCharLines}) {
-    WriteFile(log_path, GenerateLog(kind, size));
-    const bool realistic = kind == LogKind::kRealistic;
+    logs.push_back({kyv_loggen::KindName(kind), GenerateLog(kind, size)});
+  }
+  const std::string realistic_log = logs.front().text;
+  const std::string one_char_log = logs.back().text;
+  logs.push_back({"LF alone", LfAlone(realistic_log)});
+  logs.push_back(
+      {"mixed line ends and NULs", WithNuls(MixedLineEnds(realistic_log))});
+  logs.push_back({"one-character lines with LF", LfAlone(one_char_log)});
+  for (const NamedLog &log : logs) {
+    WriteFile(log_path, log.text);
+    const bool realistic = &log == &logs.front();
     for (const Mode &mode : modes) {
       if (!realistic && (mode.realistic_only ||
                          (mode.args.size() > 1 && mode.args[0] != "--csv"))) {
@@ -413,8 +521,7 @@ TEST(ParallelWalk, ListsByteForByteWhatOneThreadLists) {
         EXPECT_EQ(
             Difference(Outputs(args, log_path, mode.file, history), expected),
             "")
-            << kyv_loggen::KindName(kind) << " "
-            << ::testing::PrintToString(args);
+            << log.name << " " << ::testing::PrintToString(args);
       }
     }
   }

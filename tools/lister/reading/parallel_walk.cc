@@ -2,12 +2,14 @@
 
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
 
 #include "lister/reading/block_scan.h"
+#include "lister/reading/line_ends.h"
 
 namespace kyv_lister {
 namespace {
@@ -26,12 +28,18 @@ constexpr std::size_t kStartSearchStep = std::size_t{64} << 10;
 // The message column: a line's stamp is 15 characters.
 constexpr std::size_t kMessageColumn = 15;
 
-// The source's bytes in blocks of whole lines, so that the walk converts a
-// block only when its bytes are not what it hands on: CR LF line ends and no
-// NUL (a block that ends in the middle of a CR LF is converted).
+// The source's bytes in blocks of whole lines, their line ends made CR LF
+// and NULs line feeds, so that the walk hands on each block as it gets it.
+// A block of whole lines ends with a line feed: no CR is held over to the
+// next, and each block converts alike alone or in the whole walk. The walk's
+// offsets are then in the bytes handed on; the last blocks are kept to map
+// them back to the source's own.
 class CrLfLines : public ByteSource {
  public:
-  explicit CrLfLines(ByteSource &source) : source_(source) {}
+  // Blocks are kept while they end less than keep bytes before the end of
+  // what was handed on.
+  CrLfLines(ByteSource &source, std::size_t keep)
+      : source_(source), keep_(keep) {}
 
   bool Read(char *buffer, std::size_t size, std::size_t *count) override {
     *count = 0;
@@ -48,20 +56,148 @@ class CrLfLines : public ByteSource {
       n += got;
       end = got == 0;
     }
+    // Lines carried whole from a block that was converted in part.
+    if (lf == nullptr) lf = FindLastLineFeed(buffer, buffer + carried);
     // A line longer than a block: the walk may cut it.
     if (lf == nullptr && !end) return false;
     // A last line without its line feed comes whole at the end.
     const std::size_t whole = end ? n : std::size_t(lf - buffer) + 1;
     carry_.insert(0, buffer + whole, n - whole);
-    *count = whole;
+    if (whole == 0) return true;
+    const BlockScan scan = ScanBlock(buffer, whole);
+    // A block that ends with a CR is one the walk would convert.
+    if (scan.crlf && buffer[whole - 1] != '\r') {
+      Keep(whole, whole, nullptr);
+      *count = whole;
+      return true;
+    }
+    // Each line grows by a CR at most: as many lines as fit converted.
+    if (size <= kLineEndSlack) return false;
+    std::size_t take = whole;
+    const std::size_t fits = (size - kLineEndSlack) / 2;
+    if (take > fits) {
+      const char *cut = FindLastLineFeed(buffer, buffer + fits);
+      if (cut == nullptr) return false;
+      take = std::size_t(cut - buffer) + 1;
+      carry_.insert(0, buffer + take, whole - take);
+    }
+    Block &block = Keep(take, 0, buffer);
+    LineEndState state{};
+    *count = ConvertLineEnds(block.raw.data(), take, buffer, &state);
+    block.handed_size = *count;
+    handed_ += *count;
+    // CRs at the log's end that no line feed follows are not handed on.
+    held_crs_ = state.held_crs;
     return true;
   }
   bool StopRequested() const override { return stop_; }
   void RequestStop() { stop_ = true; }
 
+  // The source's bytes handed on, and the CRs at its end held back.
+  uint64_t source_bytes() const { return source_handed_; }
+  std::size_t held_crs() const { return held_crs_; }
+
+  // Whether the byte at offset of the bytes handed on comes before offset
+  // limit of the source's (false when it cannot tell at once).
+  bool SurelyBefore(uint64_t offset, uint64_t limit) const {
+    const Block *block = Find(offset);
+    return block != nullptr && offset < block->handed + block->handed_size &&
+           block->source + block->raw_size <= limit;
+  }
+
+  // Maps offset of the bytes handed on to the source's offset, the place
+  // from which the source's bytes convert to those handed on from offset:
+  // false when its block is no longer kept, or there is no such place.
+  bool Map(uint64_t offset, uint64_t *source_offset) {
+    Block *block = Find(offset);
+    if (block == nullptr || offset > block->handed + block->handed_size) {
+      return false;
+    }
+    const std::size_t in = std::size_t(offset - block->handed);
+    if (block->raw.empty() || in == 0) {
+      *source_offset = block->source + in;
+      return true;
+    }
+    if (block->converted.empty()) {
+      block->converted.resize(2 * block->raw_size + kLineEndSlack);
+      LineEndState state{};
+      block->converted.resize(ConvertLineEnds(
+          block->raw.data(), block->raw_size, block->converted.data(), &state));
+      block->mapped_handed = block->mapped_source = 0;
+    }
+    // From the last line start mapped in the block on to the line of in:
+    // the same line ends on both sides (a NUL was made a line feed).
+    const std::string &converted = block->converted;
+    if (in < block->mapped_handed) {
+      block->mapped_handed = block->mapped_source = 0;
+    }
+    std::size_t lf = converted.find('\n', block->mapped_handed);
+    while (lf < in) {
+      block->mapped_handed = lf + 1;
+      block->mapped_source = block->raw.find('\n', block->mapped_source) + 1;
+      lf = converted.find('\n', lf + 1);
+    }
+    // A line's text is its own on both sides, up to the CRs before its line
+    // end, which become the one CR: only between that CR and its line feed
+    // is there no place in the log's bytes.
+    if (lf == in) return false;
+    *source_offset =
+        block->source + block->mapped_source + (in - block->mapped_handed);
+    return true;
+  }
+
  private:
+  // A block handed on: where it starts in both, and its source bytes when
+  // they were converted.
+  struct Block {
+    uint64_t source = 0, handed = 0;
+    std::size_t raw_size = 0, handed_size = 0;
+    std::string raw, converted;
+    // The start of the last line mapped, on both sides.
+    std::size_t mapped_handed = 0, mapped_source = 0;
+  };
+
+  // Notes a block of size source bytes, handed on as handed bytes (when
+  // converted: its bytes are copied from raw, the size set by the caller).
+  Block &Keep(std::size_t size, std::size_t handed, const char *raw) {
+    while (!blocks_.empty() &&
+           blocks_.front().handed + blocks_.front().handed_size + keep_ <
+               handed_) {
+      spare_ = std::move(blocks_.front().raw);
+      blocks_.pop_front();
+    }
+    Block &block = blocks_.emplace_back();
+    // A block's bytes reuse the storage of one let go.
+    block.raw = std::move(spare_);
+    block.raw.clear();
+    block.source = source_handed_;
+    block.handed = handed_;
+    block.raw_size = size;
+    block.handed_size = handed;
+    if (raw != nullptr) block.raw.assign(raw, size);
+    source_handed_ += size;
+    handed_ += handed;
+    return block;
+  }
+
+  // The last block that starts at or before offset, or null.
+  Block *Find(uint64_t offset) {
+    for (auto it = blocks_.rbegin(); it != blocks_.rend(); ++it) {
+      if (it->handed <= offset) return &*it;
+    }
+    return nullptr;
+  }
+  const Block *Find(uint64_t offset) const {
+    return const_cast<CrLfLines *>(this)->Find(offset);
+  }
+
   ByteSource &source_;
+  std::size_t keep_;
   std::string carry_;  // read after the last whole line
+  std::deque<Block> blocks_;
+  std::string spare_;
+  uint64_t source_handed_ = 0, handed_ = 0;
+  std::size_t held_crs_ = 0;
   bool stop_ = false;
 };
 
@@ -87,13 +223,26 @@ void WalkRange(const RangeOpener &open, uint64_t start, uint64_t next_start,
                const WalkLimits &limits, RangeWalk *range) {
   const std::unique_ptr<ByteSource> source = open(start);
   if (!source) return;
-  CrLfLines lines(*source);
+  // The walk's buffer holds at most its window and a block or two.
+  CrLfLines lines(*source, 2 * (limits.window_max + 2 * limits.block_size));
+  bool unmapped = false;
   range->status = WalkLogWithPoints(
       lines, get_item, test_block, limits,
       [&](const SessionRecord &record, const WalkPoint &point) {
         range->placer.Hold(record);
-        const WalkPoint at{start + point.offset, point.window};
-        if (range->head.size() < kHeadPoints) range->head.push_back(at);
+        const bool head = range->head.size() < kHeadPoints;
+        if (!head && (next_start == 0 ||
+                      lines.SurelyBefore(point.offset, next_start - start))) {
+          return;
+        }
+        uint64_t offset = 0;
+        if (!lines.Map(point.offset, &offset)) {
+          unmapped = true;
+          lines.RequestStop();
+          return;
+        }
+        const WalkPoint at{start + offset, point.window};
+        if (head) range->head.push_back(at);
         if (next_start == 0 || at.offset < next_start) return;
         range->tail.emplace_back(range->placer.held() - 1, at);
         // Past the head too: a range shorter than its sessions is met
@@ -104,11 +253,15 @@ void WalkRange(const RangeOpener &open, uint64_t start, uint64_t next_start,
         }
       },
       &range->stats);
-  // Bytes the walk converts or cuts are not the log's own offsets.
-  if (range->stats.lines_cut != 0 || range->stats.nul_bytes != 0 ||
+  // A point the ranges cannot be compared at, bytes the walk converts
+  // after all, or lines it cuts.
+  if (unmapped || range->stats.lines_cut != 0 || range->stats.nul_bytes != 0 ||
       range->stats.blocks_converted != 0) {
     range->status = WalkStatus::kReadError;
   }
+  // In the log's own bytes, as the whole walk counts them.
+  range->stats.bytes_read = std::size_t(lines.source_bytes());
+  range->stats.incomplete += lines.held_crs();
 }
 
 // Where the walk of one range, from its session first on, first stands as
