@@ -43,15 +43,20 @@ class CrLfLines : public ByteSource {
 
   bool Read(char *buffer, std::size_t size, std::size_t *count) override {
     *count = 0;
-    const std::size_t carried = std::min(carry_.size(), size);
+    // After a block that was converted the next most likely is too: as many
+    // bytes as fit converted, so that none are read again.
+    const std::size_t ask = converting_ && size > 2 * kLineEndSlack
+                                ? (size - kLineEndSlack) / 2
+                                : size;
+    const std::size_t carried = std::min(carry_.size(), ask);
     std::memcpy(buffer, carry_.data(), carried);
     carry_.erase(0, carried);
     std::size_t n = carried;
     const char *lf = nullptr;
     bool end = false;
-    while (lf == nullptr && n < size && !end) {
+    while (lf == nullptr && n < ask && !end) {
       std::size_t got = 0;
-      if (!source_.Read(buffer + n, size - n, &got)) return false;
+      if (!source_.Read(buffer + n, ask - n, &got)) return false;
       lf = FindLastLineFeed(buffer + n, buffer + n + got);
       n += got;
       end = got == 0;
@@ -66,7 +71,8 @@ class CrLfLines : public ByteSource {
     if (whole == 0) return true;
     const BlockScan scan = ScanBlock(buffer, whole);
     // A block that ends with a CR is one the walk would convert.
-    if (scan.crlf && buffer[whole - 1] != '\r') {
+    converting_ = !scan.crlf || buffer[whole - 1] == '\r';
+    if (!converting_) {
       Keep(whole, whole, nullptr);
       *count = whole;
       return true;
@@ -198,6 +204,7 @@ class CrLfLines : public ByteSource {
   std::string spare_;
   uint64_t source_handed_ = 0, handed_ = 0;
   std::size_t held_crs_ = 0;
+  bool converting_ = false;  // the last block
   bool stop_ = false;
 };
 
