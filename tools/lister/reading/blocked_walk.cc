@@ -65,7 +65,7 @@ class LogBuffer {
       ++stats_->blocks_converted;
       // Once a block needed no change, the next is judged first.
       converting_ = line_ends_.changed || line_ends_.held_crs != 0;
-    } else {
+    } else if (!source_.GivesCrLfBlocks()) {
       const BlockScan scan = ScanBlock(in, count);
       stats_->nul_bytes += scan.nuls;
       // A log as the mail program writes it needs no change. The byte

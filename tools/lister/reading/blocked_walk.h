@@ -48,6 +48,9 @@ class ByteSource {
   // True once the walk is to stop after the session it just gave (the
   // listing can no longer be written).
   virtual bool StopRequested() const { return false; }
+  // True when every block it gives has CR LF line ends, no NUL and no CR
+  // at its end: the walk hands it on without a look of its own.
+  virtual bool GivesCrLfBlocks() const { return false; }
 };
 
 // The sizes that bound the walk's memory and the cost of one GetItem call.

@@ -98,6 +98,9 @@ class CrLfLines : public ByteSource {
   }
   bool StopRequested() const override { return stop_; }
   void RequestStop() { stop_ = true; }
+  // A block converted here is CR LF throughout, without the CRs held at
+  // the log's end; any other was judged so.
+  bool GivesCrLfBlocks() const override { return true; }
 
   // The source's bytes handed on, and the CRs at its end held back.
   uint64_t source_bytes() const { return source_handed_; }
