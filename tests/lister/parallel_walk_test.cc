@@ -162,42 +162,6 @@ std::vector<NamedLog> CrLfLogs() {
   return logs;
 }
 
-TEST(ParallelWalk, ARangeStartingAtAnyLineGivesTheWholeWalk) {
-  for (const NamedLog &log : CrLfLogs()) {
-    for (const WalkLimits &limits : {WalkLimits{}, SmallLimits()}) {
-      const Walked whole = WalkWhole(log.text, limits);
-      ASSERT_GE(whole.sessions.size(), 5u) << log.name;
-      for (const uint64_t cut : LineStarts(log.text)) {
-        const Walked split = WalkSplit(log.text, {0, cut}, limits);
-        ASSERT_TRUE(split.split) << log.name << ", cut at " << cut;
-        ASSERT_EQ(split.sessions, whole.sessions)
-            << log.name << ", cut at " << cut;
-        EXPECT_EQ(split.stats.bytes_read, whole.stats.bytes_read);
-        EXPECT_EQ(split.stats.incomplete, whole.stats.incomplete);
-        EXPECT_EQ(split.end, whole.stats.bytes_read);
-      }
-    }
-  }
-}
-
-TEST(ParallelWalk, ManyRangesJoinInTheLogsOrder) {
-  for (const NamedLog &log : CrLfLogs()) {
-    const Walked whole = WalkWhole(log.text, WalkLimits{});
-    const std::vector<uint64_t> lines = LineStarts(log.text);
-    // Ranges of one line each, of a few, and of more than a session.
-    for (const std::size_t every : {1, 2, 3, 7, 40}) {
-      std::vector<uint64_t> starts{0};
-      for (std::size_t i = every - 1; i < lines.size(); i += every) {
-        starts.push_back(lines[i]);
-      }
-      const Walked split = WalkSplit(log.text, starts, WalkLimits{});
-      ASSERT_TRUE(split.split) << log.name << ", every " << every;
-      EXPECT_EQ(split.sessions, whole.sessions)
-          << log.name << ", every " << every;
-    }
-  }
-}
-
 // A log's line ends made LF alone.
 std::string LfAlone(std::string text) {
   text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
@@ -245,8 +209,15 @@ std::vector<NamedLog> ConvertedLogs() {
            LfAlone(GenerateLog(LogKind::kOneCharLines, 12000))}};
 }
 
-TEST(ParallelWalk, ConvertedLogsGiveTheWholeWalkAtAnyCut) {
-  for (const NamedLog &log : ConvertedLogs()) {
+// The logs as the mail program writes them and those the walk converts.
+std::vector<NamedLog> EveryKindOfLog() {
+  std::vector<NamedLog> logs = CrLfLogs();
+  for (NamedLog &log : ConvertedLogs()) logs.push_back(std::move(log));
+  return logs;
+}
+
+TEST(ParallelWalk, ARangeStartingAtAnyLineGivesTheWholeWalk) {
+  for (const NamedLog &log : EveryKindOfLog()) {
     for (const WalkLimits &limits : {WalkLimits{}, SmallLimits()}) {
       const Walked whole = WalkWhole(log.text, limits);
       ASSERT_GE(whole.sessions.size(), 5u) << log.name;
@@ -262,17 +233,25 @@ TEST(ParallelWalk, ConvertedLogsGiveTheWholeWalkAtAnyCut) {
         EXPECT_EQ(split.end, whole.stats.bytes_read) << log.name;
       }
     }
-    // Many ranges, of a line or a few each.
+  }
+}
+
+TEST(ParallelWalk, ManyRangesJoinInTheLogsOrder) {
+  for (const NamedLog &log : EveryKindOfLog()) {
     const std::vector<uint64_t> lines = LineStarts(log.text);
-    for (const std::size_t every : {1, 3, 40}) {
-      std::vector<uint64_t> starts{0};
-      for (std::size_t i = every - 1; i < lines.size(); i += every) {
-        starts.push_back(lines[i]);
+    for (const WalkLimits &limits : {WalkLimits{}, SmallLimits()}) {
+      const Walked whole = WalkWhole(log.text, limits);
+      // Ranges of one line each, of a few, and of more than a session.
+      for (const std::size_t every : {1, 2, 3, 7, 40}) {
+        std::vector<uint64_t> starts{0};
+        for (std::size_t i = every - 1; i < lines.size(); i += every) {
+          starts.push_back(lines[i]);
+        }
+        const Walked split = WalkSplit(log.text, starts, limits);
+        ASSERT_TRUE(split.split) << log.name << ", every " << every;
+        EXPECT_EQ(split.sessions, whole.sessions)
+            << log.name << ", every " << every;
       }
-      const Walked split = WalkSplit(log.text, starts, SmallLimits());
-      ASSERT_TRUE(split.split) << log.name << ", every " << every;
-      EXPECT_EQ(split.sessions, WalkWhole(log.text, SmallLimits()).sessions)
-          << log.name << ", every " << every;
     }
   }
 }
