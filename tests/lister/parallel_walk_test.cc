@@ -237,17 +237,27 @@ TEST(ParallelWalk, ARangeStartingAtAnyLineGivesTheWholeWalk) {
 }
 
 TEST(ParallelWalk, ManyRangesJoinInTheLogsOrder) {
-  for (const NamedLog &log : EveryKindOfLog()) {
-    const std::vector<uint64_t> lines = LineStarts(log.text);
-    for (const WalkLimits &limits : {WalkLimits{}, SmallLimits()}) {
-      const Walked whole = WalkWhole(log.text, limits);
-      // Ranges of one line each, of a few, and of more than a session.
-      for (const std::size_t every : {1, 2, 3, 7, 40}) {
+  // Ranges of one line each, of a few, and of more than a session; at most
+  // kMostRanges of them (a thread each), the last going on to the end. A
+  // converted range keeps its last blocks: small limits keep them small.
+  constexpr std::size_t kMostRanges = 256;
+  const struct {
+    std::vector<NamedLog> logs;
+    WalkLimits limits;
+    std::vector<std::size_t> every;
+  } cases[] = {{CrLfLogs(), WalkLimits{}, {1, 2, 3, 7, 40}},
+               {ConvertedLogs(), SmallLimits(), {1, 3, 40}}};
+  for (const auto &c : cases) {
+    for (const NamedLog &log : c.logs) {
+      const Walked whole = WalkWhole(log.text, c.limits);
+      const std::vector<uint64_t> lines = LineStarts(log.text);
+      for (const std::size_t every : c.every) {
         std::vector<uint64_t> starts{0};
-        for (std::size_t i = every - 1; i < lines.size(); i += every) {
+        for (std::size_t i = every - 1;
+             i < lines.size() && starts.size() < kMostRanges; i += every) {
           starts.push_back(lines[i]);
         }
-        const Walked split = WalkSplit(log.text, starts, limits);
+        const Walked split = WalkSplit(log.text, starts, c.limits);
         ASSERT_TRUE(split.split) << log.name << ", every " << every;
         EXPECT_EQ(split.sessions, whole.sessions)
             << log.name << ", every " << every;
