@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -101,9 +100,10 @@ std::vector<std::string> WalkInBlocks(const std::string &text,
 }
 
 std::string SampleLog() {
-  std::ifstream in(kyv_host::ExecutableDir() + "sample.log", std::ios::binary);
-  EXPECT_TRUE(in) << "sample.log beside the test";
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  const std::string text =
+      kyv_test::ReadFile(kyv_host::ExecutableDir() + "sample.log");
+  EXPECT_NE(text, "(missing)") << "sample.log beside the test";
+  return text;
 }
 
 // Small windows, so that growing, settling and skipping happen on small

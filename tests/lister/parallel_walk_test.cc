@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
-#include <fstream>
 #include <iterator>
 #include <memory>
 #include <string>
@@ -130,9 +129,10 @@ std::vector<uint64_t> LineStarts(const std::string &text) {
 }
 
 std::string SampleLog() {
-  std::ifstream in(kyv_host::ExecutableDir() + "sample.log", std::ios::binary);
-  EXPECT_TRUE(in) << "sample.log beside the test";
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  const std::string text =
+      kyv_test::ReadFile(kyv_host::ExecutableDir() + "sample.log");
+  EXPECT_NE(text, "(missing)") << "sample.log beside the test";
+  return text;
 }
 
 WalkLimits SmallLimits() {
@@ -383,11 +383,6 @@ Outcome RunWith(std::vector<std::string> args) {
   return {status, out.Text(), err.Text()};
 }
 
-std::string FileText(const std::string &path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 void WriteFile(const std::string &path, const std::string &bytes) {
   std::FILE *f = std::fopen(path.c_str(), "wb");
   ASSERT_NE(f, nullptr);
@@ -409,7 +404,7 @@ std::string Outputs(std::vector<std::string> args, const std::string &log,
     outputs += "history:\n" + read.out + read.err;
   } else if (!file.empty()) {
     // The report's moment is the run's own.
-    std::string text = FileText(file);
+    std::string text = kyv_test::ReadFile(file);
     const std::size_t made = text.find("id=\"made\">Made ");
     if (made != std::string::npos) {
       text.erase(made, text.find(" from ", made) - made);
